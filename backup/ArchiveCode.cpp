@@ -100,7 +100,8 @@ bool SameStatement(const QByteArray& a, bool aNull, const QByteArray& b, bool bN
 bool SameBesideDefinition(const ArchiveToc::Entry& e, const ArchiveToc::Entry& ref)
 {
     return e.hasData == ref.hasData && SameStatement(e.drop, e.dropNull, ref.drop, ref.dropNull) &&
-           SameStatement(e.copy, e.copyNull, ref.copy, ref.copyNull) && e.tablespace == ref.tablespace && e.tableam == ref.tableam;
+           SameStatement(e.copy, e.copyNull, ref.copy, ref.copyNull) && e.tablespace == ref.tablespace &&
+           e.tablespaceNull == ref.tablespaceNull && e.tableam == ref.tableam && e.tableamNull == ref.tableamNull;
 }
 
 // An entry by kind, schema and name, as the table of contents has them.
@@ -224,6 +225,26 @@ Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::E
     }
     out.refused.removeDuplicates();
     out.refused.sort();
+    // An archive of the current version (all of the reference's tables, in the same words) lacks nothing
+    // of the reference that a restore gives a database.
+    QMultiHash<Key, const ArchiveToc::Entry*> held;
+    for (const ArchiveToc::Entry& e : archive)
+        held.insert(KeyOf(e), &e);
+    bool current = true;
+    for (const ArchiveToc::Entry& ref : reference) {
+        if (!IsKind(ref, "TABLE"))
+            continue;
+        bool same = false;
+        for (const ArchiveToc::Entry* e : held.values(KeyOf(ref)))
+            same = same || SameStatement(e->definition, e->definitionNull, ref.definition, ref.definitionNull);
+        current = current && same;
+    }
+    if (current)
+        for (const ArchiveToc::Entry& ref : reference)
+            if (!NeverRestored(ref) && !ConsistencyCheck(ref) && !held.contains(KeyOf(ref)))
+                out.missing << ArchiveToc::Named(ref);
+    out.missing.removeDuplicates();
+    out.missing.sort();
     return out;
 }
 

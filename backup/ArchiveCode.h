@@ -19,6 +19,7 @@ namespace ArchiveCode {
 struct Checked {
     QList<int> restored;   // the entries pg_restore is given (its --use-list), in the archive's order
     QStringList refused;   // the entries that keep the archive from being restored (ArchiveToc::Named), sorted
+    QStringList missing;   // the reference's entries the archive lacks (ArchiveToc::Named), sorted: these too
 };
 
 // Every entry is one of these:
@@ -32,6 +33,9 @@ struct Checked {
 // - a sequence's value: the plain setting of its own sequence's value, a sequence of the reference;
 // - any other: an entry of the reference of the same kind, schema and name, with the same statements,
 //   tablespace and access method (line ends aside), or a table of an older version of one.
+// An archive whose tables are all the reference's own, as the reference defines them (one of the program's
+// current version), must hold every entry of the reference but the database's own and the rights (its
+// indexes, keys, constraints and triggers above all); an older version's lacks what later versions added.
 Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::Entry>& reference);
 
 // The tables and sequences whose definitions differ between two dumps' tables of contents, either way

@@ -28,6 +28,9 @@
 #include <memory>
 
 class CSQLConnection;
+namespace ArchiveCode {
+struct Checked;
+}
 
 class CArchiveDatabase {
 public:
@@ -47,6 +50,8 @@ public:
         QuickCancelled = -8,
         // The archive is written and tested, but its row in BACKUP_HISTORY could not be written.
         QuickHistoryFailed = -9,
+        // The dump is one the program's own restore would refuse (named in the report): no archive is made.
+        QuickRestoreRefused = -10,
         // The archive is written and tested, but the database could not be checked before its backup.
         QuickUnchecked = 1,
     };
@@ -98,6 +103,14 @@ public:
     // "MaxRestoreDataMB", else the default. A larger archive is refused before anything is written.
     static qint64 RestoreDataLimitMb();
     static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
+    // The restore's own check of a dump, made before anything of it would be written (its table of contents
+    // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built
+    // by the run's login as the restore builds it): 0 the restore would take it, 1 it would refuse it
+    // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why).
+    int RestoreWouldTake(const QString& backupPath);
+    // The program's schema the restore compares archives with is made again at the next check (it is kept
+    // for each server for as long as the program runs).
+    static void ForgetReferences();
     // Decodes the quick archive (checksum against its name), unpacks it and restores it;
     // RestoreQuickResult.
     int RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar = nullptr,
@@ -152,6 +165,10 @@ public:
     // The login that worked for the last step (the dump and restore programs use it too).
     QString m_user;
     QString m_password;
+    // The login the run connected with, before any login of the run's own acted for it: the one that may
+    // make logins and databases (an administrator's).
+    QString m_loginUser;
+    QString m_loginPassword;
 
     // The work folder with a trailing "/".
     QString WorkFolder() const;
@@ -175,6 +192,18 @@ private:
     QString m_actAs; // the role the run acts as, empty: the login's own
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
+    // The database with the login the run connected with (m_loginUser), as itself.
+    PgTarget AdminTarget(const QString& database) const;
+    // What keeps an archive from being restored, from its check against the reference and pg_restore's
+    // listing (the ids it lists): empty when nothing does.
+    static QString Refusal(const ArchiveCode::Checked& checked, const QSet<int>& listed);
+    // The CREATE DATABASE options that give a new database the collation of the one in the row
+    // (datcollate, datctype, datlocprovider, daticulocale), or the setup program's for none.
+    static QString CreateOptions(const QStringList& row);
+    // Creates a database closed to connections and opens it once only its owner may connect (created: it
+    // was made, whatever followed).
+    bool CreateClosedDatabase(CSQLConnection& admin, const QString& name, const QString& options, const QString& owner,
+                              bool& created);
     bool ReplaceDatabase(CSQLConnection& admin, const QString& fresh);
     bool ResetDatabaseSettings(CSQLConnection& admin, const QString& database);
     // The database's own rights as a new database of the setup program has them: its owner's alone

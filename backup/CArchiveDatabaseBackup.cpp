@@ -176,6 +176,8 @@ int CArchiveDatabase::TryLogin(CSQLConnection& connection, const QString& databa
     connection.Close();
     m_user = user;
     m_password = password;
+    m_loginUser = user;
+    m_loginPassword = password;
     connection.SetDSN(PgTools::ConnectionString(Target(database), database));
     connection.SetDatabase(database);
     // The login may be a server administrator's: its first session resolves names in the catalogue only.
@@ -242,9 +244,14 @@ bool CArchiveDatabase::ActAsOwner(CSQLConnection& connection, const QString& dat
     return ok;
 }
 
+PgTarget CArchiveDatabase::AdminTarget(const QString& database) const
+{
+    return PgTools::FromDataSource(m_params.dataSource, database, m_loginUser, m_loginPassword);
+}
+
 CRunLogin::AdminExec CArchiveDatabase::AdminExecutor() const
 {
-    const PgTarget admin = PgTools::FromDataSource(m_params.dataSource, QStringLiteral("postgres"), m_user, m_password);
+    const PgTarget admin = AdminTarget(QStringLiteral("postgres"));
     return CRunLogin::Through(PgTools::ConnectionString(admin, admin.database));
 }
 
@@ -583,6 +590,30 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         m_log.WriteLine(text);
         report += QStringLiteral("\r\n") + m_errorText + QStringLiteral("\r\n") + text;
         return QuickBackupFailed;
+    }
+
+    // 2a. A backup counts only when the program's own restore would take it: the dump is checked as the
+    //     restore checks an archive before anything of it is written. One it would refuse makes no archive
+    //     (it would stand as the newest and let older archives that restore be deleted): what keeps it from
+    //     being restored is named, and what to do. A check that cannot be made (a login that may make no
+    //     logins or databases, as the restore's administrator does) is told in the report and the log.
+    if (m_cancel && m_cancel->load())
+        return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
+    const int restorable = RestoreWouldTake(BackupPath());
+    if (restorable > 0) {
+        QFile::remove(BackupPath());
+        return fail(1, QuickRestoreRefused,
+                    QStringLiteral("Program nie odtworzyłby tej kopii bazy, więc archiwum nie zostało zapisane. %1\n"
+                                   "Usuń z bazy wymienione obiekty, których nie tworzy program (albo przywróć brakujące "
+                                   "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
+                        .arg(m_sqlError.trimmed()));
+    }
+    if (restorable < 0) {
+        const QString text = QStringLiteral("Nie sprawdzono, czy program odtworzy tę kopię bazy (sprawdzenie wymaga logowania "
+                                            "administratora serwera): ") +
+                             m_sqlError.simplified();
+        m_log.WriteLine(text);
+        report += QStringLiteral("\r\n ") + text;
     }
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its

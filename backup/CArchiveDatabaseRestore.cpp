@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kFailedCode = "operacja nie powiodła się! (kod: %1)";
@@ -40,7 +42,44 @@ const char* const kRestoreLimitKey = "MaxRestoreDataMB";
 // How many times the archive's data the restored database may take beyond the schema's own size.
 constexpr qint64 kRestoreGrowth = 4;
 
+// The program's schema as the restore compares archives with it, made once for each server.
+struct SchemaReference {
+    QList<ArchiveToc::Entry> entries;
+    QStringList code;
+    qint64 size = 0;
+};
+struct SchemaReferenceCache {
+    QMutex mutex;
+    QHash<QString, SchemaReference> made;
+};
+SchemaReferenceCache& SchemaReferences()
+{
+    static SchemaReferenceCache cache;
+    return cache;
+}
+
+// What pg_restore writes when it is asked to end (SIGTERM) while it works in a database.
+bool EndedByTermination(const QString& errors)
+{
+    const QStringList lines = errors.split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const QString& line) { return line.trimmed().endsWith(QLatin1String(": terminated by user")); });
+}
+
+QString WithoutTermination(const QString& errors)
+{
+    QStringList lines = errors.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.trimmed().endsWith(QLatin1String(": terminated by user")); });
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+void CArchiveDatabase::ForgetReferences()
+{
+    QMutexLocker lock(&SchemaReferences().mutex);
+    SchemaReferences().made.clear();
+}
 
 qint64 CArchiveDatabase::RestoreDataLimitMb()
 {
@@ -437,11 +476,19 @@ int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& 
             }
         }
     }
-    (void)Sql::Exec(&restoredDb,
-                    QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
-                                   "(%1, localtimestamp, 'R', %2)")
-                        .arg(Sql::QuoteLiteral(m_params.databaseName),
-                             Sql::QuoteLiteral(m_restoredArchive.isEmpty() ? QFileInfo(backupPath).fileName() : m_restoredArchive)));
+    // A restore the database does not know of is no success: the old database stays.
+    if (!Sql::Exec(&restoredDb,
+                   QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
+                                  "(%1, localtimestamp, 'R', %2)")
+                       .arg(Sql::QuoteLiteral(m_params.databaseName),
+                            Sql::QuoteLiteral(m_restoredArchive.isEmpty() ? QFileInfo(backupPath).fileName() : m_restoredArchive)),
+                   &error)) {
+        m_sqlError = QStringLiteral("Nie udało się zapisać odtworzenia w historii bazy danych (BACKUP_HISTORY): %1 "
+                                    "Baza nie została zastąpiona odtworzoną.")
+                         .arg(error.trimmed().isEmpty() ? QStringLiteral("nieznany błąd.") : error.simplified());
+        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+        return -107;
+    }
     return 0;
 }
 
@@ -452,17 +499,14 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     code.clear();
     size = 0;
     // Made once a run of the program for each server: the schema script is the program's own.
-    struct Reference {
-        QList<ArchiveToc::Entry> entries;
-        QStringList code;
-        qint64 size = 0;
-    };
-    static QMutex mutex;
-    static QHash<QString, Reference> made;
+    // One build at a time in this program (the backups' checks and a restore may want it at once), and on
+    // the server (another copy of the program builds under the same name): the second takes what the first
+    // made, or waits for the name.
+    QMutexLocker lock(&SchemaReferences().mutex);
+    QHash<QString, SchemaReference>& made = SchemaReferences().made;
     const PgTarget server = PgTools::FromDataSource(m_params.dataSource, QString(), QString(), QString());
     const QString key = server.host + QLatin1Char(':') + server.port;
     {
-        QMutexLocker lock(&mutex);
         const auto it = made.constFind(key);
         if (it != made.cend()) {
             entries = it->entries;
@@ -472,18 +516,26 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         }
     }
     const QString name = m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
+    const QString nameLock = QStringLiteral("pg_catalog.hashtext(%1)").arg(Sql::QuoteLiteral(QStringLiteral("vey_wzorzec:") + name));
+    if (!Sql::Exec(&admin, QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(nameLock), &m_sqlError))
+        return false;
+    struct Unlocker {
+        CSQLConnection& admin;
+        QString sql;
+        ~Unlocker() { (void)Sql::Exec(&admin, sql); }
+    } unlocker{admin, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(nameLock)};
     const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(name));
     (void)Sql::Exec(&admin, drop);
-    const QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'%2 OWNER %3")
-                               .arg(QuoteIdentifier(name), createOptions, QuoteIdentifier(runLogin.User()));
-    LogSql(create);
-    if (!Sql::Exec(&admin, create, &m_sqlError))
-        return false;
     struct Dropper {
         CSQLConnection& admin;
         QString sql;
         ~Dropper() { (void)Sql::Exec(&admin, sql); }
     } dropper{admin, drop};
+    // Made closed, as the restore's own database: nobody but the run's login may connect while the schema
+    // is built in it and dumped, what the archive is compared with.
+    bool created = false;
+    if (!CreateClosedDatabase(admin, name, createOptions, runLogin.User(), created))
+        return false;
     const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, runLogin.User(), runLogin.Password());
     {
         CSQLConnection built;
@@ -506,7 +558,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     {
         // Its code as the administrator's catalogue-only session names it, where the restored database's is read.
         CSQLConnection catalogue;
-        catalogue.SetDSN(PgTools::ConnectionString(Target(name), name));
+        catalogue.SetDSN(PgTools::ConnectionString(AdminTarget(name), name));
         catalogue.SetCatalogSearchPath(true);
         if (!catalogue.Open()) {
             m_sqlError = catalogue.m_lastConnectMessage;
@@ -527,8 +579,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     size = bytes.toLongLong();
     if (!SchemaToc(target, QStringLiteral("wzorzec.bak"), entries))
         return false;
-    QMutexLocker lock(&mutex);
-    made.insert(key, Reference{entries, code, size});
+    made.insert(key, SchemaReference{entries, code, size});
     return true;
 }
 
@@ -585,21 +636,112 @@ bool CArchiveDatabase::ReadArchiveContents(const QString& backupPath, QList<Arch
     return true;
 }
 
+QString CArchiveDatabase::Refusal(const ArchiveCode::Checked& checked, const QSet<int>& listed)
+{
+    if (!checked.refused.isEmpty())
+        return QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n'));
+    if (!checked.missing.isEmpty())
+        return QStringLiteral("W archiwum brakuje obiektów bazy programu:\n") + checked.missing.join(QLatin1Char('\n'));
+    // pg_restore runs nothing of the archive but the entries named in its list: each must be one it lists.
+    for (const int id : checked.restored)
+        if (!listed.contains(id))
+            return QStringLiteral("Nie można odczytać spisu treści archiwum: pg_restore nie wymienia wpisu %1.").arg(id);
+    return QString();
+}
+
+QString CArchiveDatabase::CreateOptions(const QStringList& row)
+{
+    // The collation and character classes of the database (its locale provider too), or the setup
+    // program's for a new one.
+    if (row.size() < 4)
+        return QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
+    QString options = QStringLiteral(" LC_COLLATE %1 LC_CTYPE %2").arg(Sql::QuoteLiteral(row[0]), Sql::QuoteLiteral(row[1]));
+    if (row[2] == QLatin1String("i"))
+        options += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(Sql::QuoteLiteral(row[3]));
+    return options;
+}
+
+bool CArchiveDatabase::CreateClosedDatabase(CSQLConnection& admin, const QString& name, const QString& options, const QString& owner,
+                                            bool& created)
+{
+    // Nobody may connect to it until it has the rights of a new database of the setup program (only the
+    // logins granted it may connect): its owner alone, here.
+    created = false;
+    const QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'%2 OWNER %3 ALLOW_CONNECTIONS false")
+                               .arg(QuoteIdentifier(name), options, QuoteIdentifier(owner));
+    LogSql(create);
+    if (!Sql::Exec(&admin, create, &m_sqlError))
+        return false;
+    created = true;
+    for (const QString& sql :
+         {DatabaseOwner::NewDatabaseRightsSql(name), QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(name))}) {
+        LogSql(sql);
+        if (!Sql::Exec(&admin, sql, &m_sqlError))
+            return false;
+    }
+    return true;
+}
+
+int CArchiveDatabase::RestoreWouldTake(const QString& backupPath)
+{
+    m_refused = false;
+    QList<ArchiveToc::Entry> toc;
+    QSet<int> listed;
+    if (!ReadArchiveContents(backupPath, toc, listed))
+        return m_refused ? 1 : -1;
+    // The reference is built as the restore builds it: the administrator's session on the maintenance
+    // database, a login of this check's own for the schema, the library database's collation.
+    CSQLConnection admin;
+    admin.SetDSN(PgTools::ConnectionString(AdminTarget(QStringLiteral("postgres")), QStringLiteral("postgres")));
+    admin.SetCatalogSearchPath(true);
+    if (!admin.Open()) {
+        m_sqlError = admin.m_lastConnectMessage;
+        return -1;
+    }
+    struct Closer {
+        CSQLConnection& c;
+        ~Closer() { c.Close(); }
+    } closer{admin};
+    QList<QStringList> rows;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT datcollate, datctype, datlocprovider, coalesce(daticulocale, '') FROM pg_catalog.pg_database "
+                                  "WHERE datname OPERATOR(pg_catalog.=) %1")
+                       .arg(Sql::QuoteLiteral(m_params.databaseName)),
+                   rows, &m_sqlError))
+        return -1;
+    CRunLogin runLogin;
+    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
+        return -1;
+    QList<ArchiveToc::Entry> reference;
+    QStringList code;
+    qint64 size = 0;
+    const bool made = MakeReference(admin, runLogin, CreateOptions(rows.value(0)), reference, code, size);
+    QString error;
+    if (!runLogin.Drop(&error))
+        m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
+    if (!made)
+        return -1;
+    const QString why = Refusal(ArchiveCode::Check(toc, reference), listed);
+    if (why.isEmpty())
+        return 0;
+    m_sqlError = why;
+    m_refused = true;
+    m_log.WriteLine(why);
+    return 1;
+}
+
 bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
                                             const QList<ArchiveToc::Entry>& reference, QString& useList)
 {
     useList.clear();
     const ArchiveCode::Checked checked = ArchiveCode::Check(toc, reference);
-    if (!checked.refused.isEmpty())
-        return RefuseArchive(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n')));
+    if (const QString why = Refusal(checked, listed); !why.isEmpty())
+        return RefuseArchive(why);
     // pg_restore is given the entries that passed by number, one a line, and runs nothing else of the
-    // archive but the settings it takes itself (checked above): each must be one it lists.
+    // archive but the settings it takes itself (checked above).
     QByteArray lines;
-    for (const int id : checked.restored) {
-        if (!listed.contains(id))
-            return RefuseArchive(QStringLiteral("Nie można odczytać spisu treści archiwum: pg_restore nie wymienia wpisu %1.").arg(id));
+    for (const int id : checked.restored)
         lines += QByteArray::number(id) + ";\n";
-    }
     QDir().mkpath(WorkFolder());
     const QString path = WorkFolder() + QStringLiteral("odtwarzanie.lst");
     QFile file(path);
@@ -759,15 +901,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         }
         if (!BoundRunLogin(admin, runLogin, RestoreDataLimitMb()))
             return -106;
-        QString options;
-        if (!rows.isEmpty()) {
-            const QStringList& r = rows.first();
-            options += QStringLiteral(" LC_COLLATE %1 LC_CTYPE %2").arg(Sql::QuoteLiteral(r[0]), Sql::QuoteLiteral(r[1]));
-            if (r[2] == QLatin1String("i"))
-                options += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(Sql::QuoteLiteral(r[3]));
-        } else {
-            options += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
-        }
+        const QString options = CreateOptions(rows.value(0));
         // The archive brings data only: its functions, triggers, rules, views, defaults and constraints must
         // be the program's own, as its schema script makes them (checked before anything of it runs).
         QList<ArchiveToc::Entry> referenceEntries;
@@ -784,23 +918,10 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
             return -102;
         }
-        // Nobody may connect to the new database until it has the rights of a new database of the setup
-        // program (only the logins granted it may connect).
-        QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh)) + options;
-        create += QStringLiteral(" OWNER %1 ALLOW_CONNECTIONS false").arg(QuoteIdentifier(runLogin.User()));
-        LogSql(create);
-        if (!Sql::Exec(&admin, create, &m_sqlError)) {
-            m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
+        // The new database, closed until it has the rights of a new database of the setup program.
+        if (!CreateClosedDatabase(admin, fresh, options, runLogin.User(), freshMade)) {
+            m_log.WriteLine(freshMade ? QString::fromUtf8(kFailedCode).arg(-106) : QStringLiteral("operacja nie powiodła się!"));
             return -106;
-        }
-        freshMade = true;
-        for (const QString& sql : {DatabaseOwner::NewDatabaseRightsSql(fresh),
-                                   QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(fresh))}) {
-            LogSql(sql);
-            if (!Sql::Exec(&admin, sql, &m_sqlError)) {
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
-                return -106;
-            }
         }
         SetProgressPos(progress, 35);
 
@@ -857,10 +978,11 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         if (!restored.ok()) {
             if (restored.cancelled)
                 m_sqlError = QStringLiteral("Operacja przerwana przez użytkownika.");
-            else if (restored.exitCode < 0 && restored.started)
-                // Ended from outside (killed, or crashed) before it said anything.
+            else if (restored.started && (restored.exitCode < 0 || EndedByTermination(restored.errors)))
+                // Ended from outside: killed or crashed before it said anything, or asked to end (its own
+                // words blame "the user", who asked for nothing).
                 m_sqlError = QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania (przerwany przez system "
-                                            "albo innego użytkownika): odtwarzanie przerwano.\n") + restored.errors;
+                                            "albo innego użytkownika): odtwarzanie przerwano.\n") + WithoutTermination(restored.errors);
             else if (restored.errors.isEmpty() && restored.started)
                 m_sqlError = QStringLiteral("Program pg_restore zakończył pracę z kodem %1 bez opisu błędu: odtwarzanie przerwano.")
                                  .arg(restored.exitCode);

@@ -36,6 +36,7 @@ public:
         m_bytes = f.readAll();
         m_at = 0;
         entries.clear();
+        fields.clear();
         // The magic, the version (1.14), the sizes of integers (4) and offsets (8), the format (custom).
         if (!m_bytes.startsWith("PGDMP") || m_bytes.size() < 11 || m_bytes.mid(5, 6) != QByteArray("\x01\x0e\x00\x04\x08\x01", 6))
             return false;
@@ -81,6 +82,16 @@ public:
 
     bool Save(const QString& path) const
     {
+        const QByteArray all = Bytes();
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return f.write(all) == all.size();
+    }
+
+    // The archive's bytes as Save writes them.
+    QByteArray Bytes() const
+    {
         // The offsets take eight bytes whatever they hold: they are written once the size is known.
         QByteArray toc;
         QList<qsizetype> offsetAt;
@@ -108,11 +119,7 @@ public:
             for (int b = 0; b < 8; ++b)
                 toc[offsetAt[i] + b] = char((offset >> (8 * b)) & 0xFF);
         }
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        const QByteArray all = m_head + toc + m_bytes.mid(m_tocEnd);
-        return f.write(all) == all.size();
+        return m_head + toc + m_bytes.mid(m_tocEnd);
     }
 
     // The first entry of the kind and name given (nullptr: none).
@@ -133,24 +140,38 @@ public:
 
     QList<Entry> entries;
 
+    // Every number of the header and the table of contents as loaded (a string's length too): where its
+    // five bytes start, and its value.
+    struct Field {
+        qsizetype at = 0;
+        bool length = false;
+        qint64 value = 0;
+    };
+    QList<Field> fields;
+    // The bytes as loaded, and where the table of contents ends (the data blocks begin).
+    const QByteArray& Original() const { return m_bytes; }
+    qsizetype TocEnd() const { return m_tocEnd; }
+
 private:
-    bool Int(qint64& value)
+    bool Int(qint64& value, bool length = false)
     {
         if (m_at + 5 > m_bytes.size())
             return false;
+        fields << Field{m_at, length, 0};
         const bool negative = m_bytes[m_at] != 0;
         value = 0;
         for (int b = 0; b < 4; ++b)
             value |= qint64(static_cast<unsigned char>(m_bytes[m_at + 1 + b])) << (8 * b);
         if (negative)
             value = -value;
+        fields.last().value = value;
         m_at += 5;
         return true;
     }
     bool Str(Text& text)
     {
         qint64 length = 0;
-        if (!Int(length))
+        if (!Int(length, true))
             return false;
         if (length < 0) {
             text.reset();

@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(boxes.count(), 0);
 
         // A second archive of the same day, then the deletion of everything: the newest stays.
-        QVERIFY(db.exec(QStringLiteral("CREATE TABLE zz_more (id int)")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO OPACUSR SELECT 900001, 900001, 'Jeszcze jeden', 0, 0")));
         {
             CVEY2000App app;
             app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),

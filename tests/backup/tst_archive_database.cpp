@@ -157,6 +157,34 @@ bool WatchRestoreWrites(ProgramStubs& stubs, const QString& wrote)
                                                    "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n");
 }
 
+// A stand-in's shell line that takes the database it was given (--dbname) into D.
+const char* const kDatabaseArgument = "D=; for a; do [ \"$prev\" = --dbname ] && D=$a; prev=$a; done\n";
+
+// A stand-in's shell command that writes into the file what the server says of the database D: whether it
+// takes connections, whether everyone may connect ("t|f": it does, but not everyone).
+QByteArray WriteDatabaseState(const QString& file)
+{
+    return "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) + "' -X -At -h '" +
+           qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
+           "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
+           "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(file) + "'";
+}
+
+// The log from the position on shows the database (its statement's name part) made closed, its rights set,
+// then opened: empty, or the log.
+QString MadeClosedThenOpened(const QString& logPath, qint64 from, const QString& created)
+{
+    QFile logFile(logPath);
+    if (!logFile.open(QIODevice::ReadOnly) || !logFile.seek(from))
+        return QStringLiteral("no log");
+    const QString log = QString::fromUtf8(logFile.readAll());
+    const qsizetype create = log.indexOf(created);
+    const qsizetype closed = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"), create);
+    const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), closed);
+    const qsizetype open = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS true"), revoke);
+    return create >= 0 && closed > create && revoke > closed && open > revoke ? QString() : log;
+}
+
 // Waits for the thread of an archive run when a test ends, whichever way it ends.
 struct JoinAtEnd {
     std::thread& t;
@@ -623,6 +651,45 @@ private slots:
         QVERIFY(QFile::remove(backup.m_archivePath));
     }
 
+    // A backup counts only when the program's own restore would take it: a library that got objects of its
+    // own (an index, a schema, a comment) is not archived, and the report names them and what to do; the
+    // same library without them is.
+    void backupRefusedWhenRestoreWouldRefuse_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("index") << "CREATE INDEX ix_opis_rwyd ON opis (opis_rwyd)" << "DROP INDEX ix_opis_rwyd" << "INDEX public.ix_opis_rwyd";
+        QTest::newRow("schema") << "CREATE SCHEMA zz_own" << "DROP SCHEMA zz_own" << "SCHEMA -.zz_own";
+        QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy'" << "COMMENT ON TABLE opis IS NULL" << "COMMENT public.TABLE opis";
+    }
+
+    void backupRefusedWhenRestoreWouldRefuse()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, undo);
+        QFETCH(QString, named);
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_refd"));
+        QVERIFY(source.ok());
+        QVERIFY(source.exec(sql));
+        CVolumeArchiveParams p = Params(source.name()); // the administrator's login, as "-ARCH" gets it
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_refd")) + QLatin1Char('/');
+        QDir(p.fastPath).removeRecursively();
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickRestoreRefused));
+        QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("wykonaj archiwizację ponownie")), qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("przebiegła pomyślnie")), qPrintable(report));
+        QCOMPARE(QDir(p.fastPath).entryList(QDir::Files), QStringList());
+        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")), QStringLiteral("0"));
+        QVERIFY(source.exec(undo));
+        CArchiveDatabase again(p);
+        report.clear();
+        QCOMPARE(again.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QCOMPARE(QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files).size(), 1);
+    }
+
     // A database whose index does not match its table is not archived: the check fails, no archive is
     // written and none is recorded. The check's extension stays (another run may be using it).
     void corruptIndexRefusesBackup()
@@ -846,10 +913,10 @@ private slots:
     // A library database whose code would run a program when it runs as a server administrator: a trigger
     // on the backup history that resets the role first, an "=" operator on names put before the catalogue's
     // by the database's own search path, a view named as the catalogue's table that the ODBC driver reads
-    // as it connects. The unattended backup made with the administrator's login ("-ARCH", its history row
-    // included) runs none of it as the administrator; so does a backup by the program's login. The run's
-    // login, whatever the trigger made it do (a table of its own, a known password), is gone afterwards,
-    // and it was valid for an hour, not days.
+    // as it connects. The unattended backup made with the administrator's login ("-ARCH") runs none of it as
+    // the administrator, and makes no archive (the program's restore would refuse that code, named in the
+    // report); a backup by the program's login (which cannot check what the restore takes) runs none of it
+    // either. No login of the runs is left.
     void administratorRunsNoLibraryCode_data()
     {
         QTest::addColumn<QString>("sql");
@@ -919,13 +986,15 @@ private slots:
         QString report;
         const int result = backup.RunQuickArchive(report, true);
         QVERIFY2(!QFile::exists(marker), qPrintable(report));
-        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
+        QCOMPARE(result, int(CArchiveDatabase::QuickRestoreRefused));
+        QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
         QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
         CArchiveDatabase byProgram(RestoreParams(db));
         byProgram.m_params.fastPath = p.fastPath;
         report.clear();
         QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY2(report.contains(QStringLiteral("Nie sprawdzono, czy program odtworzy tę kopię bazy")), qPrintable(report));
         QVERIFY(!QFile::exists(marker));
         // Read as the program's login: an administrator's session would run the code again.
         CSQLConnection program;
@@ -933,14 +1002,9 @@ private slots:
         QVERIFY(program.Open());
         QString value;
         QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE IS NOT NULL"), value));
-        QCOMPARE(value, QStringLiteral("2"));
+        QCOMPARE(value, QStringLiteral("1"));
         QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'zz\\_left\\_%'"), value));
         QCOMPARE(value, QStringLiteral("0"));
-        if (QTest::currentDataTag() == QLatin1String("trigger resetting the role")) {
-            QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM zz_seen WHERE valid BETWEEN now() AND now() + interval '61 minutes'"),
-                                value));
-            QCOMPARE(value, QStringLiteral("1"));
-        }
         program.Close();
         QVERIFY(!QFile::exists(marker));
     }
@@ -1246,7 +1310,7 @@ private slots:
 
     // The consistency check runs beside the dump, each on a session of its own: the check waits inside an
     // index (its expression waits for a lock the test holds) while the dump waits for a table the test
-    // holds; both are seen waiting at once, and once both go on the archive is made as a checked one.
+    // holds; both are seen waiting at once, and once both go on the database is found consistent.
     // The check itself is shared between two sessions: its tables' part is seen waiting for that table
     // too, at the same time as its indexes' part.
     void checkRunsBesideTheDump_data()
@@ -1272,10 +1336,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), waiting) == QStringList(waiting.size(), QStringLiteral("1")).join(QLatin1Char(',')),
                                  30000);
         QVERIFY(run.Finish());
-        QCOMPARE(run.result, int(CArchiveDatabase::QuickOk));
         QCOMPARE(run.backup.m_checkResult, CDatabaseCheck::Consistent);
         QVERIFY2(run.backup.m_checkReport.isEmpty(), qPrintable(run.backup.m_checkReport));
-        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(run.backup.m_archivePath)));
+        // The test's own table and function are no objects of the program: its restore would refuse them.
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickRestoreRefused));
+        QVERIFY2(run.report.contains(QStringLiteral("FUNCTION public.zz_wait(integer)")), qPrintable(run.report));
     }
 
     // A damage found on either of the check's sessions ends the dump at once, while the rest of the check
@@ -1955,27 +2020,196 @@ private slots:
         VerifyRefusedUnwritten(live, shown, named, wrote);
     }
 
-    // An entry that the program's reader and pg_restore's listing read differently (a kind with a line end,
-    // which the listing shows as a space) refuses the archive before anything of it runs.
+    // pg_restore reading the archive otherwise than the program (here a stand-in that reads a copy in which
+    // the entry of the number the program checked as the citext extension's comment makes a schema): the
+    // listing differs from what the program read, and nothing of the archive runs.
     void listingDisagreementRefused()
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_list"));
         QVERIFY(live.ok());
         const QString dump = m_dir.filePath(QStringLiteral("listing.bak"));
         QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
         live.connection().Close();
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
         QVERIFY(comment);
-        comment->kind = QByteArray("COMMENT\nX");
+        comment->kind = QByteArray("SCHEMA");
+        comment->tag = QByteArray("zz_payload");
+        comment->definition = QByteArray("CREATE SCHEMA zz_payload;\n");
+        const QString crafted = m_dir.filePath(QStringLiteral("listing-crafted.bak"));
+        QVERIFY(archive.Save(crafted));
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"),
+                          "for a; do shift; [ \"$a\" = '" + QFile::encodeName(dump) + "' ] && a='" + QFile::encodeName(crafted) +
+                              "'; set -- \"$@\" \"$a\"; done\n"
+                              "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
+        // What the user would suffer: the schema made in the library in use.
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_payload'")), QStringLiteral("0"));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        QCOMPARE(result, -102);
+        QVERIFY2(!shown.isEmpty(), qPrintable(shown));
+    }
+
+    // Entries the restore leaves out (here the consistency check's extension's comment, whose statement
+    // makes a schema) never run: pg_restore runs only the entries named in its list.
+    void leftOutEntriesNeverRun()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left_out"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("leftout.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(dump));
+        const ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
+        QVERIFY(comment);
+        ArchiveTocEdit::Entry e = *comment;
+        e.id = archive.MaxId() + 1;
+        e.tag = QByteArray("EXTENSION amcheck");
+        e.definition = QByteArray("CREATE SCHEMA zz_payload;\n");
+        e.dependencies.clear();
+        archive.entries.insert(comment - archive.entries.constData() + 1, e);
         QVERIFY(archive.Save(dump));
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
         restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
+        QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_payload'")), QStringLiteral("0"));
+    }
+
+    // An archive of the program's current version that lacks entries of the program's schema (its keys,
+    // indexes and triggers, or one of them) would give a library without them: it is refused by name before
+    // anything of it is written.
+    void archiveLackingSchemaEntriesRefused_data()
+    {
+        QTest::addColumn<QStringList>("kinds"); // every entry of these kinds is cut
+        QTest::addColumn<QByteArray>("tag");    // only this entry, when given
+        QTest::addColumn<QString>("named");
+        QTest::newRow("keys, indexes and triggers")
+            << QStringList{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"} << QByteArray() << "INDEX public.ix_backup_history";
+        QTest::newRow("one index") << QStringList{"INDEX"} << QByteArray("ix_backup_history") << "INDEX public.ix_backup_history";
+    }
+
+    void archiveLackingSchemaEntriesRefused()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, named);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("lacking.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(dump));
+        const qsizetype before = archive.entries.size();
+        archive.entries.removeIf([&](const ArchiveTocEdit::Entry& e) {
+            return e.kind && kinds.contains(QString::fromUtf8(*e.kind)) && (tag.isEmpty() || e.tag == tag);
+        });
+        QVERIFY(archive.entries.size() < before);
+        QVERIFY(archive.Save(dump));
+        const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
+        ProgramStubs stubs;
+        QVERIFY(WatchRestoreWrites(stubs, wrote));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("różni się od tego, który odczytuje pg_restore")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("W archiwum brakuje obiektów bazy programu:\n")) && shown.contains(named), qPrintable(shown));
+        QVERIFY(!QFile::exists(wrote));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+    }
+
+    // The restore's own row in the backup history that cannot be written (a key the archive's identity
+    // sequence gives again) is no success: the library in use stays.
+    void restoreHistoryRowFailureFails()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_hist"));
+        QVERIFY(live.ok());
+        QVERIFY(live.exec(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_ID, BH_DATABASE, BH_TYPE) SELECT 1, 'x', 'D' "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM BACKUP_HISTORY WHERE BH_ID = 1)")));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('backup_history', 'bh_id'), 1, false)")), QStringLiteral("1"));
+        const QString dump = m_dir.filePath(QStringLiteral("history.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -107);
+        QVERIFY2(shown.contains(QStringLiteral("BACKUP_HISTORY")), qPrintable(shown));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
+    }
+
+    // A pg_restore asked to end from outside (SIGTERM) while it waits in the new database is named so, in
+    // the program's own words: nobody asked the restore to stop.
+    void restoreTerminatedFromOutside()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_term"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("term.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        const QByteArray psql = "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
+                                "' -X -q -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") + "'";
+        // The real pg_restore waits for the extensions' catalogue, held by another session, and is then asked to end.
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"),
+                          "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
+                              "' \"$@\";; esac\n" + kDatabaseArgument + psql +
+                              " -d \"$D\" -c 'BEGIN; LOCK TABLE pg_catalog.pg_extension IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(8); COMMIT' &\n"
+                              "H=$!; sleep 1\n'" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\" &\n"
+                              "R=$!; sleep 2; kill -TERM $R; wait $R; E=$?; kill $H 2>/dev/null; wait $H; exit $E\n"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("terminated by user")), qPrintable(shown));
+    }
+
+    // The program's schema the archive is compared with is built in a database closed to everyone but the
+    // login that builds it, as the restore's own database is.
+    void referenceClosedWhileBuilt()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_ref"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("ref.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        const QString seen = m_dir.filePath(QStringLiteral("reference-saw"));
+        QFile::remove(seen);
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_dump"), kDatabaseArgument + QByteArray("case \"$D\" in *_wzorzec) ") + WriteDatabaseState(seen) +
+                                                         ";; esac\nexec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_dump"))) +
+                                                         "' \"$@\"\n"));
+        CArchiveDatabase::ForgetReferences();
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const qint64 logBefore = QFileInfo(restore.m_log.Path()).size();
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
+        QFile file(seen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
+        const QString log = MadeClosedThenOpened(restore.m_log.Path(), logBefore, QStringLiteral("_wzorzec\" WITH TEMPLATE"));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
     }
 
     // The database being restored takes no connection until only the logins given it may connect; a
@@ -1993,13 +2227,7 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(stubs.add(QStringLiteral("pg_restore"),
                           "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
-                              "' \"$@\";; esac\n"
-                              "while [ $# -gt 0 ]; do case \"$1\" in --dbname) D=$2; shift;; esac; shift; done\n"
-                              "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
-                              "' -X -At -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
-                              "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
-                              "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(seen) + "'\n"
-                              "kill -9 $$\n"));
+                              "' \"$@\";; esac\n" + kDatabaseArgument + WriteDatabaseState(seen) + "\nkill -9 $$\n"));
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
@@ -2011,13 +2239,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
         // The log shows the database made closed, its rights set, then opened.
-        QFile logFile(restore.m_log.Path());
-        QVERIFY(logFile.open(QIODevice::ReadOnly) && logFile.seek(logBefore));
-        const QString log = QString::fromUtf8(logFile.readAll());
-        const qsizetype create = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"));
-        const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), create);
-        const qsizetype open = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS true"), create);
-        QVERIFY2(create >= 0 && revoke > create && open > revoke, qPrintable(log));
+        const QString log = MadeClosedThenOpened(restore.m_log.Path(), logBefore, QStringLiteral("_odtwarzanie\" WITH TEMPLATE"));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
     }
 
     // Code that ran as the restore's login (here after pg_restore, as a crafted archive's statement would)

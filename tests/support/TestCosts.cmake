@@ -9,6 +9,7 @@ set(VEY_TEST_COSTS
   tst_archive_database_6=88
   tst_archive_database_10=87
   tst_archive_database_7=85
+  tst_archive_toc=80
   tst_reviver_wizard=78
   tst_archive_database_5=77
   tst_archive_database_4=75

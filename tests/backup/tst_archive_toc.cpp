@@ -1,0 +1,382 @@
+// The program's reader of pg_dump's custom format against pg_restore itself: a library's real dump,
+// changed many thousands of ways (bytes of its header and table of contents, its numbers written in every
+// form pg_restore reads otherwise than their bytes say, its strings' lengths, its entries doubled, moved
+// and cut); whatever the reader takes must be, entry for entry and field for field, what pg_restore reads
+// from the same file: its listing, and the script it writes of the entries the reader gives it by number.
+#include "ArchiveTocEdit.h"
+#include "backup/ArchiveToc.h"
+#include "backup/PgTools.h"
+
+#include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+
+namespace {
+
+// pg_restore, the server's own, with the output it wrote (its errors when it failed).
+bool RunRestore(const QStringList& arguments, QByteArray& out)
+{
+    QString text;
+    const PgTools::Result r = PgTools::Run(QStringLiteral("pg_restore"), arguments, PgTarget(), nullptr, {}, &text);
+    out = r.ok() ? text.toUtf8() : r.errors.toUtf8();
+    return r.ok();
+}
+
+// A name as pg_restore prints it: line ends as spaces; for none, "-" where it writes one.
+QByteArray Printed(const QString& text, bool isNull, bool hyphen)
+{
+    if (isNull)
+        return hyphen ? "-" : "";
+    QByteArray out = text.toUtf8();
+    out.replace('\n', ' ');
+    out.replace('\r', ' ');
+    return out;
+}
+
+// The kinds pg_restore reads but never lists nor writes as an entry of their own (the settings it takes
+// at once, the database's own entries without --create).
+bool Unlisted(const ArchiveToc::Entry& e)
+{
+    return e.kind == QLatin1String("ENCODING") || e.kind == QLatin1String("STDSTRINGS") || e.kind == QLatin1String("SEARCHPATH") ||
+           e.kind == QLatin1String("DATABASE") || e.kind == QLatin1String("DATABASE PROPERTIES");
+}
+
+// What pg_restore prints of an entry in its verbose script without the owners, before the entry's own
+// statement.
+QByteArray Header(const ArchiveToc::Entry& e)
+{
+    QByteArray h = "-- TOC entry " + QByteArray::number(e.id) + " (class " + e.catalogue.toUtf8() + " OID " + e.oid.toUtf8() + ")\n";
+    if (!e.dependencies.isEmpty()) {
+        h += "-- Dependencies:";
+        for (const int d : e.dependencies)
+            h += ' ' + QByteArray::number(d);
+        h += '\n';
+    }
+    h += "-- " + QByteArray(e.hasData ? "Data for " : "") + "Name: " + Printed(e.name, false, false) + "; Type: " + e.kind.toUtf8() +
+         "; Schema: " + Printed(e.schema, e.schemaNull, true) + "; Owner: -";
+    if (!e.tablespace.isEmpty())
+        h += "; Tablespace: " + Printed(e.tablespace, false, false);
+    h += "\n-- Data Pos: " + QByteArray::number(e.dataOffset) + "\n--\n\n";
+    return h;
+}
+
+// What may follow an entry's statement in the script before the next entry: the next entry's
+// defaults (its schema too, in an archive without a search path of its own), the script's end.
+bool OnlyBetweenEntries(const QByteArray& rest)
+{
+    static const QRegularExpression line(QStringLiteral("^(|SET default_tablespace = .*;|SET search_path = .*;|"
+                                                        "SET default_table_access_method = .*;|\\\\unrestrict \\S+|-- Completed on .*|"
+                                                        "-- PostgreSQL database dump complete|--)$"));
+    for (const QByteArray& l : rest.split('\n'))
+        if (!line.match(QString::fromUtf8(l)).hasMatch())
+            return false;
+    return true;
+}
+
+// Every difference between what the reader read and what pg_restore reads of the archive: its listing,
+// line for line, and its verbose script of the entries the reader gives it by number (each entry's
+// number, oids, dependencies, name, kind, schema, owner, tablespace, data position, definition or copy
+// statement). Empty: none.
+QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries, const QString& listFile)
+{
+    QByteArray listing;
+    if (!RunRestore({QStringLiteral("--list"), file}, listing))
+        return QStringLiteral("pg_restore --list failed: ") + QString::fromUtf8(listing);
+    QByteArray expected;
+    QByteArray ids;
+    QString searchPath;
+    for (const ArchiveToc::Entry& e : entries) {
+        if (e.kind == QLatin1String("SEARCHPATH"))
+            searchPath = QString::fromUtf8(e.definition);
+        if (Unlisted(e))
+            continue;
+        expected += QByteArray::number(e.id) + "; " + e.catalogue.toUtf8() + ' ' + e.oid.toUtf8() + ' ' + e.kind.toUtf8() + ' ' +
+                    Printed(e.schema, e.schemaNull, true) + ' ' + Printed(e.name, false, false) + ' ' + Printed(e.owner, e.ownerNull, false) +
+                    '\n';
+        ids += QByteArray::number(e.id) + ";\n";
+    }
+    QByteArray listed;
+    for (const QByteArray& l : listing.split('\n'))
+        if (!l.startsWith(';') && !l.isEmpty())
+            listed += l + '\n';
+    if (listed != expected)
+        return QStringLiteral("listing:\n%1\nreader:\n%2").arg(QString::fromUtf8(listed.left(3000)), QString::fromUtf8(expected.left(3000)));
+    QFile list(listFile);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(ids) != ids.size())
+        return QStringLiteral("list not written");
+    list.close();
+    QByteArray script;
+    // Without the owners, as the restore runs it (the owner is compared in the listing).
+    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--file=-"), QStringLiteral("--use-list"),
+                     listFile, file},
+                    script))
+        return QStringLiteral("pg_restore --file failed: ") + QString::fromUtf8(script);
+    const qsizetype first = script.indexOf("\n--\n-- TOC entry ");
+    if (!searchPath.isEmpty() && !script.left(first).contains(searchPath.toUtf8()))
+        return QStringLiteral("search path");
+    // The script cut at every entry's header: one for each entry the reader gave it, by number.
+    QHash<int, QByteArray> chunks;
+    QByteArray rest = first < 0 ? QByteArray() : script.mid(first + 4);
+    static const QRegularExpression head(QStringLiteral("^-- TOC entry (\\d+) "));
+    while (!rest.isEmpty()) {
+        const qsizetype next = rest.indexOf("\n--\n-- TOC entry ", 1);
+        const QByteArray chunk = next < 0 ? rest : rest.left(next + 1);
+        rest = next < 0 ? QByteArray() : rest.mid(next + 4);
+        const QRegularExpressionMatch m = head.match(QString::fromUtf8(chunk.left(40)));
+        if (!m.hasMatch())
+            return QStringLiteral("script: %1").arg(QString::fromUtf8(chunk.left(200)));
+        const int id = m.captured(1).toInt();
+        if (chunks.contains(id))
+            return QStringLiteral("entry %1 written twice").arg(id);
+        chunks.insert(id, chunk);
+    }
+    for (const ArchiveToc::Entry& e : entries) {
+        if (Unlisted(e))
+            continue;
+        const QByteArray chunk = chunks.take(e.id);
+        const QByteArray header = Header(e);
+        if (!chunk.startsWith(header))
+            return QStringLiteral("entry %1:\n%2\nreader:\n%3").arg(e.id).arg(QString::fromUtf8(chunk.left(600)), QString::fromUtf8(header));
+        QByteArray body = chunk.mid(header.size());
+        if (e.hasData) {
+            if (!body.startsWith(e.copy))
+                return QStringLiteral("copy statement of entry %1").arg(e.id);
+            continue;
+        }
+        const QByteArray statement = e.definition.isEmpty() ? QByteArray() : e.definition + "\n\n";
+        if (!body.startsWith(statement) || !OnlyBetweenEntries(body.mid(statement.size())))
+            return QStringLiteral("statement of entry %1:\n%2\nreader:\n%3")
+                .arg(e.id)
+                .arg(QString::fromUtf8(body.left(600)), QString::fromUtf8(e.definition.left(600)));
+    }
+    if (!chunks.isEmpty())
+        return QStringLiteral("entries the reader does not have: %1").arg(chunks.size());
+    return QString();
+}
+
+// An int as pg_dump writes it: the sign, the magnitude's four bytes, lowest first.
+QByteArray IntBytes(int sign, quint32 magnitude)
+{
+    QByteArray b(1, char(sign));
+    for (int i = 0; i < 4; ++i)
+        b += char((magnitude >> (8 * i)) & 0xFF);
+    return b;
+}
+
+} // namespace
+
+class TestArchiveToc : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_dump;
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        QVERIFY(m_dir.isValid());
+        // A library as the program makes it, with rows, dumped as a backup dumps it.
+        TestDb::Fresh library(TestDb::Kind::Main, QStringLiteral("toc_src"));
+        QVERIFY(library.ok());
+        QVERIFY(library.exec(QStringLiteral("INSERT INTO OPACUSR SELECT g, g, 'Zażółć gęślą jaźń ' || g, 0, 0 FROM generate_series(1, 50) g")));
+        PgTarget t;
+        t.host = qEnvironmentVariable("PGHOST");
+        t.port = qEnvironmentVariable("PGPORT");
+        t.user = qEnvironmentVariable("PGUSER");
+        t.password = qEnvironmentVariable("PGPASSWORD");
+        t.database = library.name();
+        m_dump = m_dir.filePath(QStringLiteral("library.bak"));
+        const PgTools::Result dumped = PgTools::Dump(t, m_dump);
+        QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
+    }
+
+    // The dump as pg_dump wrote it reads alike in both: the oracle's own check.
+    void dumpReadAlike()
+    {
+        QList<ArchiveToc::Entry> entries;
+        QString error;
+        QVERIFY2(ArchiveToc::Read(m_dump, entries, &error), qPrintable(error));
+        QVERIFY(entries.size() > 100);
+        const QString differences = Differences(m_dump, entries, m_dir.filePath(QStringLiteral("all.lst")));
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
+
+    // The forms of a number (here an entry's number, pg_dump's "1" of the citext extension's comment
+    // rewritten) and what pg_restore reads of each: the reader takes only the forms pg_dump writes, and
+    // then reads what pg_restore lists.
+    void integerForms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("restoreReads"); // the number pg_restore lists for the entry
+        // A number no other entry of the dump has.
+        const quint32 n = 1000007;
+        QTest::newRow("plain") << IntBytes(0, n) << true << int(n);
+        QTest::newRow("large") << IntBytes(0, 0xFFFFF) << true << 0xFFFFF;
+        QTest::newRow("sign 2") << IntBytes(2, n) << false << -int(n);
+        QTest::newRow("sign 255") << IntBytes(255, n) << false << -int(n);
+        // pg_restore adds the bytes into an int: a magnitude of 2^32 - n is -n, negated n; the program's
+        // earlier reader took it for -(2^32 - n).
+        QTest::newRow("negative past 2^31") << IntBytes(1, quint32(0x100000000LL - n)) << false << int(n);
+        QTest::newRow("positive past 2^31") << IntBytes(0, 0x80000000u | n) << false << int(qint64(0x80000000u | n) - 0x100000000LL);
+        QTest::newRow("negative zero") << IntBytes(1, 0) << false << 0;
+        QTest::newRow("zero") << IntBytes(0, 0) << false << 0;
+        QTest::newRow("negative") << IntBytes(1, n) << false << -int(n);
+    }
+
+    void integerForms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        QFETCH(int, restoreReads);
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(m_dump));
+        const ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
+        QVERIFY(comment);
+        // The first number of that value is the entry's own (no earlier field holds one so large).
+        qsizetype at = -1;
+        for (const ArchiveTocEdit::Archive::Field& f : archive.fields)
+            if (at < 0 && !f.length && f.value == comment->id)
+                at = f.at;
+        QVERIFY(at > 0);
+        QByteArray mutant = archive.Original();
+        mutant.replace(at, 5, bytes);
+        const QString file = m_dir.filePath(QStringLiteral("form.bak"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(mutant) == mutant.size());
+        out.close();
+        QList<ArchiveToc::Entry> entries;
+        QString error;
+        QCOMPARE(ArchiveToc::Read(file, entries, &error), taken);
+        QByteArray listing;
+        // pg_restore refuses an entry number of 0 or less itself.
+        const bool listed = RunRestore({QStringLiteral("--list"), file}, listing);
+        QCOMPARE(listed, restoreReads > 0);
+        if (listed) {
+            const QByteArray line = QByteArray::number(restoreReads) + "; ";
+            QVERIFY2(listing.contains("\n" + line) && listing.contains("COMMENT - EXTENSION citext"), listing.constData());
+        }
+        if (taken) {
+            const auto it = std::find_if(entries.cbegin(), entries.cend(),
+                                         [](const ArchiveToc::Entry& e) { return e.name == QLatin1String("EXTENSION citext"); });
+            QVERIFY(it != entries.cend());
+            QCOMPARE(it->id, restoreReads);
+            const QString differences = Differences(file, entries, m_dir.filePath(QStringLiteral("form.lst")));
+            QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("liczba w pozycji")) || error.contains(QStringLiteral("numer wpisu")), qPrintable(error));
+        }
+    }
+
+    // Thousands of mutants of the dump (a fixed seed): whatever the reader takes, pg_restore reads alike.
+    void mutantsReadAlike()
+    {
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(m_dump));
+        const QByteArray original = archive.Original();
+        const qsizetype tocEnd = archive.TocEnd();
+        QRandomGenerator random(145);
+        const QString file = m_dir.filePath(QStringLiteral("mutant.bak"));
+        const QString listFile = m_dir.filePath(QStringLiteral("mutant.lst"));
+        int taken = 0, total = 0;
+        QHash<QString, int> takenBy;
+        auto check = [&](const QString& how, const QByteArray& mutant) {
+            ++total;
+            QList<ArchiveToc::Entry> entries;
+            if (!ArchiveToc::ReadBytes(mutant, entries))
+                return true;
+            ++taken;
+            ++takenBy[how];
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(mutant) != mutant.size())
+                return false;
+            out.close();
+            const QString differences = Differences(file, entries, listFile);
+            if (differences.isEmpty())
+                return true;
+            QFile::copy(file, m_dir.filePath(QStringLiteral("failed-%1.bak").arg(total)));
+            qWarning("%s mutant %d read otherwise by pg_restore: %s", qPrintable(how), total, qPrintable(differences));
+            return false;
+        };
+        // Bytes of the header and the table of contents changed at random.
+        for (int i = 0; i < 500; ++i) {
+            QByteArray mutant = original;
+            const int changes = 1 + random.bounded(3);
+            for (int c = 0; c < changes; ++c)
+                mutant[random.bounded(int(tocEnd))] = char(random.bounded(256));
+            QVERIFY(check(QStringLiteral("bytes"), mutant));
+        }
+        // A number or a length rewritten in a form pg_restore reads otherwise than its bytes say, or in
+        // another plain form.
+        const QList<ArchiveTocEdit::Archive::Field>& fields = archive.fields;
+        for (int i = 0; i < 1500; ++i) {
+            const ArchiveTocEdit::Archive::Field& f = fields[random.bounded(int(fields.size()))];
+            const qint64 v = f.value;
+            const quint32 magnitude = quint32(v < 0 ? -v : v);
+            QByteArray form;
+            switch (random.bounded(6)) {
+            case 0: form = IntBytes(2 + random.bounded(254), magnitude); break;
+            case 1: form = IntBytes(v < 0 ? 0 : 1, quint32(0x100000000LL - qint64(magnitude))); break;
+            case 2: form = IntBytes(v < 0 ? 1 : 0, magnitude | 0x80000000u); break;
+            case 3: form = IntBytes(1, 0); break;
+            case 4: form = IntBytes(random.bounded(2), quint32(random.generate())); break;
+            default: form = IntBytes(v < 0 ? 1 : 0, magnitude + 1 + random.bounded(3)); break;
+            }
+            QByteArray mutant = original;
+            mutant.replace(f.at, 5, form);
+            QVERIFY(check(QStringLiteral("number"), mutant));
+        }
+        // Strings lengthened and shortened, made absent.
+        QList<ArchiveTocEdit::Archive::Field> lengths;
+        for (const ArchiveTocEdit::Archive::Field& f : fields)
+            if (f.length)
+                lengths << f;
+        for (int i = 0; i < 700; ++i) {
+            const ArchiveTocEdit::Archive::Field& f = lengths[random.bounded(int(lengths.size()))];
+            qint64 length = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
+            if (random.bounded(8) == 0)
+                length = -1 - random.bounded(2);
+            QByteArray mutant = original;
+            mutant.replace(f.at, 5, IntBytes(length < 0 ? 1 : 0, quint32(length < 0 ? -length : length)));
+            QVERIFY(check(QStringLiteral("length"), mutant));
+        }
+        // Entries doubled (with their own number or another's), moved, cut, and given another's number.
+        for (int i = 0; i < 160; ++i) {
+            ArchiveTocEdit::Archive edited;
+            QVERIFY(edited.Load(m_dump));
+            QList<ArchiveTocEdit::Entry>& list = edited.entries;
+            const int a = random.bounded(int(list.size()));
+            const int b = random.bounded(int(list.size()));
+            switch (random.bounded(4)) {
+            case 0: {
+                ArchiveTocEdit::Entry copy = list[a];
+                if (random.bounded(2))
+                    copy.id = edited.MaxId() + 1;
+                list.insert(b, copy);
+                break;
+            }
+            case 1: list.move(a, b); break;
+            case 2: list.removeAt(a); break;
+            default: list[a].id = list[b].id; break;
+            }
+            QVERIFY(check(QStringLiteral("entries"), edited.Bytes()));
+        }
+        qInfo("%d mutants, %d taken by the reader and read alike by pg_restore (bytes %d, numbers %d, lengths %d, entries %d)", total,
+              taken, takenBy.value(QStringLiteral("bytes")), takenBy.value(QStringLiteral("number")),
+              takenBy.value(QStringLiteral("length")), takenBy.value(QStringLiteral("entries")));
+        // The comparison ran on many: what is refused proves nothing of it.
+        QVERIFY(taken > 120);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveToc)
+#include "tst_archive_toc.moc"
