@@ -59,7 +59,7 @@ public:
             return Fail(QStringLiteral("liczba w pozycji %1 nie jest zapisana tak, jak zapisuje ją pg_dump").arg(at));
         value = sign ? -qint64(magnitude) : qint64(magnitude);
         if (value < min || value > max)
-            return Fail(QStringLiteral("nieprawidłowa wartość %1 (%2) w pozycji %3").arg(QString::fromLatin1(what)).arg(value).arg(at));
+            return Fail(QStringLiteral("nieprawidłowa wartość %1 (%2) w pozycji %3").arg(QString::fromLatin1(what), QString::number(value), QString::number(at)));
         return true;
     }
     bool Int(int& value, qint64 min, qint64 max, const char* what)
@@ -168,7 +168,7 @@ bool WalkData(Reader& r, const QList<Entry>& entries)
             continue;
         // A block holds its own entry's number: pg_restore refuses any other's data there.
         if (blocks.contains(e.dataOffset))
-            return r.Fail(QStringLiteral("wpisy %1 i %2 wskazują te same dane").arg(blocks.value(e.dataOffset)->id).arg(e.id));
+            return r.Fail(QStringLiteral("wpisy %1 i %2 wskazują te same dane").arg(QString::number(blocks.value(e.dataOffset)->id), QString::number(e.id)));
         blocks.insert(e.dataOffset, &e);
     }
     auto chunks = [&r] {
@@ -187,7 +187,7 @@ bool WalkData(Reader& r, const QList<Entry>& entries)
     for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
         const Entry& e = *it.value();
         if (it.key() != r.Pos())
-            return r.Fail(QStringLiteral("dane wpisu %1 nie zaczynają się tam, gdzie zapisuje je pg_dump (pozycja %2)").arg(e.id).arg(it.key()));
+            return r.Fail(QStringLiteral("dane wpisu %1 nie zaczynają się tam, gdzie zapisuje je pg_dump (pozycja %2)").arg(QString::number(e.id), QString::number(it.key())));
         int type = 0, id = 0;
         if (!r.Byte(type))
             return false;
@@ -197,7 +197,7 @@ bool WalkData(Reader& r, const QList<Entry>& entries)
         if (!r.Int(id, 1, INT_MAX, "numer wpisu bloku danych"))
             return false;
         if (id != e.id)
-            return r.Fail(QStringLiteral("blok danych w pozycji %1 nie należy do wpisu %2").arg(it.key()).arg(e.id));
+            return r.Fail(QStringLiteral("blok danych w pozycji %1 nie należy do wpisu %2").arg(QString::number(it.key()), QString::number(e.id)));
         if (type == kBlockData) {
             if (!chunks())
                 return false;

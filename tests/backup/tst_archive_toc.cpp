@@ -144,7 +144,7 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         const QByteArray chunk = chunks.take(e.id);
         const QByteArray header = Header(e);
         if (!chunk.startsWith(header))
-            return QStringLiteral("entry %1:\n%2\nreader:\n%3").arg(e.id).arg(QString::fromUtf8(chunk.left(600)), QString::fromUtf8(header));
+            return QStringLiteral("entry %1:\n%2\nreader:\n%3").arg(QString::number(e.id), QString::fromUtf8(chunk.left(600)), QString::fromUtf8(header));
         QByteArray body = chunk.mid(header.size());
         if (e.hasData) {
             if (!body.startsWith(e.copy))
@@ -154,8 +154,7 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         const QByteArray statement = e.definition.isEmpty() ? QByteArray() : e.definition + "\n\n";
         if (!body.startsWith(statement) || !OnlyBetweenEntries(body.mid(statement.size())))
             return QStringLiteral("statement of entry %1:\n%2\nreader:\n%3")
-                .arg(e.id)
-                .arg(QString::fromUtf8(body.left(600)), QString::fromUtf8(e.definition.left(600)));
+                .arg(QString::number(e.id), QString::fromUtf8(body.left(600)), QString::fromUtf8(e.definition.left(600)));
     }
     if (!chunks.isEmpty())
         return QStringLiteral("entries the reader does not have: %1").arg(chunks.size());
