@@ -134,7 +134,8 @@ void Import::ReadSubjectHeadings(qint64 length)
 void Import::ReadPersonalNames(qint64 length)
 {
     DictionaryRead(length, false);
-    if (dialog && dialog->noteFile)
+    // A file counts as imported only when it was read whole and none of its headings was left unsaved.
+    if (dialog && dialog->noteFile && !dialog->stopped.load() && headingsFailed == 0)
         RecordFtpFile(QFileInfo(filePath).fileName(), length);
 }
 
@@ -162,6 +163,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     // Named at the end: records no page reads, records read in another page than the file's, and records
     // whose letters another page reads otherwise as well (the file's page a guess, or the record alone).
     QStringList unreadable, otherPage, guessed, ambiguous;
+    // The records whose heading was not saved, named at the end.
+    QStringList notSavedHeadings;
     // One heading in one transaction; a failure rolls it back and is counted.
     const auto save = [&] {
         if (recordUnreadable) {
@@ -173,6 +176,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         CatalogTransaction transaction(Main());
         if (!transaction.Begin()) {
             ++headingsFailed;
+            notSavedHeadings << QString::number(recordsRead);
             return;
         }
         failed = 0;
@@ -180,6 +184,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         if (failed || !transaction.Commit()) {
             transaction.Rollback();
             ++headingsFailed;
+            notSavedHeadings << QString::number(recordsRead);
             return;
         }
         recordsAdded += added;
@@ -275,7 +280,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             dialog->ToEnd();
     }
     if (headingsFailed > 0)
-        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.").arg(headingsFailed));
+        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.\nRekordy nr: %2.")
+                        .arg(QString::number(headingsFailed), notSavedHeadings.join(QStringLiteral(", "))));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
     if (!unreadable.isEmpty())
