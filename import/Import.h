@@ -61,12 +61,16 @@ public:
     QString FormatRefusal() const;
     int DetectCodePage();
     // A line of a MARC text file as the readers take it (split at its line ends by ImportCodePage::
-    // LineSplitter): a tab between the tag and the subfields in place of the indicators; fill (NUL,
-    // Ctrl-Z) before a record start gone. Empty when the line is only fill.
+    // LineSplitter): a tab between the tag and the subfields in place of the indicators; the control bytes
+    // before its text and after it gone (fill: NUL, Ctrl-Z, a form feed, ImportCodePage::IsControl).
+    // Empty when the line holds nothing but fill and blanks.
     static QByteArray ReaderLine(QByteArray bytes);
     // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
     // field nor a continuation ("     $d...") nor blank has no field to be read into.
     static bool IsFieldLine(const QByteArray& line);
+    // Whether a reader line holds a control byte inside its text (ImportCodePage::IsControl; ReaderLine took
+    // those around it) other than MARC-8's escape: no page's text, its record is refused by name.
+    static bool ControlInText(const QByteArray& line);
     // A line of the file split where a byte-order mark inside it comes before a record start (a file without
     // a last line end joined with one saved by an editor); anywhere else only the mark is dropped. A mark
     // that begins the line stays for the reader to drop (ImportCodePage::WithoutByteOrderMark).
@@ -79,8 +83,8 @@ public:
     ImportCodePage::ReadingChoice RecordReadingOf(QByteArray bytes) const;
     // Gathers a file's reader lines (ReaderLine) into records, each beginning at its 001 line (the lines
     // before the first are one more), and hands each line to read with its record's reading
-    // (RecordReadingOf), decided on all the record's lines. skipFill: a line of fill alone (NUL, Ctrl-Z
-    // between records) is no line of a record.
+    // (RecordReadingOf), decided on all the record's lines. skipFill: a line of fill alone (NUL, Ctrl-Z,
+    // a form feed between records or fields, with blanks or without) is no line of a record.
     class RecordGatherer {
     public:
         using Reader = std::function<void(const QByteArray& line, const ImportCodePage::ReadingChoice& reading)>;

@@ -759,8 +759,8 @@ int MatchesField(const QByteArray& text)
 
 int LineSplitter::BeginsField(const QByteArray& ahead)
 {
-    // Fill never lies inside a value: the CR before it ended the line.
-    if (!ahead.isEmpty() && IsFill(ahead.at(0)))
+    // Fill (any control byte) never lies inside a value: the line end before it ended the line.
+    if (!ahead.isEmpty() && IsControl(ahead.at(0)))
         return 1;
     // A byte-order mark may stand where a part of a joined file begins.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
@@ -779,12 +779,56 @@ bool LineSplitter::Complete(End end)
 void LineSplitter::JoinHeld()
 {
     m_crHeld = false;
+    m_lfHeld = false;
     m_line += QByteArray(1 + std::exchange(m_moreCrs, 0), ' ');
     m_line += std::exchange(m_ahead, QByteArray());
 }
 
+bool LineSplitter::FeedAfterLf(char c)
+{
+    if (m_ahead.isEmpty() && c == '\n') {
+        // LF LF: the first ends its line; the second waits for what follows it.
+        return Complete(End::Lf);
+    }
+    if (m_ahead.isEmpty() && c == '\r') {
+        // LF CR: one line end.
+        m_lfHeld = false;
+        Complete(End::Lf);
+        m_endedBy = '\n';
+        FeedFree(c);
+        return true;
+    }
+    if (m_lastEnd == End::Lf) {
+        // In a part whose lines end in a lone LF, an LF ends the line.
+        m_lfHeld = false;
+        Complete(End::Lf);
+        FeedFree(c);
+        return true;
+    }
+    if (c == '\r' || c == '\n') {
+        // The text after the LF ended before it began a field: the LF lay inside the value.
+        JoinHeld();
+        return FeedFree(c);
+    }
+    m_ahead += c;
+    const int field = BeginsField(m_ahead);
+    if (field < 0)
+        return false;
+    if (field == 0) {
+        JoinHeld();
+        return false;
+    }
+    m_lfHeld = false;
+    const QByteArray next = std::exchange(m_ahead, QByteArray());
+    Complete(End::Lf);
+    m_line = next;
+    return true;
+}
+
 bool LineSplitter::Feed(char c)
 {
+    if (m_lfHeld)
+        return FeedAfterLf(c);
     if (!m_crHeld)
         return FeedFree(c);
     if (m_ahead.isEmpty() && c == '\n') {
@@ -841,6 +885,12 @@ bool LineSplitter::FeedFree(char c)
     }
     m_endedBy = 0;
     if (c == '\n') {
+        // A lone LF in a part whose lines end in CR LF, LF CR or a lone CR is read as a lone CR is there:
+        // what follows it tells whether it ends the line.
+        if (m_lastEnd == End::Pair || m_lastEnd == End::LoneCr) {
+            m_lfHeld = true;
+            return false;
+        }
         m_endedBy = c;
         return Complete(End::Lf);
     }
@@ -855,11 +905,12 @@ QByteArray LineSplitter::Take()
 
 QByteArray LineSplitter::Rest()
 {
-    // The file ended after a CR: with nothing after it, it ended the last line; what followed it without
-    // beginning a field is part of the value.
-    if (m_crHeld) {
+    // The file ended after a CR (or a held LF): with nothing after it, it ended the last line; what
+    // followed it without beginning a field is part of the value.
+    if (m_crHeld || m_lfHeld) {
         if (m_ahead.isEmpty()) {
             m_crHeld = false;
+            m_lfHeld = false;
             m_moreCrs = 0;
         }
         else
@@ -883,6 +934,12 @@ QList<QByteArray> LineSplitter::Split(const QByteArray& bytes)
 bool IsFill(char c)
 {
     return c == '\0' || c == '\x1A';
+}
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
 }
 
 } // namespace ImportCodePage

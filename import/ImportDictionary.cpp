@@ -193,6 +193,19 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     bool anyLine = false;
     // The lines that are no field, named at the end with their record.
     QStringList strays;
+    // The pending field ends at a line that does not continue it (see ReadDescriptions): a tag alone is
+    // named as a line that is no field.
+    const auto strayLine = [&](const QString& text) {
+        strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
+                                   : QStringLiteral("przed pierwszym rekordem: „%1”").arg(text));
+    };
+    const auto endField = [&] {
+        if (pending.size() > 5)
+            convert(pending);
+        else if (!pending.trimmed().isEmpty())
+            strayLine(pending.trimmed());
+        pending.clear();
+    };
     const auto readLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
@@ -200,14 +213,11 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             QString text = DecodeLine(bytes, reading.page).trimmed();
             if (text.size() > 80)
                 text = text.left(80) + QStringLiteral("…");
-            strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
-                                       : QStringLiteral("przed pierwszym rekordem: „%1”").arg(text));
+            strayLine(text);
             return;
         }
-        if (!continuation && anyLine && pending.size() > 5) {
-            convert(pending);
-            pending.clear();
-        }
+        if (!continuation && anyLine)
+            endField();
         if (start) {
             save();
             subjects ? ClearSubjectRecord() : ClearPersonalRecord();
@@ -224,6 +234,9 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         }
         if (continuation)
             bytes.remove(0, 5);
+        // A control byte inside a line's text (but MARC-8's escape) is no page's text: the record is refused.
+        if (ControlInText(bytes))
+            recordUnreadable = true;
         pending += DecodeLine(bytes, reading.page);
         anyLine = true;
     };
@@ -267,8 +280,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         if (!line.isEmpty())
             handleLine(line);
         records.Flush();
-        if (!pending.isEmpty())
-            convert(pending);
+        endField();
         save();
     }
     if (dialog) {

@@ -64,8 +64,8 @@ void Import::RecordGatherer::Add(const QByteArray& raw)
 {
     // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
     const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
-    if (m_skipFill && bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsFill))
-        return; // fill between records
+    if (m_skipFill && bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsControl))
+        return; // fill between records or fields
     if (IsRecordStart(bytes))
         Flush();
     m_lines << bytes;
@@ -91,13 +91,22 @@ bool Import::NamedAlone(const ImportCodePage::ReadingChoice& reading) const
 
 QByteArray Import::ReaderLine(QByteArray bytes)
 {
-    qsizetype fill = 0;
-    while (fill < bytes.size() && ImportCodePage::IsFill(bytes.at(fill)))
-        ++fill;
-    if (fill == bytes.size())
+    // Control bytes outside the line's text (before its first character or after its last, blanks
+    // between them aside) are fill: gone. A line of fill and blanks alone is a blank line.
+    const auto blankOrControl = [](char c) { return c == ' ' || c == '\t' || ImportCodePage::IsControl(c); };
+    qsizetype first = 0;
+    while (first < bytes.size() && blankOrControl(bytes.at(first)))
+        ++first;
+    if (first == bytes.size())
         return QByteArray();
-    if (fill > 0 && IsRecordStart(bytes.mid(fill, 6)))
-        bytes.remove(0, fill);
+    qsizetype end = bytes.size();
+    while (blankOrControl(bytes.at(end - 1)))
+        --end;
+    const auto withoutControl = [](QByteArray part) {
+        part.removeIf([](char c) { return ImportCodePage::IsControl(c); });
+        return part;
+    };
+    bytes = withoutControl(bytes.left(first)) + bytes.mid(first, end - first) + withoutControl(bytes.mid(end));
     if (bytes.size() > 4 && bytes.at(0) != ' ' && bytes.mid(3, 2).contains('\t')) {
         qsizetype at = 3;
         while (at < bytes.size() && (bytes.at(at) == '\t' || bytes.at(at) == ' '))
@@ -107,6 +116,11 @@ QByteArray Import::ReaderLine(QByteArray bytes)
     // Any other tab is a blank of the text ("Seria\t;" ends with its mark after a blank).
     bytes.replace('\t', ' ');
     return bytes;
+}
+
+bool Import::ControlInText(const QByteArray& line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && ImportCodePage::IsControl(c); });
 }
 
 bool Import::IsFieldLine(const QByteArray& line)
@@ -706,6 +720,17 @@ void Import::ReadDescriptions(qint64 length, int layout)
             skipping = true;
         }
     };
+    // The pending field ends at a line that does not continue it: read when it holds more than its tag
+    // and indicators; a tag alone holds no field and is named as a line that is no field (it never
+    // joins the line after it).
+    const auto endField = [&] {
+        if (pending.size() > 5)
+            convert(pending);
+        else if (!pending.trimmed().isEmpty() && !skipping)
+            recordStrays << QStringLiteral("„%1”").arg(pending.trimmed());
+        pending.clear();
+        fieldPending = false;
+    };
     const auto handleLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
         const int recordPage = reading.page;
         const bool recordInUtf8 = recordPage == ImportCodePage::Utf8 && codePage != ImportCodePage::Utf8;
@@ -731,11 +756,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         }
         if (!start && !continuation && !bytes.trimmed().isEmpty())
             ++recordFields;
-        if (!continuation && (fieldPending || start) && pending.size() > 5) {
-            convert(pending);
-            pending.clear();
-            fieldPending = false;
-        }
+        if (!continuation && (fieldPending || start))
+            endField();
         const int lineRecord = start ? recordOrdinal + 1 : qMax(recordOrdinal, 1);
         if (start) {
             seriesSeen = 0;
@@ -767,7 +789,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            if (recordPage == ImportCodePage::NoPage)
+            if (recordPage == ImportCodePage::NoPage || ControlInText(bytes))
                 recordUnreadable = true;
             else if (recordPage != codePage && !recordInUtf8)
                 recordOtherPage = recordPage;
@@ -840,8 +862,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (!last.isEmpty())
             feedLine(last);
         records.Flush();
-        if (!pending.isEmpty() && !skipping)
-            convert(pending);
+        if (!skipping)
+            endField();
         // The last record's number is looked up as any other's (its last field may have given it).
         lookUpNumber();
         if (!skipping && recordSeen)

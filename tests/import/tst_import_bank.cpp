@@ -456,6 +456,124 @@ private slots:
                      qPrintable(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'")));
     }
 
+    // A control byte (below 32 but the tab and the line ends, and DEL) read by one rule wherever it stands:
+    // outside a line's text it is fill (a line of its own between records or fields, before a record's
+    // first line or a field's tag, after a value), dropped; inside a value it makes the record text of no
+    // page, and the record is named, not saved. Every control byte, each in a record of its own, in every
+    // line-end form of a Windows 1250 file.
+    void controlBytesAtEachPlace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("inside");
+        QByteArray controls;
+        for (int c = 0; c < 32; ++c)
+            if (c != '\t' && c != '\n' && c != '\r')
+                controls += char(c);
+        controls += '\x7F';
+        const QList<QPair<const char*, QByteArray>> ends{{"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"lone CR", "\r"}};
+        const QStringList places{"a line of its own between records", "a line of its own between fields", "before a record's first line",
+                                 "before a field's tag", "after a value", "inside a value"};
+        for (const auto& [endName, end] : ends) {
+            for (qsizetype place = 0; place < places.size(); ++place) {
+                QByteArray bytes;
+                for (qsizetype k = 0; k < controls.size(); ++k) {
+                    const QByteArray b(1, controls.at(k));
+                    const QByteArray n = QByteArray::number(k + 1);
+                    // Record k (from 1): its number, an author and a title with a letter of Windows 1250 ("ł").
+                    bytes += (place == 2 ? b : QByteArray()) + "001  $ac" + n + end;
+                    bytes += "100  $aAutor " + n + (place == 4 ? b : QByteArray()) + end;
+                    if (place == 1)
+                        bytes += b + end;
+                    bytes += (place == 3 ? b : QByteArray()) + "245  $aTytu\xB3" + (place == 5 ? b : QByteArray()) + " " + n + end;
+                    if (place == 0)
+                        bytes += b + end;
+                }
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(endName), places.at(place)))) << bytes << (place == 5);
+            }
+        }
+    }
+    void controlBytesAtEachPlace()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, inside);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("controls.txt", bytes), 0);
+        const int records = 30;
+        QStringList expected;
+        for (int k = 1; k <= records; ++k)
+            expected << QStringLiteral("c%1:Tytuł %1:Autor %1").arg(k);
+        if (!inside) {
+            QCOMPARE(p.messages, QStringList());
+            QCOMPARE(e.recordsAdded, records);
+            QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || OPIS_AUTOR, '|' ORDER BY OPIS_ID) FROM OPIS"),
+                     expected.join('|'));
+            return;
+        }
+        // Inside a value: no record is saved, each is named (a NUL byte as a damaged record, the others as
+        // records that are text in no page).
+        QCOMPARE(e.recordsAdded, 0);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);
+        const QString said = p.messages.join('\n');
+        for (int k = 1; k <= records; ++k)
+            QVERIFY2(said.contains(QStringLiteral("%1 (c%1)").arg(k)), qPrintable(QString::number(k) + ": " + said));
+    }
+
+    // A lone CR or a lone LF inside a value is a blank of the value, but in a file (or a part) whose lines
+    // end in it, where it ends the line, and the rest of the value is named as a line that is no field; CR
+    // LF and LF CR end the line wherever they stand. Each inside a value of a file of each convention.
+    void lineEndInsideAValue_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<QByteArray>("inner");
+        const QList<QPair<const char*, QByteArray>> ends{{"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"lone CR", "\r"}};
+        for (const auto& [fileName, file] : ends)
+            for (const auto& [innerName, inner] : ends)
+                QTest::newRow(qPrintable(QStringLiteral("%1 inside a value of a %2 file").arg(QLatin1String(innerName), QLatin1String(fileName))))
+                    << file << inner;
+    }
+    void lineEndInsideAValue()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(QByteArray, inner);
+        const QByteArray bytes = "001  $ak1" + end + "245  $aPierwsza" + end + "001  $ak2" + end + "100  $aKowalski, Jan" + end + "24510$aDruga"
+                                 + inner + "g\xC4\x99\xC5\x9Bla / $cJan Kowalski." + end + "001  $ak3" + end + "245  $aTrzecia" + end;
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("inner.txt", bytes), 0);
+        // A blank where the byte is no line end of the file; the line ends there where it is.
+        const bool ends = inner.size() == 2 || inner == end;
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("k1:Pierwsza|k2:%1|k3:Trzecia").arg(ends ? "Druga" : "Druga gęśla"));
+        QCOMPARE(p.messages, ends ? QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                                "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2 (k2): „gęśla / $cJan Kowalski.”"}
+                                  : QStringList());
+    }
+
+    // A line of blanks or a tag alone never joins the field line after it: a line of blanks is a blank
+    // line, a tag alone is named as a line that is no field.
+    void shortLinesJoinNothing_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("messages");
+        for (int blanks = 1; blanks <= 5; ++blanks)
+            QTest::newRow(qPrintable(QStringLiteral("%1 blanks").arg(blanks))) << QByteArray(blanks, ' ') << QStringList();
+        QTest::newRow("tabs") << QByteArray("\t\t") << QStringList();
+        QTest::newRow("a tag alone")
+            << QByteArray("500") << QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                                "(wierszy: 2). Sprawdź te rekordy.\nrekord nr 1 (s1): „500”\nrekord nr 1 (s1): „500”"};
+    }
+    void shortLinesJoinNothing()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, messages);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("short.txt", "001  $as1\r\n" + line + "\r\n245  $aTytul\r\n" + line + "\r\n001  $as2\r\n245  $aDrugi\r\n"), 0);
+        QCOMPARE(p.messages, messages);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("s1:Tytul|s2:Drugi"));
+    }
+
     // Characters the bank's code page lacks are written as "?" and the records that held them named; a
     // letter in UTF-8 in a file of Windows 1250 is read as the letter, and its record named.
     void charactersOutsideTheCodePage_data()
