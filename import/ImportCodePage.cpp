@@ -798,15 +798,25 @@ bool LineSplitter::FeedAfterLf(char c)
         FeedFree(c);
         return true;
     }
-    if (m_lastEnd == End::Lf) {
-        // In a part whose lines end in a lone LF, an LF ends the line.
-        m_lfHeld = false;
-        Complete(End::Lf);
-        FeedFree(c);
-        return true;
-    }
+    // In a part whose lines end in a lone LF, an LF ends the line.
+    if (m_lastEnd == End::Lf)
+        return EndHeld(c, End::Lf);
+    return ReadAhead(c, End::Lf);
+}
+
+bool LineSplitter::EndHeld(char c, End end)
+{
+    m_crHeld = false;
+    m_lfHeld = false;
+    Complete(end);
+    FeedFree(c);
+    return true;
+}
+
+bool LineSplitter::ReadAhead(char c, End end)
+{
     if (c == '\r' || c == '\n') {
-        // The text after the LF ended before it began a field: the LF lay inside the value.
+        // The text after the line end ended before it began a field: the line end lay inside the value.
         JoinHeld();
         return FeedFree(c);
     }
@@ -818,9 +828,11 @@ bool LineSplitter::FeedAfterLf(char c)
         JoinHeld();
         return false;
     }
+    m_crHeld = false;
     m_lfHeld = false;
+    m_moreCrs = 0;
     const QByteArray next = std::exchange(m_ahead, QByteArray());
-    Complete(End::Lf);
+    Complete(end);
     m_line = next;
     return true;
 }
@@ -837,37 +849,15 @@ bool LineSplitter::Feed(char c)
         m_moreCrs = 0;
         return Complete(End::Pair);
     }
-    if (m_lastEnd == End::LoneCr) {
-        // In a part whose lines end in a lone CR, a CR ends the line.
-        m_crHeld = false;
-        Complete(End::LoneCr);
-        FeedFree(c);
-        return true;
-    }
+    // In a part whose lines end in a lone CR, a CR ends the line.
+    if (m_lastEnd == End::LoneCr)
+        return EndHeld(c, End::LoneCr);
     if (m_ahead.isEmpty() && c == '\r') {
         // Two CRs or more: what follows the last tells what all of them are.
         ++m_moreCrs;
         return false;
     }
-    if (c == '\r' || c == '\n') {
-        // The text after the CR ended before it began a field: the CR lay inside the value.
-        JoinHeld();
-        return FeedFree(c);
-    }
-    m_ahead += c;
-    const int field = BeginsField(m_ahead);
-    if (field < 0)
-        return false;
-    if (field == 0) {
-        JoinHeld();
-        return false;
-    }
-    m_crHeld = false;
-    m_moreCrs = 0;
-    const QByteArray next = std::exchange(m_ahead, QByteArray());
-    Complete(End::LoneCr);
-    m_line = next;
-    return true;
+    return ReadAhead(c, End::LoneCr);
 }
 
 bool LineSplitter::FeedFree(char c)

@@ -166,6 +166,11 @@ private:
     bool FeedFree(char c);
     // The byte after a lone LF held in a part of another convention.
     bool FeedAfterLf(char c);
+    // The held lone line end ends the line (as end) in a part of its own convention; c comes after it.
+    bool EndHeld(char c, End end);
+    // The bytes after a held lone line end that is no line end of its part: text that begins a field (or
+    // fill) makes it a line end (as end); text that ends before that puts it inside the value as a blank.
+    bool ReadAhead(char c, End end);
 
     QByteArray m_line;
     QByteArray m_done;

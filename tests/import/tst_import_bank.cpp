@@ -131,6 +131,17 @@ private:
         });
     }
     QString S(const QString& sql) { return m_bank->scalar(sql); }
+    // The statement that ends every session of the bank but the application's and the test's: the
+    // import's own. Empty when the two cannot be told.
+    QString EndOtherSessions()
+    {
+        QString appPid, testPid;
+        if (!Sql::Scalar(&VeyApp().m_bankConnection, QStringLiteral("SELECT pg_backend_pid()"), appPid)
+            || !Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid))
+            return QString();
+        return QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
+            .arg(m_bank->name(), appPid, testPid);
+    }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
@@ -1368,9 +1379,8 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             bytes += QString("001  $al%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
         CSQLConnection& bank = VeyApp().m_bankConnection;
-        QString appPid, testPid;
-        QVERIFY(Sql::Scalar(&bank, QStringLiteral("SELECT pg_backend_pid()"), appPid));
-        QVERIFY(Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid));
+        const QString others = EndOtherSessions();
+        QVERIFY(!others.isEmpty());
         // Before any batch: the import's session ends itself at its first insert of a description.
         const auto dropTrigger = qScopeGuard([this] {
             (void)m_bank->exec("DROP TRIGGER IF EXISTS lose_link ON OPIS; DROP FUNCTION IF EXISTS lose_link()");
@@ -1383,8 +1393,6 @@ private slots:
         Import e;
         QuestionAtProgress p;
         p.at = at;
-        const QString others = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
-                                   .arg(m_bank->name(), appPid, testPid);
         p.atQuestion = [others] { TestDb::AdminExec(others); };
         p.answers = {false};
         Run(e, p, WriteText("lost.txt", QString::fromUtf8(bytes)), 1);
@@ -1417,13 +1425,11 @@ private slots:
     // empty statement cannot be dropped then. It is not left for good: the next import drops it.
     void emptyStatementOfAStoppedServerGoesLater()
     {
-        QByteArray bytes;
+        QString text;
         for (int i = 0; i < 200; ++i)
-            bytes += QString("001  $az%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
-        CSQLConnection& bank = VeyApp().m_bankConnection;
-        QString appPid, testPid;
-        QVERIFY(Sql::Scalar(&bank, QStringLiteral("SELECT pg_backend_pid()"), appPid));
-        QVERIFY(Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid));
+            text += QString("001  $az%1\n245  $aTytuł numer %1, plik dość długi\n").arg(i);
+        const QString others = EndOtherSessions();
+        QVERIFY(!others.isEmpty());
         const auto allow = [this](const char* on) {
             return QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2").arg(m_bank->name(), QLatin1String(on));
         };
@@ -1439,11 +1445,10 @@ private slots:
         p.at = 1;
         p.atQuestion = [&] {
             TestDb::AdminExec(allow("false"));
-            TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
-                                  .arg(m_bank->name(), appPid, testPid));
+            TestDb::AdminExec(others);
         };
         p.answers = {false};
-        Run(e, p, WriteText("stopped.txt", QString::fromUtf8(bytes)), 1);
+        Run(e, p, WriteText("stopped.txt", text), 1);
         QCOMPARE(e.recordsAdded, 0);
         QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
         TestDb::AdminExec(allow("true"));
