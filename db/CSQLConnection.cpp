@@ -276,6 +276,7 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
     // After the link died the driver answers commit and rollback with success although nothing
     // reached the server: a dead link never ends a transaction successfully.
     SQLRETURN rc = Odbc::Transact(m_henv, m_hdbc, type);
+    m_lastEndError.clear();
     if (SqlSucceeded(rc) && !m_linkLost) {
         SQLUINTEGER dead = SQL_CD_FALSE;
         if (SqlSucceeded(SQLGetConnectAttr(m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
@@ -283,6 +284,8 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
             m_linkLost = 1;
     } else if (rc == SQL_ERROR) {
         const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc);
+        for (const Odbc::DiagRecord& r : recs)
+            m_lastEndError += QStringLiteral("Stan: %1\r\nKomunikat: %2\r\n").arg(r.state, r.message);
         if (!recs.isEmpty())
             TransactionFailure::Note(this, recs.first().state);
         if (Odbc::AnyLinkLost(recs))

@@ -47,6 +47,10 @@ public:
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
     SQLHENV m_henv = SQL_NULL_HENV;
     int m_lastRc = 0;
+    // The diagnostics of the last COMMIT or ROLLBACK that failed (each record "Stan: ...", "Komunikat: ...",
+    // as a failed statement's); empty after one that went through, and when the transaction was found
+    // undone before its COMMIT.
+    QString m_lastEndError;
     QString m_password;
     QString m_user = QStringLiteral("sa");
     QString m_dsn;             // data source name, or a connection string beginning "Driver={"

@@ -111,6 +111,18 @@ bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QStri
     });
 }
 
+QString ServerReason(const QString& diagnostics)
+{
+    QStringList messages;
+    for (const QString& line : diagnostics.split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QLatin1String("Komunikat: ")))
+            messages << text.mid(int(qstrlen("Komunikat: ")));
+    }
+    const QString reason = messages.isEmpty() ? diagnostics.trimmed() : messages.join(QLatin1Char(' '));
+    return reason.isEmpty() ? QStringLiteral("błąd serwera bazy danych") : reason;
+}
+
 void TellReadFailure(const QString& what, const QString& error)
 {
     QString text = QStringLiteral("Nie udało się odczytać %1.").arg(what);

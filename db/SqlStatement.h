@@ -31,6 +31,10 @@ namespace Sql {
 // The first column of every row as a number, appended to out.
 [[nodiscard]] bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error = nullptr);
 
+// The server's own words of a failure's diagnostics text (its "Komunikat" lines), for the user; a text
+// without such lines as it is, and "błąd serwera bazy danych" for none.
+[[nodiscard]] QString ServerReason(const QString& diagnostics);
+
 // Tells the user that what (named in the genitive: "listy wypożyczeń") could not be read from the
 // database, with the server's reason when there is one: "Nie udało się odczytać listy wypożyczeń."
 void TellReadFailure(const QString& what, const QString& error = QString());

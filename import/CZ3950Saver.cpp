@@ -31,6 +31,12 @@ QString CZ3950Saver::Result::Text() const
             text += QStringLiteral("Nie zapisano żadnego opisu.\n");
         text += QStringLiteral("Opisy niezapisane (%1) pozostały na liście.").arg(total - saved);
     }
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+        QStringList numbers;
+        for (int n : it.value())
+            numbers << QString::number(n);
+        text += QLatin1Char('\n') + Import::RecordsWithReason(numbers, it.key());
+    }
     if (!unreadable.isEmpty()) {
         QStringList numbers;
         for (int n : unreadable)
@@ -106,6 +112,7 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
         if (bank->m_linkLost) {
             result.linkLost = true;
             result.notSaved << int(r);
+            result.refused[Import::LinkLostReason()] << int(r + 1);
             continue;
         }
         const QStringList& lines = records.at(r);
@@ -127,6 +134,9 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
                 result.replaced << int(r + 1);
         } else {
             result.notSaved << int(r);
+            // A heading too long is told by the engine itself.
+            if (!engine.lastSaveError.isEmpty())
+                result.refused[engine.lastSaveError] << int(r + 1);
         }
         if (progress)
             progress(result.saved, result.total);
@@ -134,12 +144,11 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     result.linkLost = result.linkLost || bank->m_linkLost != 0;
     engine.CloseTables();
     // A statement that holds nothing is not left behind, also when the link was lost before anything was
-    // saved (it is deleted over the link made again).
+    // saved (it is deleted over the link made again, or by a later import).
     if (result.saved == 0) {
         if (bank->m_linkLost && bank == own.Connection())
             (void)own.Reopen();
-        if (!bank->m_linkLost && bank->IsConnected())
-            (void)Import::DropEmptyStatement(bank, result.statementId);
+        Import::DropEmptyStatementNowOrLater(bank, result.statementId, result.name);
         result.statementId = 0;
         result.name.clear();
     }

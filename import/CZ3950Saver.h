@@ -4,6 +4,7 @@
 // with a fresh GUID, then the record lines of its converter, through the import engine.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ public:
         QList<int> replaced; // records (from 1) saved with "?" for characters outside the bank's code page
         QList<int> notSaved; // records (from 0) the bank did not take: they stay in the list
         QList<int> unreadable; // records (from 1) that came without a field that could be read: not saved
+        // Records (from 1) not saved for a failure of the save, by its reason (Import::lastSaveError).
+        QMap<QString, QList<int>> refused;
         bool linkLost = false; // the link to the bank's server was lost: the records after it were not tried
         bool Complete() const { return total > 0 && saved == total; }
         // The message that ends the save: what was saved and what was not.

@@ -61,12 +61,16 @@ public:
     QString FormatRefusal() const;
     int DetectCodePage();
     // A line of a MARC text file as the readers take it (split at its line ends by ImportCodePage::
-    // LineSplitter): a tab between the tag and the subfields in place of the indicators; fill (NUL,
-    // Ctrl-Z) before a record start gone. Empty when the line is only fill.
+    // LineSplitter): a tab between the tag and the subfields in place of the indicators; the control bytes
+    // before its text and after it gone (fill: NUL, Ctrl-Z, a form feed, ImportCodePage::IsControl).
+    // Empty when the line holds nothing but fill and blanks.
     static QByteArray ReaderLine(QByteArray bytes);
     // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
     // field nor a continuation ("     $d...") nor blank has no field to be read into.
     static bool IsFieldLine(const QByteArray& line);
+    // Whether a reader line holds a control byte inside its text (ImportCodePage::IsControl; ReaderLine took
+    // those around it) other than MARC-8's escape: no page's text, its record is refused by name.
+    static bool ControlInText(const QByteArray& line);
     // A line of the file split where a byte-order mark inside it comes before a record start (a file without
     // a last line end joined with one saved by an editor); anywhere else only the mark is dropped. A mark
     // that begins the line stays for the reader to drop (ImportCodePage::WithoutByteOrderMark).
@@ -79,8 +83,8 @@ public:
     ImportCodePage::ReadingChoice RecordReadingOf(QByteArray bytes) const;
     // Gathers a file's reader lines (ReaderLine) into records, each beginning at its 001 line (the lines
     // before the first are one more), and hands each line to read with its record's reading
-    // (RecordReadingOf), decided on all the record's lines. skipFill: a line of fill alone (NUL, Ctrl-Z
-    // between records) is no line of a record.
+    // (RecordReadingOf), decided on all the record's lines. skipFill: a line of fill alone (NUL, Ctrl-Z,
+    // a form feed between records or fields, with blanks or without) is no line of a record.
     class RecordGatherer {
     public:
         using Reader = std::function<void(const QByteArray& line, const ImportCodePage::ReadingChoice& reading)>;
@@ -191,13 +195,34 @@ public:
     // A field line of the current record held characters outside Windows 1250, which became "?".
     int charactersReplaced = 0;
     int formatChoice = -1;              // the answer of the format question for this run
-    // The caller names the descriptions refused for a heading too long, all in one list at its end:
-    // Zapisz shows no message of its own and leaves its reason in lastRefusal.
+    // The caller names the descriptions refused for a heading too long, and those not saved for a failure,
+    // all in one message at its end: Zapisz shows no message of its own and leaves its reason in
+    // lastRefusal or lastSaveError.
     bool quietRefusals = false;
     QString lastRefusal;
     // The last Zapisz saved nothing because a description with the same number is in the bank already
     // (saved meanwhile by another session: the bank keeps each number once).
     bool numberTaken = false;
+    // The last Zapisz saved nothing for a failure: why, for the user (the server's words, a lost link, a
+    // type the bank does not take). Empty when it saved, passed over a number already in the bank
+    // (numberTaken) or refused a heading too long (lastRefusal).
+    QString lastSaveError;
+    // A record of the reading that was not saved for a failure, with the reason.
+    struct NotSaved {
+        QString record;
+        QString reason;
+    };
+    // The records of the last reading not saved for a failure, in the order of the file; every record read
+    // is saved, passed over as already in the bank, refused by the reader for what it holds, or here.
+    QList<NotSaved> notSaved;
+    // The closing note that names the records not saved, by their reason.
+    static QString NotSavedNote(const QList<NotSaved>& records);
+    // One line of a closing note: the records (numbers or labels) and why they were not saved.
+    static QString RecordsWithReason(const QStringList& records, const QString& reason);
+    // The reason of a save that failed, for the user: the lost link, or the server's words of the
+    // diagnostics (Sql::ServerReason).
+    static QString FailureReason(const CSQLConnection* bank, const QString& diagnostics);
+    static QString LinkLostReason();
     // The closing note that names the records passed over because their number is in the bank already.
     static QString NumbersTakenNote(const QStringList& records);
     // The closing note that names the records refused for a heading or series too long.
@@ -205,7 +230,14 @@ public:
     // Deletes a statement from the bank when it holds no description, in one statement that no member
     // added meanwhile by another workstation can slip past. False when it could not be run (error says
     // why); gone, when given, tells whether the statement is no longer there.
-    static bool DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone = nullptr, QString* error = nullptr);
+    // name, when given: only a statement of that name (one remembered by DropEmptyStatementNowOrLater).
+    static bool DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone = nullptr, QString* error = nullptr,
+                                   const QString& name = QString());
+    // An import's statement (of that name) that holds nothing is dropped now; when the bank cannot be
+    // reached, it is remembered on this workstation and dropped by DropLeftStatements of a later import.
+    static void DropEmptyStatementNowOrLater(CSQLConnection* bank, int statementId, const QString& name);
+    // Drops the statements remembered so that hold nothing still; those it cannot reach stay remembered.
+    static void DropLeftStatements(CSQLConnection* bank);
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
     // application's.
@@ -214,8 +246,8 @@ public:
     // Connects the bank when it is not connected; empty: open the bank connection as it is set up.
     std::function<bool()> connectBank;
     // Adds a saved description to the import statement, inside the description's transaction; empty:
-    // a WYST_ZST row is written directly. False stops the save.
-    std::function<bool(int statementId, int opisId)> addToStatement;
+    // a WYST_ZST row is written directly. False stops the save (error: the diagnostics of the failure).
+    std::function<bool(int statementId, int opisId, QString* error)> addToStatement;
 
     // Counts of the last reading.
     int recordsRead = 0;
@@ -273,6 +305,8 @@ private:
     CSQLConnection* Main() const;
     bool ConnectBankNow();
     void ShowMessage(const QString& text);
+    // A message of a failed save, shown unless the caller names the failures itself (quietRefusals).
+    void SaveMessage(const QString& text);
     bool Ask(const QString& text);
     qint64 FileLength() const;
     void ClearCoPublished();
@@ -311,7 +345,8 @@ private:
     // After a COMMIT of the bank's connection that did not go through (of a transaction with that id,
     // holding so many descriptions): true when its link died there and the server, asked over the link
     // made again, stored them all the same; otherwise says what was not saved (or that it is not known).
-    bool CommitLostButStored(const QString& transactionId, int descriptions);
+    // reason: why they were not saved (or that it is not known), for the closing note.
+    bool CommitLostButStored(const QString& transactionId, int descriptions, QString* reason = nullptr);
     // The array arguments of the terms of descriptions (ImportSave.cpp).
     struct TermArguments;
     // Adds the terms of a description (the rec-th of its call, 0: a call of its own) to the arguments:
@@ -347,12 +382,13 @@ private:
     // takes the bank's write lock first.
     bool m_keysMissing = false;
     // Takes that lock in the current transaction when the keys are missing; false when it cannot.
-    bool HoldWriteLock();
+    bool HoldWriteLock(QString* error = nullptr);
     // The condition that the text of dictionary which (or, for kFoldedNumber, the description's number)
     // equals the SQL expression value, letter case aside: through the lower-case index where the bank
     // has it, else by the text type's own comparison.
     QString TextEquals(int which, const QString& value) const;
-    void SaveFailed();
+    // A step of the current save failed (error: its diagnostics): the rest is skipped, nothing is kept.
+    void SaveFailed(const QString& error = QString());
     // The key of a term in the run's cache of dictionary rows: the dictionary, the filing prefix and
     // the text exactly as filed (a spelling in other letter case is looked up by the server once).
     static QString TermCacheKey(int which, const QString& prefix, const QString& text);
@@ -384,6 +420,12 @@ private:
     // The records of the reading passed over because their number is in the bank already.
     std::mutex m_skippedMutex;
     QStringList m_numberTakenRecords;
+    // The records of the reading the batches left unsaved, with the reason (under m_skippedMutex).
+    QList<NotSaved> m_notSavedRecords;
+    // Why the last SaveOne saved nothing (empty: it saved, or the number was taken).
+    QString m_saveError;
+    // The records the batches left unsaved since the last call.
+    QList<NotSaved> TakeNotSaved();
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

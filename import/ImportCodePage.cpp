@@ -759,8 +759,8 @@ int MatchesField(const QByteArray& text)
 
 int LineSplitter::BeginsField(const QByteArray& ahead)
 {
-    // Fill never lies inside a value: the CR before it ended the line.
-    if (!ahead.isEmpty() && IsFill(ahead.at(0)))
+    // Fill (any control byte) never lies inside a value: the line end before it ended the line.
+    if (!ahead.isEmpty() && IsControl(ahead.at(0)))
         return 1;
     // A byte-order mark may stand where a part of a joined file begins.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
@@ -779,34 +779,44 @@ bool LineSplitter::Complete(End end)
 void LineSplitter::JoinHeld()
 {
     m_crHeld = false;
+    m_lfHeld = false;
     m_line += QByteArray(1 + std::exchange(m_moreCrs, 0), ' ');
     m_line += std::exchange(m_ahead, QByteArray());
 }
 
-bool LineSplitter::Feed(char c)
+bool LineSplitter::FeedAfterLf(char c)
 {
-    if (!m_crHeld)
-        return FeedFree(c);
     if (m_ahead.isEmpty() && c == '\n') {
-        // CR LF (and the CRs right before it: CR CR LF is one line end too).
-        m_crHeld = false;
-        m_moreCrs = 0;
-        return Complete(End::Pair);
+        // LF LF: the first ends its line; the second waits for what follows it.
+        return Complete(End::Lf);
     }
-    if (m_lastEnd == End::LoneCr) {
-        // In a part whose lines end in a lone CR, a CR ends the line.
-        m_crHeld = false;
-        Complete(End::LoneCr);
+    if (m_ahead.isEmpty() && c == '\r') {
+        // LF CR: one line end.
+        m_lfHeld = false;
+        Complete(End::Lf);
+        m_endedBy = '\n';
         FeedFree(c);
         return true;
     }
-    if (m_ahead.isEmpty() && c == '\r') {
-        // Two CRs or more: what follows the last tells what all of them are.
-        ++m_moreCrs;
-        return false;
-    }
+    // In a part whose lines end in a lone LF, an LF ends the line.
+    if (m_lastEnd == End::Lf)
+        return EndHeld(c, End::Lf);
+    return ReadAhead(c, End::Lf);
+}
+
+bool LineSplitter::EndHeld(char c, End end)
+{
+    m_crHeld = false;
+    m_lfHeld = false;
+    Complete(end);
+    FeedFree(c);
+    return true;
+}
+
+bool LineSplitter::ReadAhead(char c, End end)
+{
     if (c == '\r' || c == '\n') {
-        // The text after the CR ended before it began a field: the CR lay inside the value.
+        // The text after the line end ended before it began a field: the line end lay inside the value.
         JoinHeld();
         return FeedFree(c);
     }
@@ -819,11 +829,35 @@ bool LineSplitter::Feed(char c)
         return false;
     }
     m_crHeld = false;
+    m_lfHeld = false;
     m_moreCrs = 0;
     const QByteArray next = std::exchange(m_ahead, QByteArray());
-    Complete(End::LoneCr);
+    Complete(end);
     m_line = next;
     return true;
+}
+
+bool LineSplitter::Feed(char c)
+{
+    if (m_lfHeld)
+        return FeedAfterLf(c);
+    if (!m_crHeld)
+        return FeedFree(c);
+    if (m_ahead.isEmpty() && c == '\n') {
+        // CR LF (and the CRs right before it: CR CR LF is one line end too).
+        m_crHeld = false;
+        m_moreCrs = 0;
+        return Complete(End::Pair);
+    }
+    // In a part whose lines end in a lone CR, a CR ends the line.
+    if (m_lastEnd == End::LoneCr)
+        return EndHeld(c, End::LoneCr);
+    if (m_ahead.isEmpty() && c == '\r') {
+        // Two CRs or more: what follows the last tells what all of them are.
+        ++m_moreCrs;
+        return false;
+    }
+    return ReadAhead(c, End::LoneCr);
 }
 
 bool LineSplitter::FeedFree(char c)
@@ -841,6 +875,12 @@ bool LineSplitter::FeedFree(char c)
     }
     m_endedBy = 0;
     if (c == '\n') {
+        // A lone LF in a part whose lines end in CR LF, LF CR or a lone CR is read as a lone CR is there:
+        // what follows it tells whether it ends the line.
+        if (m_lastEnd == End::Pair || m_lastEnd == End::LoneCr) {
+            m_lfHeld = true;
+            return false;
+        }
         m_endedBy = c;
         return Complete(End::Lf);
     }
@@ -855,11 +895,12 @@ QByteArray LineSplitter::Take()
 
 QByteArray LineSplitter::Rest()
 {
-    // The file ended after a CR: with nothing after it, it ended the last line; what followed it without
-    // beginning a field is part of the value.
-    if (m_crHeld) {
+    // The file ended after a CR (or a held LF): with nothing after it, it ended the last line; what
+    // followed it without beginning a field is part of the value.
+    if (m_crHeld || m_lfHeld) {
         if (m_ahead.isEmpty()) {
             m_crHeld = false;
+            m_lfHeld = false;
             m_moreCrs = 0;
         }
         else
@@ -883,6 +924,12 @@ QList<QByteArray> LineSplitter::Split(const QByteArray& bytes)
 bool IsFill(char c)
 {
     return c == '\0' || c == '\x1A';
+}
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
 }
 
 } // namespace ImportCodePage

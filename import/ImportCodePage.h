@@ -139,12 +139,13 @@ bool IsUtf16(const QByteArray& head);
 
 namespace ImportCodePage {
 
-// Splits the bytes of a text file into lines at its line ends, line by line: CR LF, LF CR and a lone LF are
-// one line end each, wherever they stand (files joined from parts with different conventions). A lone CR
-// ends a line where the lines before it end in a lone CR (a file, or a part of one, of that convention), and
-// elsewhere only where the text after it begins a field (a tag, its indicators and a subfield mark, or a
-// continuation's blanks and mark): inside a value it is a blank of the value. Two CRs or more in a row are
-// read as one: a line end before a field or an LF, blanks of the value elsewhere.
+// Splits the bytes of a text file into lines at its line ends, line by line: CR LF and LF CR are one line
+// end each, wherever they stand (files joined from parts with different conventions). A lone CR or a lone
+// LF ends a line where the lines before it end in it (a file, or a part of one, of that convention; an LF
+// also where no line has ended yet), and elsewhere only where the text after it begins a field (a tag, its
+// indicators and a subfield mark, or a continuation's blanks and mark) or is fill, a line end or the end
+// of the file: inside a value it is a blank of the value. Two CRs or more in a row are read as one: a line
+// end before a field or an LF, blanks of the value elsewhere.
 class LineSplitter {
 public:
     // True when the byte completed a line; Take gives it.
@@ -163,12 +164,20 @@ private:
     // A lone CR read as a blank of the value: the bytes held after it join the line.
     void JoinHeld();
     bool FeedFree(char c);
+    // The byte after a lone LF held in a part of another convention.
+    bool FeedAfterLf(char c);
+    // The held lone line end ends the line (as end) in a part of its own convention; c comes after it.
+    bool EndHeld(char c, End end);
+    // The bytes after a held lone line end that is no line end of its part: text that begins a field (or
+    // fill) makes it a line end (as end); text that ends before that puts it inside the value as a blank.
+    bool ReadAhead(char c, End end);
 
     QByteArray m_line;
     QByteArray m_done;
     char m_endedBy = 0; // the line-end byte that completed the last line, while the next is still empty
     End m_lastEnd = End::None;
     bool m_crHeld = false; // a CR whose meaning waits for the bytes after it (m_ahead)
+    bool m_lfHeld = false; // the same for a lone LF
     int m_moreCrs = 0;     // the CRs right after the held one, read as it is
     QByteArray m_ahead;
 };
@@ -176,6 +185,9 @@ private:
 // The fill that DOS and some programs leave between records and after the last: NUL bytes and the DOS
 // end-of-file mark (Ctrl-Z).
 bool IsFill(char c);
+// A control byte: below 32 but the tab and the line ends, and DEL. Outside a line's text (before its first
+// character or after its last, or on a line of nothing else) it is fill, as NUL and Ctrl-Z are.
+bool IsControl(char c);
 
 } // namespace ImportCodePage
 

@@ -134,7 +134,8 @@ void Import::ReadSubjectHeadings(qint64 length)
 void Import::ReadPersonalNames(qint64 length)
 {
     DictionaryRead(length, false);
-    if (dialog && dialog->noteFile)
+    // A file counts as imported only when it was read whole and none of its headings was left unsaved.
+    if (dialog && dialog->noteFile && !dialog->stopped.load() && headingsFailed == 0)
         RecordFtpFile(QFileInfo(filePath).fileName(), length);
 }
 
@@ -162,6 +163,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     // Named at the end: records no page reads, records read in another page than the file's, and records
     // whose letters another page reads otherwise as well (the file's page a guess, or the record alone).
     QStringList unreadable, otherPage, guessed, ambiguous;
+    // The records whose heading was not saved, named at the end.
+    QStringList notSavedHeadings;
     // One heading in one transaction; a failure rolls it back and is counted.
     const auto save = [&] {
         if (recordUnreadable) {
@@ -173,6 +176,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         CatalogTransaction transaction(Main());
         if (!transaction.Begin()) {
             ++headingsFailed;
+            notSavedHeadings << QString::number(recordsRead);
             return;
         }
         failed = 0;
@@ -180,6 +184,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         if (failed || !transaction.Commit()) {
             transaction.Rollback();
             ++headingsFailed;
+            notSavedHeadings << QString::number(recordsRead);
             return;
         }
         recordsAdded += added;
@@ -188,6 +193,19 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     bool anyLine = false;
     // The lines that are no field, named at the end with their record.
     QStringList strays;
+    // The pending field ends at a line that does not continue it (see ReadDescriptions): a tag alone is
+    // named as a line that is no field.
+    const auto strayLine = [&](const QString& text) {
+        strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
+                                   : QStringLiteral("przed pierwszym rekordem: „%1”").arg(text));
+    };
+    const auto endField = [&] {
+        if (pending.size() > 5)
+            convert(pending);
+        else if (!pending.trimmed().isEmpty())
+            strayLine(pending.trimmed());
+        pending.clear();
+    };
     const auto readLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
@@ -195,14 +213,11 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             QString text = DecodeLine(bytes, reading.page).trimmed();
             if (text.size() > 80)
                 text = text.left(80) + QStringLiteral("…");
-            strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
-                                       : QStringLiteral("przed pierwszym rekordem: „%1”").arg(text));
+            strayLine(text);
             return;
         }
-        if (!continuation && anyLine && pending.size() > 5) {
-            convert(pending);
-            pending.clear();
-        }
+        if (!continuation && anyLine)
+            endField();
         if (start) {
             save();
             subjects ? ClearSubjectRecord() : ClearPersonalRecord();
@@ -219,6 +234,9 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         }
         if (continuation)
             bytes.remove(0, 5);
+        // A control byte inside a line's text (but MARC-8's escape) is no page's text: the record is refused.
+        if (ControlInText(bytes))
+            recordUnreadable = true;
         pending += DecodeLine(bytes, reading.page);
         anyLine = true;
     };
@@ -262,8 +280,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         if (!line.isEmpty())
             handleLine(line);
         records.Flush();
-        if (!pending.isEmpty())
-            convert(pending);
+        endField();
         save();
     }
     if (dialog) {
@@ -275,7 +292,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             dialog->ToEnd();
     }
     if (headingsFailed > 0)
-        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.").arg(headingsFailed));
+        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.\nRekordy nr: %2.")
+                        .arg(QString::number(headingsFailed), notSavedHeadings.join(QStringLiteral(", "))));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
     if (!unreadable.isEmpty())

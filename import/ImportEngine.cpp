@@ -10,6 +10,7 @@
 
 #include "catalog/CCoPublishedItem.h"
 #include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSettings>
 
 #include <algorithm>
 #include <utility>
@@ -62,8 +64,8 @@ void Import::RecordGatherer::Add(const QByteArray& raw)
 {
     // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
     const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
-    if (m_skipFill && bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsFill))
-        return; // fill between records
+    if (m_skipFill && bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsControl))
+        return; // fill between records or fields
     if (IsRecordStart(bytes))
         Flush();
     m_lines << bytes;
@@ -89,13 +91,22 @@ bool Import::NamedAlone(const ImportCodePage::ReadingChoice& reading) const
 
 QByteArray Import::ReaderLine(QByteArray bytes)
 {
-    qsizetype fill = 0;
-    while (fill < bytes.size() && ImportCodePage::IsFill(bytes.at(fill)))
-        ++fill;
-    if (fill == bytes.size())
+    // Control bytes outside the line's text (before its first character or after its last, blanks
+    // between them aside) are fill: gone. A line of fill and blanks alone is a blank line.
+    const auto blankOrControl = [](char c) { return c == ' ' || c == '\t' || ImportCodePage::IsControl(c); };
+    qsizetype first = 0;
+    while (first < bytes.size() && blankOrControl(bytes.at(first)))
+        ++first;
+    if (first == bytes.size())
         return QByteArray();
-    if (fill > 0 && IsRecordStart(bytes.mid(fill, 6)))
-        bytes.remove(0, fill);
+    qsizetype end = bytes.size();
+    while (blankOrControl(bytes.at(end - 1)))
+        --end;
+    const auto withoutControl = [](QByteArray part) {
+        part.removeIf([](char c) { return ImportCodePage::IsControl(c); });
+        return part;
+    };
+    bytes = withoutControl(bytes.left(first)) + bytes.mid(first, end - first) + withoutControl(bytes.mid(end));
     if (bytes.size() > 4 && bytes.at(0) != ' ' && bytes.mid(3, 2).contains('\t')) {
         qsizetype at = 3;
         while (at < bytes.size() && (bytes.at(at) == '\t' || bytes.at(at) == ' '))
@@ -105,6 +116,11 @@ QByteArray Import::ReaderLine(QByteArray bytes)
     // Any other tab is a blank of the text ("Seria\t;" ends with its mark after a blank).
     bytes.replace('\t', ' ');
     return bytes;
+}
+
+bool Import::ControlInText(const QByteArray& line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && ImportCodePage::IsControl(c); });
 }
 
 bool Import::IsFieldLine(const QByteArray& line)
@@ -450,15 +466,18 @@ void Import::ImportDescriptions(qint64 length)
         ShowMessage(QStringLiteral("Nie można otworzyć tabeli ZESTAW!") + kSevenBlanks);
         return;
     }
+    DropLeftStatements(Bank());
+    QString statementName;
     if (createStatement) {
         if (!sourceName.isEmpty())
             sourceName = QStringLiteral("źródło: ") + sourceName;
-        const QString name = QStringLiteral("Import - ")
-                             + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
+        statementName = (QStringLiteral("Import - ")
+                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
+                            .left(100);
         int id = 0;
         if (Sql::ScalarInt(Bank(),
                            QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
-                               .arg(Sql::QuoteLiteral(name.left(100)), Sql::QuoteLiteral(sourceName)),
+                               .arg(Sql::QuoteLiteral(statementName), Sql::QuoteLiteral(sourceName)),
                            id))
             statementId = id;
     }
@@ -483,30 +502,77 @@ void Import::ImportDescriptions(qint64 length)
         ReadDescriptions(length, readLayout);
     if (statementId > 0) {
         // An import that saved nothing leaves no empty statement, also after a lost link (over the link
-        // made again).
+        // made again, or by a later import when the server cannot be reached now).
         if (own && Bank()->m_linkLost)
             (void)own->Reopen();
-        (void)DropEmptyStatement(Bank(), statementId);
+        DropEmptyStatementNowOrLater(Bank(), statementId, statementName);
     }
 }
 
-bool Import::DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone, QString* error)
+namespace {
+
+// The statements left empty by imports that could not drop them (the server out of reach), in the
+// workstation's registry file: each "id<TAB>name".
+const char* const kLeftStatements = "Import/PusteZestawienia";
+
+QStringList LeftStatements(QSettings& registry)
+{
+    return registry.value(QLatin1String(kLeftStatements)).toStringList();
+}
+
+} // namespace
+
+void Import::DropEmptyStatementNowOrLater(CSQLConnection* bank, int statementId, const QString& name)
+{
+    if (statementId <= 0)
+        return;
+    if (!bank->m_linkLost && bank->IsConnected() && DropEmptyStatement(bank, statementId, nullptr, nullptr, name))
+        return;
+    QSettings registry(VeyPaths::RegistryFilePath(), QSettings::IniFormat);
+    QStringList left = LeftStatements(registry);
+    left << QString::number(statementId) + QLatin1Char('\t') + name;
+    registry.setValue(QLatin1String(kLeftStatements), left);
+}
+
+void Import::DropLeftStatements(CSQLConnection* bank)
+{
+    QSettings registry(VeyPaths::RegistryFilePath(), QSettings::IniFormat);
+    const QStringList left = LeftStatements(registry);
+    if (left.isEmpty())
+        return;
+    QStringList still;
+    for (const QString& entry : left) {
+        const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
+        const int id = entry.left(tab).toInt();
+        // A statement of that number and name that holds nothing goes; one that holds descriptions (or is
+        // gone, or has another name) stays as it is. Tried again by the next import when it cannot be run.
+        if (tab > 0 && id > 0 && !DropEmptyStatement(bank, id, nullptr, nullptr, entry.mid(tab + 1)))
+            still << entry;
+    }
+    if (still.isEmpty())
+        registry.remove(QLatin1String(kLeftStatements));
+    else
+        registry.setValue(QLatin1String(kLeftStatements), still);
+}
+
+bool Import::DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone, QString* error, const QString& name)
 {
     if (gone)
         *gone = false;
-    if (!bank || statementId <= 0)
+    if (!bank || statementId <= 0 || name.contains(QLatin1Char('$')))
         return false;
     // The row is locked first: a description being added to the statement holds it (the key check of
     // its link) until its transaction ends, and the lock waits for that. Only then are the members looked
     // at, by a command of its own that sees every link committed by then; none can come in after it.
     const QString id = QString::number(statementId);
+    const QString named = name.isEmpty() ? QString() : QStringLiteral(" AND ZST_NAZWA = ") + Sql::QuoteLiteral(name);
     if (!Sql::Exec(bank,
                    QStringLiteral("DO $$BEGIN "
                                   "PERFORM 1 FROM ZESTAW WHERE ZST_ID = %1 FOR UPDATE; "
-                                  "DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
+                                  "DELETE FROM ZESTAW WHERE ZST_ID = %1%2 AND NOT EXISTS "
                                   "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1); "
                                   "END$$")
-                       .arg(id),
+                       .arg(id, named),
                    error))
         return false;
     int left = 1;
@@ -521,8 +587,16 @@ void Import::ReadDescriptions(qint64 length, int layout)
 {
     Reset();
     recordsRead = recordsAdded = 0;
-    if (!OpenTables())
+    notSaved.clear();
+    if (!OpenTables()) {
+        // Nothing can be saved: said, not left to an empty closing screen.
+        if (dialog) {
+            dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
+            dialog->SetCounter(QString::number(0));
+        }
+        ShowMessage(QStringLiteral("Nie zapisano żadnego opisu: %1.").arg(m_saveError));
         return;
+    }
     if (dialog) {
         dialog->SetRange(1, int(length / 200));
         dialog->stopped = 0;
@@ -569,6 +643,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     {
         std::lock_guard lock(m_skippedMutex);
         m_numberTakenRecords.clear();
+        m_notSavedRecords.clear();
     }
     // The records passed over because their number is in the bank already (saved one by one).
     QStringList numbersTaken;
@@ -616,6 +691,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
             ++recordsAdded;
         else if (numberTaken)
             numbersTaken << label;
+        else
+            notSaved.append({label, lastSaveError});
     };
 
     ImportCodePage::LineSplitter lines;
@@ -643,6 +720,17 @@ void Import::ReadDescriptions(qint64 length, int layout)
             skipping = true;
         }
     };
+    // The pending field ends at a line that does not continue it: read when it holds more than its tag
+    // and indicators; a tag alone holds no field and is named as a line that is no field (it never
+    // joins the line after it).
+    const auto endField = [&] {
+        if (pending.size() > 5)
+            convert(pending);
+        else if (!pending.trimmed().isEmpty() && !skipping)
+            recordStrays << QStringLiteral("„%1”").arg(pending.trimmed());
+        pending.clear();
+        fieldPending = false;
+    };
     const auto handleLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
         const int recordPage = reading.page;
         const bool recordInUtf8 = recordPage == ImportCodePage::Utf8 && codePage != ImportCodePage::Utf8;
@@ -668,11 +756,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         }
         if (!start && !continuation && !bytes.trimmed().isEmpty())
             ++recordFields;
-        if (!continuation && (fieldPending || start) && pending.size() > 5) {
-            convert(pending);
-            pending.clear();
-            fieldPending = false;
-        }
+        if (!continuation && (fieldPending || start))
+            endField();
         const int lineRecord = start ? recordOrdinal + 1 : qMax(recordOrdinal, 1);
         if (start) {
             seriesSeen = 0;
@@ -704,7 +789,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            if (recordPage == ImportCodePage::NoPage)
+            if (recordPage == ImportCodePage::NoPage || ControlInText(bytes))
                 recordUnreadable = true;
             else if (recordPage != codePage && !recordInUtf8)
                 recordOtherPage = recordPage;
@@ -777,17 +862,21 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (!last.isEmpty())
             feedLine(last);
         records.Flush();
-        if (!pending.isEmpty() && !skipping)
-            convert(pending);
+        if (!skipping)
+            endField();
         // The last record's number is looked up as any other's (its last field may have given it).
         lookUpNumber();
         if (!skipping && recordSeen)
             save();
         recordsAdded += FlushSaves();
-        if (dialog && dialog->noteFile)
+        notSaved += TakeNotSaved();
+        // A file counts as imported only when none of its records was left unsaved by a failure: imported
+        // again, it saves them (those saved are passed over by their numbers).
+        if (dialog && dialog->noteFile && notSaved.isEmpty())
             RecordFtpFile(QFileInfo(filePath).fileName(), length);
     }
     recordsAdded += FlushSaves();
+    notSaved += TakeNotSaved();
     const bool lost = linkLost();
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
@@ -802,6 +891,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         numbersTaken += m_numberTakenRecords;
         m_numberTakenRecords.clear();
     }
+    if (!notSaved.isEmpty())
+        ShowMessage(NotSavedNote(notSaved));
     if (!numbersTaken.isEmpty())
         ShowMessage(NumbersTakenNote(numbersTaken));
     if (!notTaken.isEmpty())
@@ -849,6 +940,12 @@ QString Import::NumbersTakenNote(const QStringList& records)
 {
     return QStringLiteral("Pominięto opisy, których numery są już w banku (opisów: %1).\nRekordy nr: %2.")
         .arg(QString::number(records.size()), records.join(QStringLiteral(", ")));
+}
+
+QList<Import::NotSaved> Import::TakeNotSaved()
+{
+    std::lock_guard lock(m_skippedMutex);
+    return std::exchange(m_notSavedRecords, {});
 }
 
 bool Import::IsNewNumber()

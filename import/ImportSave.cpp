@@ -149,16 +149,21 @@ int Import::OpenTables()
 {
     m_tablesOpen = false;
     m_foldedLookups = 0;
+    m_saveError.clear();
     ForgetTerms();
-    if (!ConnectBankNow())
+    if (!ConnectBankNow()) {
+        m_saveError = lastSaveError = QStringLiteral("brak połączenia z bankiem opisów");
         return 0;
+    }
     static const char* tables[] = {"KAT_TYTUL", "KAT_UKD", "KAT_ISBN", "KAT_NUMER", "SERIA", "HASLA_OS", "SLOWA_KL", "WYST_SKL",
                                    "WYST_HOS", "WYST_SER", "WYST_NUM", "WYST_ISBN", "WYST_UKD", "WYST_TYT", "WYST_ZST", "OPIS"};
     for (const char* table : tables) {
         if (qstrcmp(table, "WYST_ZST") == 0 && !createStatement)
             continue;
-        if (!Sql::Exec(Bank(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(table))))
+        if (QString error; !Sql::Exec(Bank(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(table)), &error)) {
+            m_saveError = lastSaveError = FailureReason(Bank(), error);
             return 0;
+        }
     }
     m_tablesOpen = true;
     ReadFoldedIndexes();
@@ -435,10 +440,18 @@ int Import::GetBankIdentity()
     return m_lastBankId;
 }
 
-void Import::SaveFailed()
+void Import::SaveMessage(const QString& text)
+{
+    if (!quietRefusals)
+        ShowMessage(text);
+}
+
+void Import::SaveFailed(const QString& error)
 {
     failed = 1;
     m_stepFailed = true;
+    if (m_saveError.isEmpty())
+        m_saveError = FailureReason(Bank(), error);
 }
 
 QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr, int major) const
@@ -485,19 +498,23 @@ int Import::FindOrInsert(int which, int opisId, const QString& term, int major)
         major = std::clamp(documentType / 10, 1, 8);
     const DictionaryInfo& d = Info(which);
     int key = 0;
+    QString error;
     if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString(), major) + QStringLiteral(" SELECT id FROM k"),
-                        key))
-        ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
+                        key, nullptr, &error))
+        SaveMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
     if (key <= 0) {
-        ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
-        SaveFailed();
+        SaveMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
+        SaveFailed(error);
         return 1;
     }
     m_lastBankId = key;
     if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
                                .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), QString::number(key),
-                                    QString::number(opisId))))
-        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+                                    QString::number(opisId)),
+                   &error)) {
+        SaveMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+        SaveFailed(error);
+    }
     return 1;
 }
 
@@ -585,10 +602,14 @@ QList<QPair<int, QString>> Import::IndexTerms() const
 
 void Import::SaveIndexesStepByStep(int opisId, const PreparedSave& save)
 {
+    QString error;
     if (save.statement > 0
         && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                  .arg(QString::number(save.statement), QString::number(opisId))))
-        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+                                  .arg(QString::number(save.statement), QString::number(opisId)),
+                      &error)) {
+        SaveMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+        SaveFailed(error);
+    }
     for (const SaveTerm& term : save.terms)
         FindOrInsert(term.which, opisId, term.term, save.major);
 }
@@ -650,17 +671,20 @@ QString Import::PreparedSave::SqlValues() const
     return literals.join(QStringLiteral(", "));
 }
 
-bool Import::HoldWriteLock()
+bool Import::HoldWriteLock(QString* error)
 {
     int one = 0;
-    return !m_keysMissing || Sql::ScalarInt(Bank(), BankDictionaries::TakeWriteLockSql(), one);
+    return !m_keysMissing || Sql::ScalarInt(Bank(), BankDictionaries::TakeWriteLockSql(), one, nullptr, error);
 }
 
 int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
 {
     numberTaken = false;
+    m_saveError.clear();
     CatalogTransaction transaction(Bank());
-    if (!transaction.Begin() || !HoldWriteLock()) {
+    QString error;
+    if (!transaction.Begin() || !HoldWriteLock(&error)) {
+        m_saveError = FailureReason(Bank(), error.isEmpty() ? transaction.Error() : error);
         failed = 1;
         return 0;
     }
@@ -728,7 +752,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         mine.clear();
         opisId = 0;
         bool noRow = false;
-        const bool inserted = Sql::ScalarInt(Bank(), insert, opisId, &noRow);
+        const bool inserted = Sql::ScalarInt(Bank(), insert, opisId, &noRow, &error);
         if (inserted && noRow) {
             transaction.Rollback();
             numberTaken = true;
@@ -739,6 +763,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         if (!inserted || opisId <= 0) {
             transaction.Rollback();
             failed = 1;
+            m_saveError = FailureReason(Bank(), error);
             if (opisFailed)
                 *opisFailed = true;
             return 0;
@@ -746,18 +771,23 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         SaveIndexesStepByStep(opisId, save);
     }
     m_lastBankId = opisId;
-    if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId))
-        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+    // The link to the caller's statement belongs to the description: without it nothing is kept.
+    if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId, &error)) {
+        failed = 1;
+        m_saveError = FailureReason(Bank(), error);
+    }
     if (failed) {
         transaction.Rollback();
         return 0;
     }
     const QString transactionId = transaction.Owned() ? LostCommit::TransactionId(Bank()) : QString();
     if (!transaction.Commit()) {
-        if (transaction.Owned() && CommitLostButStored(transactionId, 1)) {
+        QString reason;
+        if (transaction.Owned() && CommitLostButStored(transactionId, 1, &reason)) {
             confirmed += mine;
             return 1;
         }
+        m_saveError = transaction.Owned() ? reason : FailureReason(Bank(), transaction.Error());
         failed = 1;
         return 0;
     }
@@ -765,11 +795,18 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     return 1;
 }
 
-bool Import::CommitLostButStored(const QString& transactionId, int descriptions)
+bool Import::CommitLostButStored(const QString& transactionId, int descriptions, QString* reason)
 {
     const QString notSaved = QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(descriptions);
+    if (reason) {
+        // The server's words of the COMMIT that failed; none when the transaction was found undone before it.
+        const QString error = Bank()->m_lastEndError;
+        *reason = Bank()->m_linkLost || !error.isEmpty()
+                      ? FailureReason(Bank(), error)
+                      : QStringLiteral("serwer wycofał transakcję zapisu, zanim została zatwierdzona");
+    }
     if (!Bank()->m_linkLost || transactionId.isEmpty()) {
-        ShowMessage(notSaved);
+        SaveMessage(notSaved);
         return false;
     }
     // The link died at the COMMIT: the server may have stored the descriptions all the same. It is asked
@@ -786,14 +823,16 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions)
     case LostCommit::Outcome::Stored:
         return true;
     case LostCommit::Outcome::NotStored:
-        ShowMessage(notSaved);
+        SaveMessage(notSaved);
         return false;
     case LostCommit::Outcome::Unknown:
         break;
     }
-    ShowMessage(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane podczas zatwierdzania zapisu i nie udało się go "
+    SaveMessage(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane podczas zatwierdzania zapisu i nie udało się go "
                                "odnowić. Nie wiadomo, czy opisy zostały zapisane (opisów: %1).")
                     .arg(descriptions));
+    if (reason)
+        *reason = QStringLiteral("połączenie z serwerem zostało przerwane podczas zatwierdzania zapisu; nie wiadomo, czy opis zapisano");
     return false;
 }
 
@@ -831,14 +870,19 @@ void Import::ForgetTerms()
 
 int Import::Zapisz()
 {
+    lastSaveError.clear();
+    lastRefusal.clear();
+    numberTaken = false;
     if (documentType >= 70) {
         // Periodicals and cartographic documents are not taken into the bank.
         failed = 1;
+        lastSaveError = QStringLiteral("bank nie przyjmuje opisów czasopism i dokumentów kartograficznych");
         return 0;
     }
-    if (!m_tablesOpen && !OpenTables())
+    if (!m_tablesOpen && !OpenTables()) {
+        lastSaveError = m_saveError;
         return 0;
-    lastRefusal.clear();
+    }
     if (const QString refusal = TooLongHeading(); !refusal.isEmpty()) {
         lastRefusal = refusal;
         if (!quietRefusals)
@@ -850,6 +894,8 @@ int Import::Zapisz()
     Confirmed confirmed;
     bool opisFailed = false;
     const int saved = SaveOne(save, confirmed, &opisFailed);
+    if (!saved && !numberTaken)
+        lastSaveError = m_saveError.isEmpty() ? FailureReason(Bank(), QString()) : m_saveError;
     if (opisFailed && !subtitle.isEmpty())
         title.chop(subtitle.size() + 3);
     // A save inside a caller's transaction is not yet committed: its rows are not kept for the run.
@@ -989,11 +1035,23 @@ QString Import::BatchCall(const QList<PreparedSave>& queue) const
 
 int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
 {
-    CatalogTransaction transaction(Bank());
-    if (!transaction.Begin() || !HoldWriteLock()) {
+    // The records of the batch not saved for a failure, with the reason; the whole batch when it is not
+    // kept (its records passed over for their number included: it is not known that they are in the bank
+    // when one of the batch met its number first).
+    QList<NotSaved> notSaved;
+    const auto noneKept = [&](const QString& reason) {
+        notSaved.clear();
+        for (const PreparedSave& save : queue)
+            notSaved.append({save.label, reason});
+        std::lock_guard lock(m_skippedMutex);
+        m_notSavedRecords += notSaved;
         failed = 1;
         return 0;
-    }
+    };
+    CatalogTransaction transaction(Bank());
+    QString error;
+    if (!transaction.Begin() || !HoldWriteLock(&error))
+        return noneKept(FailureReason(Bank(), error.isEmpty() ? transaction.Error() : error));
     int added = 0;
     Confirmed confirmed;
     // The records passed over because their number is in the bank already: named when the batch is kept.
@@ -1001,7 +1059,9 @@ int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
     // The whole batch in one call, in one subtransaction (the call's statement, taken back alone when
     // it fails).
     QString result;
-    if (!queue.isEmpty() && Sql::Scalar(Bank(), call, result)) {
+    // The words of the last failure in the batch's transaction, for a commit that fails after it.
+    QString lastFailure;
+    if (!queue.isEmpty() && Sql::Scalar(Bank(), call, result, nullptr, &error)) {
         // The answer: the OPIS_ID of each description (0: its number is already in the bank), then the
         // keys of the terms of those saved.
         const QStringList ids = result.split(QLatin1Char(','));
@@ -1021,15 +1081,18 @@ int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
         if (ids.size() != next) {
             // An answer that cannot be read: nothing of this batch is kept.
             transaction.Rollback();
-            failed = 1;
-            return 0;
+            return noneKept(QStringLiteral("odpowiedź serwera na zapis opisów była nieczytelna"));
         }
-    } else if (!TransactionMark::Broken(Bank())) {
+    } else if (lastFailure = FailureReason(Bank(), error); !TransactionMark::Broken(Bank())) {
         // The batch failed and was taken back whole: the descriptions go one by one, the number of each
         // looked up first, so that the one that fails is reported as it always is and the others are
         // saved. What the cache knew may be out of date (a row deleted meanwhile): it starts afresh.
         ForgetTerms();
-        for (qsizetype r = 0; r < queue.size() && !TransactionMark::Broken(Bank()); ++r) {
+        for (qsizetype r = 0; r < queue.size(); ++r) {
+            if (TransactionMark::Broken(Bank())) {
+                // The transaction is lost: nothing of the batch is kept (its commit fails, named below).
+                break;
+            }
             Confirmed one;
             if (NumberTaken(queue.at(r).checkedNumber)) {
                 skipped << queue.at(r).label;
@@ -1038,27 +1101,69 @@ int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
                 confirmed += one;
             } else if (numberTaken) {
                 skipped << queue.at(r).label;
+            } else {
+                lastFailure = m_saveError.isEmpty() ? FailureReason(Bank(), QString()) : m_saveError;
+                notSaved.append({queue.at(r).label, lastFailure});
             }
         }
     }
     const QString transactionId =
         transaction.Owned() && !TransactionMark::Broken(Bank()) ? LostCommit::TransactionId(Bank()) : QString();
+    const bool broken = TransactionMark::Broken(Bank());
     if (!transaction.Commit()) {
         // The batch is kept whole or not at all: counted whole when the server stored it though its answer
         // was lost, else none of it, whatever its statements reported.
-        if (CommitLostButStored(transactionId, int(queue.size()))) {
+        QString reason;
+        if (CommitLostButStored(transactionId, int(queue.size()), &reason)) {
             std::lock_guard lock(m_skippedMutex);
             m_numberTakenRecords += skipped;
+            m_notSavedRecords += notSaved;
             ConfirmTerms(confirmed);
             return added;
         }
-        failed = 1;
-        return 0;
+        // A transaction undone by a failure in it: that failure's words.
+        if (broken && !lastFailure.isEmpty() && !Bank()->m_linkLost)
+            reason = lastFailure;
+        return noneKept(reason);
     }
     {
         std::lock_guard lock(m_skippedMutex);
         m_numberTakenRecords += skipped;
+        m_notSavedRecords += notSaved;
     }
     ConfirmTerms(confirmed);
     return added;
+}
+
+QString Import::FailureReason(const CSQLConnection* bank, const QString& diagnostics)
+{
+    if (bank && bank->m_linkLost)
+        return LinkLostReason();
+    return QStringLiteral("serwer banku nie przyjął opisu (%1)").arg(Sql::ServerReason(diagnostics));
+}
+
+QString Import::LinkLostReason()
+{
+    return QStringLiteral("połączenie z serwerem zostało przerwane");
+}
+
+QString Import::RecordsWithReason(const QStringList& records, const QString& reason)
+{
+    return QStringLiteral("Rekordy nr %1: %2.").arg(records.join(QStringLiteral(", ")), reason);
+}
+
+QString Import::NotSavedNote(const QList<NotSaved>& records)
+{
+    // Grouped by the reason, in the order each reason first came.
+    QStringList reasons;
+    QHash<QString, QStringList> byReason;
+    for (const NotSaved& record : records) {
+        if (!byReason.contains(record.reason))
+            reasons << record.reason;
+        byReason[record.reason] << record.record;
+    }
+    QString text = QStringLiteral("Nie zapisano opisów, których zapis się nie powiódł (opisów: %1).").arg(records.size());
+    for (const QString& reason : std::as_const(reasons))
+        text += QLatin1Char('\n') + RecordsWithReason(byReason.value(reason), reason);
+    return text;
 }

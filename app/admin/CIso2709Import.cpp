@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "db/Logger.h"
 #include "app/startup/CVEY2000App.h"
 #include "app/startup/CWaitDlg.h"
@@ -14,11 +15,16 @@
 #include "import/OwnBankSession.h"
 #include "import/RecordReading.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QHash>
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <dlfcn.h>
 
@@ -131,92 +137,208 @@ QStringList CIso2709Import::NamedReadings(const QString& text)
     return result.readings;
 }
 
+namespace {
+
+// The mark of the notes of a statement whose run has not been through every record.
+const QString kUnfinished = QStringLiteral(" (import niedokończony)");
+
+// The record text of a description without its first field (the identifier each run makes anew), as
+// the key a description of the same record has in every run.
+QString RecordKey(const QString& recordText)
+{
+    const qsizetype end = recordText.indexOf(QLatin1String("\r\n"));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(recordText.mid(end < 0 ? 0 : end + 2).toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+QString CIso2709Import::StatementNotes(int saved, bool finished)
+{
+    return (QStringLiteral("Zaimportowanych opisów: %1").arg(saved) + (finished ? QString() : kUnfinished)).left(100);
+}
+
+QString CIso2709Import::SavedBeforeQuestion(const SavedBefore& saved)
+{
+    QStringList numbers;
+    for (int n : saved.records)
+        numbers << QString::number(n);
+    return QStringLiteral("Opisy niektórych rekordów tego pliku zapisał już do banku import, który nie został dokończony "
+                          "(zestawienie: %1). Rekordów: %2.\nRekordy nr: %3.\n\nCzy pominąć te rekordy? Tak: zostaną "
+                          "zapisane tylko pozostałe. Nie: zostaną zapisane ponownie, jako nowe opisy.")
+        .arg(saved.statements.join(QStringLiteral(", ")), QString::number(saved.records.size()), numbers.join(QStringLiteral(", ")));
+}
+
 CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
-                                                   const std::function<QStringList(const QString&)>& convert)
+                                                   const std::function<QStringList(const QString&)>& convert,
+                                                   const std::function<bool(const SavedBefore&)>& leaveOut)
 {
     Result result;
     const QStringList records = SplitRecords(text);
     result.records = int(records.size());
     engine.SetConnection(bank);
+    const QString lost = Import::LinkLostReason();
     if (!engine.OpenTables()) {
-        for (int r = 1; r <= result.records; ++r)
-            result.failed << r;
         result.linkLost = bank->m_linkLost != 0;
+        const QString reason = result.linkLost ? lost : engine.SaveError();
+        for (int r = 1; r <= result.records; ++r) {
+            result.failed << r;
+            result.refused[reason.isEmpty() ? QStringLiteral("nie można otworzyć tabel banku opisów") : reason] << r;
+        }
         return result;
     }
-    const QString name = QStringLiteral("ISO-2709 - ")
-                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
-    // The notes count the descriptions saved: written once the records are through.
-    const auto notes = [](int saved) { return QStringLiteral("Zaimportowanych opisów: %1").arg(saved).left(100); };
-    bool ok = false;
-    result.statementId = MaintenanceSql::Int(bank,
-                                             QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) "
-                                                            "RETURNING ZST_ID")
-                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(notes(0))),
-                                             0, &ok);
-    if (!ok)
-        result.statementId = 0;
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        // Once the link is lost nothing more reaches the bank: the rest stay unsaved, untried.
-        if (bank->m_linkLost) {
-            result.linkLost = true;
-            result.failed << int(r + 1);
-            continue;
-        }
+    Import::DropLeftStatements(bank);
+    // Each record's field lines, and the engine made ready for its description (the statement as it is).
+    QList<QStringList> lines;
+    for (const QString& record : records)
+        lines << (convert ? convert(record) : QStringList());
+    const auto build = [&](qsizetype r) {
         const QString& record = records.at(r);
-        const QStringList lines = convert ? convert(record) : QStringList();
         engine.Reset();
         engine.SetStatement(result.statementId);
         engine.SetSourceKind(3);
         if (!record.isEmpty())
             engine.SetDocumentType(DocumentType(record));
-        // The reading of the record's bytes, as the module tells it (ImportCodePage::ReadingLine).
+        engine.ConvertRecord(IdentifierLine());
+        for (const QString& line : lines.at(r))
+            engine.ConvertRecord(line);
+        engine.BuildRecordText();
+    };
+
+    // The records an unfinished import saved: found by the texts of the descriptions its statement holds,
+    // each description for one record of the same text.
+    QSet<int> leftOut;
+    if (leaveOut) {
+        QHash<QString, QList<int>> byKey;
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            if (lines.at(r).isEmpty())
+                continue;
+            build(r);
+            const QString recordText = engine.RecordText();
+            if (!recordText.isEmpty())
+                byKey[RecordKey(recordText)] << int(r + 1);
+        }
+        QStringList keys;
+        for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+            keys << Sql::QuoteLiteral(it.key());
+        QList<QStringList> rows;
+        SavedBefore saved;
+        if (!keys.isEmpty()
+            && Sql::Rows(bank,
+                         QStringLiteral("SELECT d.k, count(*), string_agg(DISTINCT d.name, chr(9)) FROM (SELECT md5(convert_to(substr(o.OPIS_DANE, "
+                                        "strpos(o.OPIS_DANE, chr(13) || chr(10)) + 2), 'UTF8')) AS k, z.ZST_NAZWA::text AS name FROM ZESTAW z "
+                                        "JOIN WYST_ZST w ON w.WST_ZST_ID = z.ZST_ID JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID "
+                                        "WHERE z.ZST_NAZWA LIKE 'ISO-2709 - %' AND z.ZST_UWAGI::text LIKE %1) d "
+                                        "WHERE d.k = ANY (ARRAY[%2]::text[]) GROUP BY d.k")
+                             .arg(Sql::QuoteLiteral(QStringLiteral("%") + kUnfinished), keys.join(QLatin1Char(','))),
+                         rows)) {
+            QSet<QString> statements;
+            for (const QStringList& row : rows) {
+                const QList<int> same = byKey.value(row.value(0));
+                saved.records += same.mid(0, row.value(1).toInt());
+                for (const QString& name : row.value(2).split(QLatin1Char('\t'), Qt::SkipEmptyParts))
+                    statements.insert(name);
+            }
+            std::sort(saved.records.begin(), saved.records.end());
+            saved.statements = QStringList(statements.cbegin(), statements.cend());
+            saved.statements.sort();
+        }
+        if (!saved.records.isEmpty() && leaveOut(saved)) {
+            leftOut = QSet<int>(saved.records.cbegin(), saved.records.cend());
+            result.savedBefore = saved.records;
+            result.savedBeforeIn = saved.statements;
+        }
+    }
+
+    const QString name = QStringLiteral("ISO-2709 - ")
+                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
+    bool ok = false;
+    result.statementId = MaintenanceSql::Int(bank,
+                                             QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) "
+                                                            "RETURNING ZST_ID")
+                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(StatementNotes(0, false))),
+                                             0, &ok);
+    if (!ok)
+        result.statementId = 0;
+    // Each description joins the statement and the notes count it in the description's own transaction:
+    // the notes hold however the run ends.
+    engine.SetStatementLink([&result, bank](int statementId, int opisId, QString* error) {
+        const QString id = QString::number(statementId);
+        return Sql::Exec(bank,
+                         QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
+                             .arg(id, QString::number(opisId)),
+                         error)
+               && Sql::Exec(bank,
+                            QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = %1 WHERE ZST_ID = %2")
+                                .arg(Sql::QuoteLiteral(StatementNotes(result.saved + 1, false)), id),
+                            error);
+    });
+    for (qsizetype r = 0; r < records.size(); ++r) {
         const int number = int(r + 1);
+        if (leftOut.contains(number))
+            continue;
+        // Once the link is lost nothing more reaches the bank: the rest stay unsaved, untried.
+        if (bank->m_linkLost) {
+            result.linkLost = true;
+            result.failed << number;
+            result.refused[lost] << number;
+            continue;
+        }
+        const QString& record = records.at(r);
+        // The reading of the record's bytes, as the module tells it (ImportCodePage::ReadingLine).
         NoteReading(record, number, result);
         if (record.startsWith(QStringLiteral("ERR  |length")))
             result.tooLong << number;
         else if (record.startsWith(QStringLiteral("ERR  |")))
             result.broken << number;
         if (record.contains(QStringLiteral("\nENC  |utf-8\n"))) {
-            result.utf8Despite09 << int(r + 1);
+            result.utf8Despite09 << number;
             Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
                 .WriteLine(QStringLiteral("Import ISO 2709: rekord nr %1 odczytano jako UTF-8, choć pozycja 09 etykiety "
                                           "wskazuje MARC-8.")
-                               .arg(r + 1));
+                               .arg(number));
         }
         // A record without any field (damaged or empty) is not saved.
         bool saved = false;
-        if (!lines.isEmpty()) {
-            engine.ConvertRecord(IdentifierLine());
-            for (const QString& line : lines)
-                engine.ConvertRecord(line);
-            engine.BuildRecordText();
+        if (!lines.at(r).isEmpty()) {
+            build(r);
             saved = engine.Zapisz();
         }
-        if (saved)
+        if (saved) {
             ++result.saved;
-        else
-            result.failed << int(r + 1);
-        if (!saved && !lines.isEmpty() && engine.HeadingTooLong())
-            result.headingTooLong << int(r + 1);
-        if (saved && engine.CharactersReplaced())
-            result.replaced << int(r + 1);
+            if (engine.CharactersReplaced())
+                result.replaced << number;
+            continue;
+        }
+        result.failed << number;
+        if (lines.at(r).isEmpty()) {
+            // Damaged records and those no page reads are named with their reason already.
+            if (!result.tooLong.contains(number) && !result.broken.contains(number) && !result.unreadable.contains(number))
+                result.refused[QStringLiteral("rekord nie zawiera żadnego pola opisu")] << number;
+        } else if (engine.HeadingTooLong()) {
+            result.headingTooLong << number;
+        } else {
+            const QString reason = engine.SaveError();
+            result.refused[reason.isEmpty() ? QStringLiteral("nie zapisano opisu") : reason] << number;
+        }
     }
+    engine.SetStatementLink({});
     result.linkLost = result.linkLost || bank->m_linkLost != 0;
     // A statement that holds nothing is not left behind, also when the link was lost (it is deleted over
-    // the link made again).
+    // the link made again, or by a later import).
     if (result.statementId > 0 && result.saved == 0) {
         if (bank->m_linkLost) {
             bank->Close();
             (void)bank->Open();
         }
-        if (!bank->m_linkLost && bank->IsConnected())
-            (void)Import::DropEmptyStatement(bank, result.statementId);
+        Import::DropEmptyStatementNowOrLater(bank, result.statementId, name.left(100));
         result.statementId = 0;
     }
-    if (result.statementId > 0
+    // A run through every record takes the mark of an unfinished one off its notes; a run that lost its
+    // link keeps it, and its records are asked about when the file is imported again.
+    if (result.statementId > 0 && !result.linkLost
         && !MaintenanceSql::Exec(bank, QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = %1 WHERE ZST_ID = %2")
-                                           .arg(MaintenanceSql::Q(notes(result.saved)), QString::number(result.statementId))))
+                                           .arg(MaintenanceSql::Q(StatementNotes(result.saved, true)), QString::number(result.statementId))))
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
             .WriteLine(QStringLiteral("Import ISO 2709: nie zapisano liczby opisów w uwagach zestawienia %1.").arg(result.statementId));
     return result;
@@ -241,6 +363,11 @@ QString CIso2709Import::ResultText(const Result& result)
         text = QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane, zapis nie został dokończony.\n") + text;
     if (!result.failed.isEmpty())
         text += QStringLiteral("\nNie zapisano rekordów nr: ") + NumberTexts(result.failed).join(QStringLiteral(", ")) + QLatin1Char('.');
+    for (auto it = result.refused.cbegin(); it != result.refused.cend(); ++it)
+        text += QLatin1Char('\n') + Import::RecordsWithReason(NumberTexts(it.value()), it.key());
+    if (!result.savedBefore.isEmpty())
+        text += QStringLiteral("\nPominięto rekordy, których opisy zapisał już niedokończony import (zestawienie: %1).\nRekordy nr: %2.")
+                    .arg(result.savedBeforeIn.join(QStringLiteral(", ")), NumberTexts(result.savedBefore).join(QStringLiteral(", ")));
     if (!result.tooLong.isEmpty())
         text += QStringLiteral("\nRekordy dłuższe niż 99 999 bajtów (więcej, niż zapisuje etykieta rekordu ISO 2709).\nRekordy nr: ")
                 + NumberTexts(result.tooLong).join(QStringLiteral(", ")) + QLatin1Char('.');
@@ -316,7 +443,16 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
         app->m_waitDlg->SetText(QStringLiteral("Zapisywanie opisów, proszę czekać..."));
         app->m_waitDlg->show();
     }
-    const CIso2709Import::Result result = CIso2709Import::SaveRecords(text, own.Connection(), *engine, services.convert);
+    // Records an unfinished import of the file saved before: the user chooses whether they are saved again.
+    const auto leaveOut = [app](const CIso2709Import::SavedBefore& saved) {
+        if (app && app->m_waitDlg)
+            app->m_waitDlg->hide();
+        const bool yes = VeyMessageBox(CIso2709Import::SavedBeforeQuestion(saved), Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+        if (app && app->m_waitDlg)
+            app->m_waitDlg->show();
+        return yes;
+    };
+    const CIso2709Import::Result result = CIso2709Import::SaveRecords(text, own.Connection(), *engine, services.convert, leaveOut);
     if (app && app->m_waitDlg)
         app->m_waitDlg->hide();
     VeyMessageBox(CIso2709Import::ResultText(result),

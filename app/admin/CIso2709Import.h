@@ -34,6 +34,14 @@ public:
     virtual bool HeadingTooLong() const { return false; }
     // The session the engine saves on (before OpenTables); the default keeps the engine's own.
     virtual void SetConnection(CSQLConnection* bank) { (void)bank; }
+    // After OpenTables or Zapisz that failed: why, for the user (the server's words, a lost link, a type
+    // the bank does not take); empty when not known.
+    virtual QString SaveError() const { return QString(); }
+    // After BuildRecordText: the record text the description is saved with; empty when not known.
+    virtual QString RecordText() const { return QString(); }
+    // The link of a saved description to the statement, written inside the description's transaction in
+    // place of the engine's own (false, with the diagnostics in error, fails the save).
+    virtual void SetStatementLink(std::function<bool(int statementId, int opisId, QString* error)> link) { (void)link; }
 };
 
 struct Iso2709ServicesHooks {
@@ -67,6 +75,19 @@ public:
         QList<int> broken;
         // The link to the bank's server was lost: the records after it were not tried.
         bool linkLost = false;
+        // The records not saved for a reason of the save (the server's words, the lost link, a type the
+        // bank does not take, no field of a description), by the reason.
+        QMap<QString, QList<int>> refused;
+        // The records left out, at the user's word, because an unfinished import saved them before (its
+        // statement holds them); the statements named.
+        QList<int> savedBefore;
+        QStringList savedBeforeIn;
+    };
+    // The records an unfinished import saved before, found by their record text (the identifier aside) in
+    // the statements of such imports.
+    struct SavedBefore {
+        QList<int> records;     // numbers (from 1) in the file
+        QStringList statements; // the names of the statements that hold them
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.
@@ -87,10 +108,17 @@ public:
     // ISO-8859-2 (możliwy też odczyt: Windows 1250)").
     static QStringList NamedReadings(const QString& text);
     // Creates the statement and saves every record; the statement id is 0 when it could not be made; its
-    // notes count the descriptions saved. A record the module read as UTF-8 against its leader is named
-    // in the program's log.
+    // notes count the descriptions saved, each in its transaction, and say "(import niedokończony)" until
+    // the run has been through every record. A record the module read as UTF-8 against its leader is
+    // named in the program's log. Records an unfinished import saved before are asked about (leaveOut,
+    // when given: true leaves them out) before anything is saved.
     static Result SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
-                              const std::function<QStringList(const QString&)>& convert);
+                              const std::function<QStringList(const QString&)>& convert,
+                              const std::function<bool(const SavedBefore&)>& leaveOut = {});
+    // The statement's notes: the descriptions saved, and whether the run is through every record.
+    static QString StatementNotes(int saved, bool finished);
+    // The question before the save when records were saved before by an unfinished import.
+    static QString SavedBeforeQuestion(const SavedBefore& saved);
     // The record's reading, as the module tells it (ImportCodePage::ReadingLine), noted in the result:
     // refused, named with its other readings, or read in another page than leader/09 names.
     static void NoteReading(const QString& record, int number, Result& result);

@@ -47,6 +47,9 @@ public:
         m_engine.bankConnection = bank;
         m_engine.connectBank = {};
     }
+    QString SaveError() const override { return m_engine.lastSaveError; }
+    QString RecordText() const override { return Import::JoinRecordLines(m_engine.recordLines); }
+    void SetStatementLink(std::function<bool(int, int, QString*)> link) override { m_engine.addToStatement = std::move(link); }
 
 private:
     Import m_engine;

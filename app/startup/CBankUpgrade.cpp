@@ -148,19 +148,6 @@ struct KeysReport {
     QStringList notes;
 };
 
-// The server's own words of a failure's diagnostics (its "Komunikat" lines), for the user.
-QString ServerReason(const QString& diagnostics)
-{
-    QStringList messages;
-    for (const QString& line : diagnostics.split(QLatin1Char('\n'))) {
-        const QString text = line.trimmed();
-        if (text.startsWith(QLatin1String("Komunikat: ")))
-            messages << text.mid(int(qstrlen("Komunikat: ")));
-    }
-    const QString reason = messages.isEmpty() ? diagnostics.trimmed() : messages.join(QLatin1Char(' '));
-    return reason.isEmpty() ? QStringLiteral("błąd serwera bazy danych") : reason;
-}
-
 // A list of pairs shown at the start: the first lines, the rest named by their count (the log has all).
 constexpr int kPairsShown = 20;
 
@@ -195,7 +182,7 @@ void CompleteBankUniqueKeys(CSQLConnection& bank, KeysReport& report)
                            "Do czasu ich założenia każdy zapis do banku (import z pliku, z serwera FTP, z pliku ISO 2709, "
                            "zapis wyników Z39.50) czeka na blokadę zapisu banku, więc stanowiska zapisują kolejno i żaden opis "
                            "nie zostanie zapisany dwa razy. Program spróbuje założyć klucze przy następnym uruchomieniu.")
-                .arg(ServerReason(reason));
+                .arg(Sql::ServerReason(reason));
         log.WriteLine(text);
         report.notes << text;
     };
@@ -354,7 +341,7 @@ void MoveLibraryReferences(CSQLConnection& bank, CSQLConnection* main, KeysRepor
             main->RollbackTrans();
         const QString text = QStringLiteral("Nie udało się przenieść w katalogu biblioteki oznaczeń opisów przejętych z banku opisów "
                                             "na opisy scalone w banku. Przyczyna: %1\nProgram spróbuje ponownie przy następnym uruchomieniu.")
-                                 .arg(ServerReason(error));
+                                 .arg(Sql::ServerReason(error));
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
         report.notes << text;
         return;

@@ -9,6 +9,7 @@
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "tests/import/CodePageCases.h"
+#include "tests/import/ImportFaults.h"
 #include "tests/import/ImportTestProgress.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
@@ -94,6 +95,8 @@ public:
 class TestImportBank : public QObject {
     Q_OBJECT
 private:
+    // The records of a file of the fault table (one batch).
+    static constexpr int kFaultRecords = 5;
     std::unique_ptr<TestDb::Fresh> m_bank;
     QTemporaryDir m_dir;
 
@@ -128,6 +131,17 @@ private:
         });
     }
     QString S(const QString& sql) { return m_bank->scalar(sql); }
+    // The statement that ends every session of the bank but the application's and the test's: the
+    // import's own. Empty when the two cannot be told.
+    QString EndOtherSessions()
+    {
+        QString appPid, testPid;
+        if (!Sql::Scalar(&VeyApp().m_bankConnection, QStringLiteral("SELECT pg_backend_pid()"), appPid)
+            || !Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid))
+            return QString();
+        return QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
+            .arg(m_bank->name(), appPid, testPid);
+    }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
@@ -151,8 +165,9 @@ private:
 private slots:
     void initTestCase()
     {
-        // Failed statements are logged: a log folder of the test's own.
+        // Failed statements are logged: a log folder of the test's own; the workstation's registry file too.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
         QDir().mkpath(m_dir.filePath(QStringLiteral("home/Korfin/VEY Lumetra/LOG")));
         m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
         QVERIFY(m_bank->ok());
@@ -452,6 +467,124 @@ private slots:
                      qPrintable(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'")));
     }
 
+    // A control byte (below 32 but the tab and the line ends, and DEL) read by one rule wherever it stands:
+    // outside a line's text it is fill (a line of its own between records or fields, before a record's
+    // first line or a field's tag, after a value), dropped; inside a value it makes the record text of no
+    // page, and the record is named, not saved. Every control byte, each in a record of its own, in every
+    // line-end form of a Windows 1250 file.
+    void controlBytesAtEachPlace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("inside");
+        QByteArray controls;
+        for (int c = 0; c < 32; ++c)
+            if (c != '\t' && c != '\n' && c != '\r')
+                controls += char(c);
+        controls += '\x7F';
+        const QList<QPair<const char*, QByteArray>> ends{{"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"lone CR", "\r"}};
+        const QStringList places{"a line of its own between records", "a line of its own between fields", "before a record's first line",
+                                 "before a field's tag", "after a value", "inside a value"};
+        for (const auto& [endName, end] : ends) {
+            for (qsizetype place = 0; place < places.size(); ++place) {
+                QByteArray bytes;
+                for (qsizetype k = 0; k < controls.size(); ++k) {
+                    const QByteArray b(1, controls.at(k));
+                    const QByteArray n = QByteArray::number(k + 1);
+                    // Record k (from 1): its number, an author and a title with a letter of Windows 1250 ("ł").
+                    bytes += (place == 2 ? b : QByteArray()) + "001  $ac" + n + end;
+                    bytes += "100  $aAutor " + n + (place == 4 ? b : QByteArray()) + end;
+                    if (place == 1)
+                        bytes += b + end;
+                    bytes += (place == 3 ? b : QByteArray()) + "245  $aTytu\xB3" + (place == 5 ? b : QByteArray()) + " " + n + end;
+                    if (place == 0)
+                        bytes += b + end;
+                }
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(endName), places.at(place)))) << bytes << (place == 5);
+            }
+        }
+    }
+    void controlBytesAtEachPlace()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, inside);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("controls.txt", bytes), 0);
+        const int records = 30;
+        QStringList expected;
+        for (int k = 1; k <= records; ++k)
+            expected << QStringLiteral("c%1:Tytuł %1:Autor %1").arg(k);
+        if (!inside) {
+            QCOMPARE(p.messages, QStringList());
+            QCOMPARE(e.recordsAdded, records);
+            QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || OPIS_AUTOR, '|' ORDER BY OPIS_ID) FROM OPIS"),
+                     expected.join('|'));
+            return;
+        }
+        // Inside a value: no record is saved, each is named (a NUL byte as a damaged record, the others as
+        // records that are text in no page).
+        QCOMPARE(e.recordsAdded, 0);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);
+        const QString said = p.messages.join('\n');
+        for (int k = 1; k <= records; ++k)
+            QVERIFY2(said.contains(QStringLiteral("%1 (c%1)").arg(k)), qPrintable(QString::number(k) + ": " + said));
+    }
+
+    // A lone CR or a lone LF inside a value is a blank of the value, but in a file (or a part) whose lines
+    // end in it, where it ends the line, and the rest of the value is named as a line that is no field; CR
+    // LF and LF CR end the line wherever they stand. Each inside a value of a file of each convention.
+    void lineEndInsideAValue_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<QByteArray>("inner");
+        const QList<QPair<const char*, QByteArray>> ends{{"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"lone CR", "\r"}};
+        for (const auto& [fileName, file] : ends)
+            for (const auto& [innerName, inner] : ends)
+                QTest::newRow(qPrintable(QStringLiteral("%1 inside a value of a %2 file").arg(QLatin1String(innerName), QLatin1String(fileName))))
+                    << file << inner;
+    }
+    void lineEndInsideAValue()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(QByteArray, inner);
+        const QByteArray bytes = "001  $ak1" + end + "245  $aPierwsza" + end + "001  $ak2" + end + "100  $aKowalski, Jan" + end + "24510$aDruga"
+                                 + inner + "g\xC4\x99\xC5\x9Bla / $cJan Kowalski." + end + "001  $ak3" + end + "245  $aTrzecia" + end;
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("inner.txt", bytes), 0);
+        // A blank where the byte is no line end of the file; the line ends there where it is.
+        const bool ends = inner.size() == 2 || inner == end;
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("k1:Pierwsza|k2:%1|k3:Trzecia").arg(ends ? "Druga" : "Druga gęśla"));
+        QCOMPARE(p.messages, ends ? QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                                "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2 (k2): „gęśla / $cJan Kowalski.”"}
+                                  : QStringList());
+    }
+
+    // A line of blanks or a tag alone never joins the field line after it: a line of blanks is a blank
+    // line, a tag alone is named as a line that is no field.
+    void shortLinesJoinNothing_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("messages");
+        for (int blanks = 1; blanks <= 5; ++blanks)
+            QTest::newRow(qPrintable(QStringLiteral("%1 blanks").arg(blanks))) << QByteArray(blanks, ' ') << QStringList();
+        QTest::newRow("tabs") << QByteArray("\t\t") << QStringList();
+        QTest::newRow("a tag alone")
+            << QByteArray("500") << QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                                "(wierszy: 2). Sprawdź te rekordy.\nrekord nr 1 (s1): „500”\nrekord nr 1 (s1): „500”"};
+    }
+    void shortLinesJoinNothing()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, messages);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("short.txt", "001  $as1\r\n" + line + "\r\n245  $aTytul\r\n" + line + "\r\n001  $as2\r\n245  $aDrugi\r\n"), 0);
+        QCOMPARE(p.messages, messages);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("s1:Tytul|s2:Drugi"));
+    }
+
     // Characters the bank's code page lacks are written as "?" and the records that held them named; a
     // letter in UTF-8 in a file of Windows 1250 is read as the letter, and its record named.
     void charactersOutsideTheCodePage_data()
@@ -736,7 +869,14 @@ private slots:
         Run(e, p, WriteText("fail.txt", "001  $af1\n245  $aPierwszy\n440  $aZła seria\n650  $aHasło po błędzie\n"
                                     "001  $af2\n245  $aDrugi\n"), 1);
         QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
-        QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
+        // The description is named at the end with the server's words.
+        QCOMPARE(p.messages.size(), 3);
+        QCOMPARE(p.messages.mid(0, 2), (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
+        QVERIFY2(p.messages.last().startsWith("Nie zapisano opisów, których zapis się nie powiódł (opisów: 1).\nRekordy nr 1 (f1): serwer "
+                                              "banku nie przyjął opisu (")
+                     && p.messages.last().contains("ck_test_seria"),
+                 qPrintable(p.messages.last()));
+        QCOMPARE(e.notSaved.size(), 1);
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), QString("Drugi"));
         QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Pierwszy'"), 0);
@@ -766,8 +906,11 @@ private slots:
         ImportTestProgress p;
         Run(e, p, WriteText("batch.txt", text), 1);
         QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
+        QCOMPARE(e.notSaved.size(), 1);
+        QCOMPARE(e.notSaved.first().record, QString("2 (b2)"));
+        QVERIFY2(e.notSaved.first().reason.contains("ck_test_seria"), qPrintable(e.notSaved.first().reason));
         QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID.",
-                                          Import::NumbersTakenNote({"4 (b1)"})}));
+                                          Import::NotSavedNote(e.notSaved), Import::NumbersTakenNote({"4 (b1)"})}));
         QCOMPARE(e.recordsAdded, 254);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 254);
         QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS WHERE OPIS_NUMER LIKE 'b%'"),
@@ -1236,9 +1379,8 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             bytes += QString("001  $al%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
         CSQLConnection& bank = VeyApp().m_bankConnection;
-        QString appPid, testPid;
-        QVERIFY(Sql::Scalar(&bank, QStringLiteral("SELECT pg_backend_pid()"), appPid));
-        QVERIFY(Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid));
+        const QString others = EndOtherSessions();
+        QVERIFY(!others.isEmpty());
         // Before any batch: the import's session ends itself at its first insert of a description.
         const auto dropTrigger = qScopeGuard([this] {
             (void)m_bank->exec("DROP TRIGGER IF EXISTS lose_link ON OPIS; DROP FUNCTION IF EXISTS lose_link()");
@@ -1251,8 +1393,6 @@ private slots:
         Import e;
         QuestionAtProgress p;
         p.at = at;
-        const QString others = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
-                                   .arg(m_bank->name(), appPid, testPid);
         p.atQuestion = [others] { TestDb::AdminExec(others); };
         p.answers = {false};
         Run(e, p, WriteText("lost.txt", QString::fromUtf8(bytes)), 1);
@@ -1265,14 +1405,61 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM OPIS"), saved);
         QCOMPARE(I("SELECT count(*) FROM ZESTAW"), saved > 0 ? 1 : 0);
         QCOMPARE(closing, QStringLiteral("Ilość dołączonych opisów:%1").arg(saved));
-        // A batch cut off in the middle is named as not saved before.
+        // A batch cut off in the middle is named as not saved before, and its records in the closing note.
         QStringList messages = p.messages;
-        if (messages.size() == 2 && messages.first().startsWith(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: ")))
+        if (!messages.isEmpty() && messages.first().startsWith(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: ")))
             messages.removeFirst();
+        if (!e.notSaved.isEmpty()) {
+            QVERIFY(!messages.isEmpty());
+            QCOMPARE(messages.takeFirst(), Import::NotSavedNote(e.notSaved));
+            for (const Import::NotSaved& n : std::as_const(e.notSaved))
+                QCOMPARE(n.reason, Import::LinkLostReason());
+        }
         QCOMPARE(messages, QStringList{QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
                                                       "Zapisano opisów: %1 (z odczytanych: %2).")
                                            .arg(QString::number(saved), QString::number(e.recordsRead))});
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // The server stops (not only the import's session) while an import that saved nothing runs: its
+    // empty statement cannot be dropped then. It is not left for good: the next import drops it.
+    void emptyStatementOfAStoppedServerGoesLater()
+    {
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QString("001  $az%1\n245  $aTytuł numer %1, plik dość długi\n").arg(i);
+        const QString others = EndOtherSessions();
+        QVERIFY(!others.isEmpty());
+        const auto allow = [this](const char* on) {
+            return QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS %2").arg(m_bank->name(), QLatin1String(on));
+        };
+        const auto restore = qScopeGuard([this, allow] {
+            TestDb::AdminExec(allow("true"));
+            (void)m_bank->exec("DROP TRIGGER IF EXISTS refuse ON OPIS; DROP FUNCTION IF EXISTS refuse()");
+        });
+        // Nothing is saved; at the question the server lets no one in any more and ends the import's session.
+        QVERIFY(m_bank->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'pełny dysk' "
+                             "USING ERRCODE = 'disk_full'; END $$; CREATE TRIGGER refuse BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        Import e;
+        QuestionAtProgress p;
+        p.at = 1;
+        p.atQuestion = [&] {
+            TestDb::AdminExec(allow("false"));
+            TestDb::AdminExec(others);
+        };
+        p.answers = {false};
+        Run(e, p, WriteText("stopped.txt", text), 1);
+        QCOMPARE(e.recordsAdded, 0);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+        TestDb::AdminExec(allow("true"));
+        QVERIFY(m_bank->exec("DROP TRIGGER refuse ON OPIS; DROP FUNCTION refuse()"));
+        // The next import drops it, and keeps its own.
+        Import next;
+        ImportTestProgress pn;
+        Run(next, pn, WriteText("next.txt", "001  $anext1\n245  $aNastępny\n"), 1);
+        QCOMPARE(next.recordsAdded, 1);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 1);
     }
 
     // A record whose number is in the bank already is passed over and named in the closing message, the
@@ -1303,9 +1490,10 @@ private slots:
         QCOMPARE(first.recordsAdded, 2);
         Import e;
         if (!batched)
-            e.addToStatement = [](int statement, int opis) {
+            e.addToStatement = [](int statement, int opis, QString* error) {
                 return Sql::Exec(&VeyApp().m_bankConnection,
-                                 QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(statement), QString::number(opis)));
+                                 QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(statement), QString::number(opis)),
+                                 error);
             };
         ImportTestProgress p;
         Run(e, p, WriteText("again.txt", "001  $ad1\n245  $aJest znowu\n001  $ad2\n245  $aNowy\n001  $aD3\n245  $aTeż jest znowu\n"), 1);
@@ -1446,6 +1634,103 @@ private slots:
         QVERIFY(Import::DropEmptyStatement(&cleaner, lone, &gone));
         QVERIFY(gone);
         QCOMPARE(I(QString("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(lone)), 0);
+    }
+
+    // Every record of a file ends in one of three ways: saved whole (its index rows and its statement
+    // link with it), passed over as already in the bank, or named in the closing note as not saved with
+    // the server's words (or the lost link); the closing screen counts those saved. Tried with a fault at
+    // each kind of statement the import sends, at the first, a middle and the last record of a batch,
+    // refused with one state or another or with the link ended, read as the import dialog reads a file
+    // and as the import from the descriptions server does, which notes the file as imported only when
+    // none of its records was left unsaved.
+    void everyRecordAccountedFor_data()
+    {
+        using S = ImportFaults::Statement;
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("fromServer");
+        for (const bool fromServer : {false, true}) {
+            QList<S> statements{S::Description, S::NewTerm, S::TermFlags, S::TermLink, S::StatementLink, S::Commit, S::StatementRow};
+            if (fromServer)
+                statements << S::FileNoted;
+            for (const ImportFaults::Fault& f : ImportFaults::Table(statements, kFaultRecords))
+                QTest::newRow(qPrintable((fromServer ? QStringLiteral("server file, ") : QStringLiteral("file, ")) + ImportFaults::Name(f)))
+                    << int(f.statement) << f.record << f.state << fromServer;
+        }
+    }
+    void everyRecordAccountedFor()
+    {
+        QFETCH(int, statement);
+        QFETCH(int, record);
+        QFETCH(QString, state);
+        QFETCH(bool, fromServer);
+        const ImportFaults::Fault fault{ImportFaults::Statement(statement), record, state};
+        const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
+        QString error;
+        QVERIFY2(m_bank->exec(ImportFaults::Install(fault), &error), qPrintable(error));
+        QString text;
+        for (int i = 1; i <= kFaultRecords; ++i)
+            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
+                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        TestMessageBoxes boxes;
+        Import e;
+        ImportTestProgress p;
+        p.noteFile = fromServer ? 1 : 0;
+        const QString path = WriteText("faults.txt", text);
+        Run(e, p, path, 1);
+        (void)m_bank->exec(ImportFaults::Clear());
+
+        const QString said = p.messages.join("\n|\n");
+        const int statementId = I("SELECT coalesce(max(ZST_ID), 0) FROM ZESTAW");
+        const bool linkEnded = state.isEmpty();
+        QStringList unsaved;
+        int saved = 0, lastAccounted = 0;
+        for (int i = 1; i <= kFaultRecords; ++i) {
+            const QString label = QStringLiteral("%1 (%2)").arg(QString::number(i), ImportFaults::Number(i));
+            const QString opis = S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(i)));
+            const auto named = std::find_if(e.notSaved.cbegin(), e.notSaved.cend(), [&](const Import::NotSaved& n) { return n.record == label; });
+            const bool isNamed = named != e.notSaved.cend();
+            QVERIFY2(opis.isEmpty() || !isNamed, qPrintable(label + " saved and named as not saved:\n" + said));
+            if (!opis.isEmpty()) {
+                ++saved;
+                lastAccounted = i;
+                // Whole: every index row and the statement link came with it.
+                for (const char* link : {"WYST_TYT", "WYST_HOS", "WYST_SKL"})
+                    QVERIFY2(I(QStringLiteral("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(link), opis)) >= 1,
+                             qPrintable(label + " without its " + link));
+                QCOMPARE(I("SELECT count(*) FROM WYST_NUM WHERE WNUM_OPIS_ID = " + opis), 1);
+                if (statementId > 0)
+                    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = %1 AND WST_ZST_ID = %2").arg(opis, QString::number(statementId))), 1);
+            } else if (isNamed) {
+                lastAccounted = i;
+                unsaved << label;
+                // With the server's words, or the lost link.
+                QVERIFY2(named->reason.contains(linkEnded ? QStringLiteral("połączenie z serwerem") : ImportFaults::RefusalText(state)),
+                         qPrintable(label + ": " + named->reason));
+            } else {
+                // Only records the reading never came to for a lost link are neither, and only after every
+                // record it came to; the closing message says the import was not finished.
+                QVERIFY2(linkEnded, qPrintable(label + " neither saved nor named:\n" + said));
+                QVERIFY2(said.contains(QStringLiteral("import nie został dokończony")) || said.contains(QStringLiteral("Nie zapisano żadnego opisu")),
+                         qPrintable(said));
+            }
+        }
+        for (int i = lastAccounted + 1; i <= kFaultRecords; ++i)
+            QVERIFY2(I(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(i))) == 0, qPrintable(said));
+        QCOMPARE(e.notSaved.size(), unsaved.size());
+        if (!unsaved.isEmpty())
+            QVERIFY2(p.messages.contains(Import::NotSavedNote(e.notSaved)), qPrintable(said));
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), saved);
+        QCOMPARE(e.recordsAdded, saved);
+        QCOMPARE(p.Read().counter, QString::number(saved));
+        // The file counts as imported only when every record came in (and its noting went through).
+        const bool noted = fromServer && saved == kFaultRecords && fault.statement != ImportFaults::Statement::FileNoted;
+        QCOMPARE(I("SELECT count(*) FROM FTP_LIST"), noted ? 1 : 0);
+        // No statement is left that holds nothing.
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)"), 0);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
     void noteFileInFtpList()

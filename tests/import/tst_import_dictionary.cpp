@@ -236,16 +236,26 @@ private slots:
                                           "Windows 1250 (możliwy też odczyt: DOS 852)."}));
     }
 
+    // A heading that fails is named by its record; a file of the descriptions server that left one unsaved
+    // is not noted as imported, so that it is offered again. One whose headings all came in is.
     void failedHeadingIsCountedAndReported()
     {
+        QVERIFY(m_bank->exec("TRUNCATE FTP_LIST"));
         QVERIFY(m_main->exec("ALTER TABLE HASLA_OS ADD CONSTRAINT CK_TEST_HOS CHECK (HOS_TEKST <> 'Zły')"));
         Import e;
         ImportTestProgress p;
+        p.noteFile = 1;
         Run(e, p, Write("bad.txt", "001  $aveyhos7\n100  $aZły\n400  $aZły wariant\n001  $aveyhos8\n100  $aDobry\n"), 2);
         QVERIFY(m_main->exec("ALTER TABLE HASLA_OS DROP CONSTRAINT CK_TEST_HOS"));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM FTP_LIST"), QString("0"));
+        Import good;
+        ImportTestProgress pg;
+        pg.noteFile = 1;
+        Run(good, pg, Write("good.txt", "001  $aveyhos9\n100  $aInny\n"), 2);
+        QCOMPARE(m_bank->scalar("SELECT FTP_NAME FROM FTP_LIST"), QString("good.txt"));
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(e.headingsFailed, 1);
-        QCOMPARE(p.messages, QStringList{"Nie udało się zapisać haseł: 1."});
+        QCOMPARE(p.messages, QStringList{"Nie udało się zapisać haseł: 1.\nRekordy nr: 1."});
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST LIKE 'Zły%'"), 0);
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Dobry'"), 1);
         QVERIFY(!VeyApp().m_mainConnection.InTransaction());

@@ -12,8 +12,11 @@
 #include "import/CZ3950Client.h"
 #include "import/ImportCodePage.h"
 #include "import/CZ3950Saver.h"
+#include "import/Import.h"
+#include "import/OwnBankSession.h"
 #include "import/Z3950Query.h"
 #include "tests/import/CodePageCases.h"
+#include "tests/import/ImportFaults.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -179,6 +182,57 @@ private:
         return path;
     }
     QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
+    // The module's text of a file of records made from MARCXML records (each a <record> element).
+    QString ModuleText(const QString& records)
+    {
+        QTemporaryDir work;
+        QFile xml(work.filePath("r.xml"));
+        if (!xml.open(QIODevice::WriteOnly))
+            return QString();
+        xml.write(("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">" + records + "</collection>\n").toUtf8());
+        xml.close();
+        const QString file = work.filePath("r.mrc");
+        if (!Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file))
+            return QString();
+        void* handle = dlopen(VEYIMP_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return QString();
+        auto importFile = reinterpret_cast<const char* (*)(const char*)>(dlsym(handle, "ImportFile"));
+        const QString text = importFile ? QString::fromUtf8(importFile(QFile::encodeName(file).constData())) : QString();
+        dlclose(handle);
+        return text;
+    }
+    // The records of the fault table (ImportFaults): author, title and subject of each; made once.
+    static constexpr int kFaultRecords = 5;
+    QString m_faultText;
+    QString FaultRecords()
+    {
+        if (!m_faultText.isEmpty())
+            return m_faultText;
+        QString records;
+        for (int i = 1; i <= kFaultRecords; ++i)
+            records += QStringLiteral("<record><leader>00000nam a2200000 a 4500</leader>"
+                                      "<datafield tag=\"100\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">%1</subfield></datafield>"
+                                      "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">%2</subfield></datafield>"
+                                      "<datafield tag=\"650\" ind1=\" \" ind2=\"4\"><subfield code=\"a\">Hasło q%3</subfield></datafield>"
+                                      "</record>")
+                           .arg(ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        m_faultText = ModuleText(records);
+        return m_faultText;
+    }
+    void EmptyBank()
+    {
+        QVERIFY(m_bank->exec("TRUNCATE WYST_ZST, ZESTAW, WYST_TYT, WYST_UKD, WYST_ISBN, WYST_NUM, WYST_SER, WYST_HOS, WYST_SKL, OPIS, "
+                             "KAT_TYTUL, KAT_UKD, KAT_ISBN, KAT_NUMER, SERIA, HASLA_OS, SLOWA_KL CASCADE"));
+    }
+    // The records saved through the command's engine, on a session of the save's own, as the command saves
+    // them; leaveOut answers the question of records an unfinished import saved before.
+    CIso2709Import::Result Save(const QString& text, const std::function<bool(const CIso2709Import::SavedBefore&)>& leaveOut = {})
+    {
+        std::unique_ptr<IBankImportEngine> engine = Iso2709Services().makeEngine();
+        OwnBankSession own;
+        return CIso2709Import::SaveRecords(text, own.Connection(), *engine, Iso2709Services().convert, leaveOut);
+    }
     // The descriptions of a statement with their dictionary rows, the record's own identifier left out.
     QString Descriptions(const QString& statement)
     {
@@ -228,7 +282,8 @@ private slots:
     void commandSavesIntoTheBank()
     {
         QVERIFY(FrameServices().importDescriptions);
-        QCOMPARE(RunCommand(m_file), QStringList{"Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3."});
+        QCOMPARE(RunCommand(m_file), QStringList{"Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3.\n"
+                                                 "Rekordy nr 3: bank nie przyjmuje opisów czasopism i dokumentów kartograficznych."});
         const QString row = m_bank->scalar("SELECT OPIS_TYP || '|' || OPIS_TYTUL || '|' || OPIS_AUTOR || '|' || OPIS_MWYD || '|' || "
                                            "OPIS_WYDAWCA || '|' || OPIS_RWYD || '|' || OPIS_DATA_MOD FROM OPIS WHERE OPIS_TYP = 11");
         QCOMPARE(row, QString("11|Pan Tadeusz|Mickiewicz, Adam|Paryż|Jełowicki|1834|1999-12-31"));
@@ -758,6 +813,160 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{refusal});
         QVERIFY(saved.Text().endsWith("\n" + note));
         check(QString::number(saved.statementId));
+    }
+
+    // Every record ends saved whole in the command's statement, or named in the closing message as not
+    // saved with the server's words (or the lost link), whatever statement fails for which record; the
+    // statement's notes count the descriptions it holds, marked while the run is not through every
+    // record, also when the link went before its end; a statement that holds nothing is not left.
+    void everyRecordAccountedFor_data()
+    {
+        using S = ImportFaults::Statement;
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("state");
+        for (const ImportFaults::Fault& f : ImportFaults::Table({S::Description, S::NewTerm, S::TermFlags, S::TermLink, S::StatementLink,
+                                                                 S::StatementNotes, S::Commit, S::StatementRow},
+                                                                kFaultRecords))
+            QTest::newRow(qPrintable(ImportFaults::Name(f))) << int(f.statement) << f.record << f.state;
+    }
+    void everyRecordAccountedFor()
+    {
+        QFETCH(int, statement);
+        QFETCH(int, record);
+        QFETCH(QString, state);
+        const QString text = FaultRecords();
+        QCOMPARE(CIso2709Import::SplitRecords(text).size(), kFaultRecords);
+        EmptyBank();
+        const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
+        QString error;
+        QVERIFY2(m_bank->exec(ImportFaults::Install({ImportFaults::Statement(statement), record, state}), &error), qPrintable(error));
+        TestMessageBoxes boxes;
+        const CIso2709Import::Result result = Save(text);
+        (void)m_bank->exec(ImportFaults::Clear());
+        const QString told = CIso2709Import::ResultText(result);
+
+        QCOMPARE(result.saved + result.failed.size(), kFaultRecords);
+        for (int i = 1; i <= kFaultRecords; ++i) {
+            const QString opis = m_bank->scalar(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_TYTUL = '%1'").arg(ImportFaults::Title(i)));
+            QVERIFY2(opis.isEmpty() == result.failed.contains(i), qPrintable(QString::number(i) + ":\n" + told));
+            if (!opis.isEmpty()) {
+                for (const char* link : {"WYST_TYT", "WYST_HOS", "WYST_SKL"})
+                    QVERIFY2(m_bank->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(link), opis)).toInt() >= 1,
+                             qPrintable(QString::number(i) + " without its " + link));
+                if (result.statementId > 0)
+                    QCOMPARE(m_bank->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = %1 AND WST_ZST_ID = %2")
+                                                .arg(opis, QString::number(result.statementId))),
+                             QString("1"));
+                continue;
+            }
+            // Named with its reason: the server's words, or the lost link.
+            const auto reason = std::find_if(result.refused.cbegin(), result.refused.cend(), [i](const QList<int>& n) { return n.contains(i); });
+            QVERIFY2(reason != result.refused.cend(), qPrintable(QString::number(i) + ":\n" + told));
+            QVERIFY2(reason.key().contains(state.isEmpty() ? QStringLiteral("połączenie z serwerem") : ImportFaults::RefusalText(state)),
+                     qPrintable(reason.key()));
+            QStringList numbers;
+            for (int n : reason.value())
+                numbers << QString::number(n);
+            QVERIFY2(told.contains(Import::RecordsWithReason(numbers, reason.key())), qPrintable(told));
+        }
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM OPIS").toInt(), result.saved);
+        if (result.linkLost)
+            QVERIFY(state.isEmpty() && !result.failed.isEmpty());
+        if (result.statementId > 0)
+            QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = " + QString::number(result.statementId)),
+                     CIso2709Import::StatementNotes(result.saved, !result.linkLost));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)"),
+                 QString("0"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // The command run again on a file whose import lost its link: the records that run saved (its
+    // statement holds them) are named before anything is saved, and left out at the user's word, or saved
+    // again as new descriptions; its statement's notes count what it holds. A run through every record
+    // is not asked about.
+    void runAgainAfterALostLink()
+    {
+        const QString text = FaultRecords();
+        EmptyBank();
+        const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
+        QVERIFY(m_bank->exec(ImportFaults::Install({ImportFaults::Statement::Description, 3, QString()})));
+        const CIso2709Import::Result lost = Save(text);
+        QVERIFY(m_bank->exec(ImportFaults::Clear()));
+        QVERIFY(lost.linkLost);
+        QCOMPARE(lost.saved, 2);
+        const QString first = m_bank->scalar("SELECT ZST_NAZWA FROM ZESTAW");
+        QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW"), QString("Zaimportowanych opisów: 2 (import niedokończony)"));
+
+        QList<CIso2709Import::SavedBefore> asked;
+        const CIso2709Import::Result again = Save(text, [&asked](const CIso2709Import::SavedBefore& saved) {
+            asked << saved;
+            return true;
+        });
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().records, (QList<int>{1, 2}));
+        QCOMPARE(asked.first().statements, QStringList{first});
+        QCOMPARE(CIso2709Import::SavedBeforeQuestion(asked.first()),
+                 QStringLiteral("Opisy niektórych rekordów tego pliku zapisał już do banku import, który nie został dokończony "
+                                "(zestawienie: %1). Rekordów: 2.\nRekordy nr: 1, 2.\n\nCzy pominąć te rekordy? Tak: zostaną "
+                                "zapisane tylko pozostałe. Nie: zostaną zapisane ponownie, jako nowe opisy.")
+                     .arg(first));
+        QCOMPARE(again.saved, 3);
+        QCOMPARE(again.savedBefore, (QList<int>{1, 2}));
+        QCOMPARE(CIso2709Import::ResultText(again),
+                 QStringLiteral("Zapisano opisy do banku: 3 z 5.\nPominięto rekordy, których opisy zapisał już niedokończony import "
+                                "(zestawienie: %1).\nRekordy nr: 1, 2.")
+                     .arg(first));
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_TYTUL) FROM OPIS"),
+                 QString("Tytuł q1|Tytuł q2|Tytuł q3|Tytuł q4|Tytuł q5"));
+        QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = " + QString::number(again.statementId)),
+                 QString("Zaimportowanych opisów: 3"));
+
+        // Asked again (the first run stays unfinished), and answered "Nie": saved again, as new descriptions.
+        asked.clear();
+        const CIso2709Import::Result anew = Save(text, [&asked](const CIso2709Import::SavedBefore& saved) {
+            asked << saved;
+            return false;
+        });
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().records, (QList<int>{1, 2}));
+        QCOMPARE(anew.saved, 5);
+        QVERIFY(anew.savedBefore.isEmpty());
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM OPIS"), QString("10"));
+
+        // The link lost at the last update of the notes, after every record: they count the descriptions.
+        EmptyBank();
+        QVERIFY(m_bank->exec("CREATE FUNCTION vey_fault() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                             "IF NEW.ZST_UWAGI NOT LIKE '%niedokończony%' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                             "RETURN NEW; END $f$; CREATE TRIGGER vey_fault BEFORE UPDATE ON ZESTAW FOR EACH ROW EXECUTE FUNCTION vey_fault()"));
+        const CIso2709Import::Result last = Save(text);
+        QCOMPARE(last.saved, 5);
+        QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW"), QString("Zaimportowanych opisów: 5 (import niedokończony)"));
+    }
+
+    // Through the command: the records of the run that lost its link are named in a question before the
+    // save, left out (the question's first answer), and named in the closing message.
+    void commandNamesRecordsOfARunThatLostItsLink()
+    {
+        EmptyBank();
+        const QString path = WriteCase("again.mrc", m_records.at(0) + m_records.at(1) + m_records.at(0));
+        QVERIFY(!path.isEmpty());
+        const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
+        QVERIFY(m_bank->exec("CREATE FUNCTION vey_fault() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                             "IF NEW.OPIS_TYP = 21 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                             "RETURN NEW; END $f$; CREATE TRIGGER vey_fault BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION vey_fault()"));
+        const QStringList lost = RunCommand(path);
+        QVERIFY(m_bank->exec(ImportFaults::Clear()));
+        QCOMPARE(lost, QStringList{"Połączenie z serwerem banku opisów zostało przerwane, zapis nie został dokończony.\n"
+                                   "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 2, 3.\n"
+                                   "Rekordy nr 2, 3: połączenie z serwerem zostało przerwane."});
+        const QString first = m_bank->scalar("SELECT ZST_NAZWA FROM ZESTAW");
+        const QStringList again = RunCommand(path);
+        QCOMPARE(again.size(), 2);
+        QVERIFY2(again.first().contains(QStringLiteral("Rekordy nr: 1.")) && again.first().contains(first), qPrintable(again.first()));
+        QCOMPARE(again.last(), QStringLiteral("Zapisano opisy do banku: 2 z 3.\nPominięto rekordy, których opisy zapisał już "
+                                              "niedokończony import (zestawienie: %1).\nRekordy nr: 1.").arg(first));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM OPIS"), QString("3"));
     }
 };
 

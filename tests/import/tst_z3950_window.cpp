@@ -331,6 +331,9 @@ void TestZ3950Window::saveOverADroppedBank()
     QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Nie zapisano żadnego opisu.")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (4) pozostały na liście.")));
+    // Each with the reason.
+    QVERIFY2(boxes.texts().last().endsWith(QStringLiteral("\nRekordy nr 1, 2, 3, 4: połączenie z serwerem zostało przerwane.")),
+             qPrintable(boxes.texts().last()));
     QCOMPARE(form.RecordCount(), 4);
     QCOMPARE(form.list()->topLevelItemCount(), 4);
     QVERIFY(form.saveButton()->isEnabled());

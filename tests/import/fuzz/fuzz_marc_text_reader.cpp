@@ -11,6 +11,7 @@
 #include "import/OwnBankSession.h"
 
 #include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -97,6 +98,15 @@ int Import::FlushSaves()
 bool Import::NumberTaken(const QString&)
 {
     return false;
+}
+QString Import::NotSavedNote(const QList<NotSaved>& records)
+{
+    return QString::number(records.size());
+}
+// The workstation's statements left to drop: a file of the run's own, never there.
+QString VeyPaths::RegistryFilePath()
+{
+    return QStringLiteral("registry-%1.ini").arg(QString::number(getpid()));
 }
 void Import::ImportSubjectHeadings(qint64) {}
 void Import::ImportPersonalNames(qint64) {}

@@ -1,0 +1,144 @@
+#pragma once
+// Faults injected into the statements an import sends for its descriptions: a trigger refuses the
+// statement with a chosen SQLSTATE, or ends the session's link (pg_terminate_backend), when it writes for
+// one record of the file; at the commit, a deferred constraint trigger does the same. The table of them is
+// generated: every kind of statement, at the first, a middle and the last record of a batch, refused or
+// with the link ended, the refusals going round the states below.
+//
+// The records of the files: record i (from 1) has the number "q<i>", the author "Autor q<i>", the title
+// "Tytuł q<i>" and the subject "Hasło q<i>".
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ImportFaults {
+
+enum class Statement {
+    Description,    // the OPIS row
+    NewTerm,        // a new row of a dictionary (a title)
+    TermFlags,      // the document types of a heading already in its dictionary
+    TermLink,       // the link of a description to a heading
+    StatementLink,  // the link of a description to the import's statement
+    StatementNotes, // the statement's notes that count the descriptions (the ISO 2709 command)
+    Commit,         // the commit of the description's transaction
+    StatementRow,   // the import's statement itself (before any record)
+    FileNoted,      // the file noted as imported (the import from the descriptions server)
+};
+
+struct Fault {
+    Statement statement = Statement::Description;
+    int record = 0;  // the record whose statement fails (from 1); 0: a statement of no record
+    QString state;   // the SQLSTATE of the refusal; empty: the link is ended
+};
+
+// The refusals' states, taken in turn: a full disk, a check, a right missing, a serialization failure, a
+// deadlock, a lock not available, a unique key (not a number already in the bank), a plain exception, a
+// text too long and a cancelled statement.
+inline QStringList States()
+{
+    return {"53100", "23514", "42501", "40001", "40P01", "55P03", "23505", "P0001", "22001", "57014"};
+}
+
+inline QString Number(int i) { return QStringLiteral("q%1").arg(i); }
+inline QString Title(int i) { return QStringLiteral("Tytuł q%1").arg(i); }
+inline QString Author(int i) { return QStringLiteral("Autor q%1").arg(i); }
+
+// The words of a refusal, which the closing note repeats.
+inline QString RefusalText(const QString& state) { return QStringLiteral("odmowa testowa %1").arg(state); }
+
+inline QString Name(Statement s)
+{
+    switch (s) {
+    case Statement::Description: return QStringLiteral("description");
+    case Statement::NewTerm: return QStringLiteral("new term");
+    case Statement::TermFlags: return QStringLiteral("term flags");
+    case Statement::TermLink: return QStringLiteral("term link");
+    case Statement::StatementLink: return QStringLiteral("statement link");
+    case Statement::StatementNotes: return QStringLiteral("statement notes");
+    case Statement::Commit: return QStringLiteral("commit");
+    case Statement::StatementRow: return QStringLiteral("statement");
+    case Statement::FileNoted: return QStringLiteral("file noted");
+    }
+    return QString();
+}
+
+inline QString Name(const Fault& f)
+{
+    return QStringLiteral("%1, record %2, %3")
+        .arg(Name(f.statement), QString::number(f.record), f.state.isEmpty() ? QStringLiteral("link ended") : f.state);
+}
+
+// The faults of the statements given: each statement of a record at records 1, the middle and the last,
+// refused and with the link ended; each statement of no record once each way.
+inline QList<Fault> Table(const QList<Statement>& statements, int records)
+{
+    QList<Fault> faults;
+    const QStringList states = States();
+    qsizetype next = 0;
+    for (Statement s : statements) {
+        const bool ofRecord = s != Statement::StatementRow && s != Statement::FileNoted;
+        const QList<int> at = ofRecord ? QList<int>{1, (records + 1) / 2, records} : QList<int>{0};
+        for (int record : at) {
+            faults.append({s, record, states.at(next++ % states.size())});
+            faults.append({s, record, QString()});
+        }
+    }
+    return faults;
+}
+
+// The statements that install the fault (on a bank emptied before), and those that take it away.
+inline QString Install(const Fault& f)
+{
+    const QString title = QStringLiteral("'%1'").arg(Title(f.record));
+    const QString ofRecord = QStringLiteral("NEW.WST_OPIS_ID IN (SELECT OPIS_ID FROM OPIS WHERE OPIS_TYTUL = %1)").arg(title);
+    QString table, when = QStringLiteral("BEFORE INSERT"), condition, before;
+    switch (f.statement) {
+    case Statement::Description: table = "OPIS"; condition = "NEW.OPIS_TYTUL = " + title; break;
+    case Statement::NewTerm: table = "KAT_TYTUL"; condition = "NEW.KTYT_TEKST = " + title; break;
+    case Statement::TermFlags:
+        // The heading is in the dictionary already, for another type of document: its types are updated.
+        before = QStringLiteral("INSERT INTO HASLA_OS (HOS_DODAT, HOS_TEKST, HOS_TYP_DOK) VALUES ('', '%1', '100000000'); ").arg(Author(f.record));
+        table = "HASLA_OS";
+        when = "BEFORE UPDATE";
+        condition = QStringLiteral("NEW.HOS_TEKST = '%1'").arg(Author(f.record));
+        break;
+    case Statement::TermLink: table = "WYST_HOS"; condition = ofRecord; break;
+    case Statement::StatementLink: table = "WYST_ZST"; condition = ofRecord; break;
+    case Statement::StatementNotes:
+        // The notes that count the record's description, just linked to the statement.
+        table = "ZESTAW";
+        when = "BEFORE UPDATE";
+        condition = QStringLiteral("EXISTS (SELECT 1 FROM WYST_ZST w JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID "
+                                   "WHERE w.WST_ZST_ID = NEW.ZST_ID AND o.OPIS_TYTUL = %1)")
+                        .arg(title);
+        break;
+    case Statement::Commit: table = "OPIS"; when = "AFTER INSERT"; condition = "NEW.OPIS_TYTUL = " + title; break;
+    case Statement::StatementRow: table = "ZESTAW"; condition = "true"; break;
+    case Statement::FileNoted: table = "FTP_LIST"; condition = "true"; break;
+    }
+    const QString act = f.state.isEmpty()
+                            ? QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid());")
+                            : QStringLiteral("RAISE EXCEPTION '%1' USING ERRCODE = '%2';").arg(RefusalText(f.state), f.state);
+    const QString trigger =
+        f.statement == Statement::Commit
+            ? QStringLiteral("CREATE CONSTRAINT TRIGGER vey_fault AFTER INSERT ON %1 DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                             "EXECUTE FUNCTION vey_fault()")
+                  .arg(table)
+            : QStringLiteral("CREATE TRIGGER vey_fault %1 ON %2 FOR EACH ROW EXECUTE FUNCTION vey_fault()").arg(when, table);
+    return before
+           + QStringLiteral("CREATE FUNCTION vey_fault() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF %1 THEN %2 END IF; "
+                            "RETURN NEW; END $f$; ")
+                 .arg(condition, act)
+           + trigger;
+}
+
+inline QString Clear()
+{
+    QStringList drops;
+    for (const char* table : {"OPIS", "KAT_TYTUL", "HASLA_OS", "WYST_HOS", "WYST_ZST", "ZESTAW", "FTP_LIST"})
+        drops << QStringLiteral("DROP TRIGGER IF EXISTS vey_fault ON %1").arg(QLatin1String(table));
+    return drops.join(QStringLiteral("; ")) + QStringLiteral("; DROP FUNCTION IF EXISTS vey_fault()");
+}
+
+} // namespace ImportFaults
