@@ -138,13 +138,13 @@ bool CZasobAddKsiegDlg::OnInitDialog()
         CopiesStore store(m_pConnection);
         BookCopyData data;
         int number = 0;
-        // The form is filled only from the stored copy: OK writes every field of it.
+        // The form is filled only from the stored copy: OK writes the fields changed over it.
         if (const Loaded read = store.LoadCopy(m_nCopyId, data, number); read != Loaded::Row) {
             CopiesStore::TellCopyNotRead(read, m_nCopyId, store.Error());
             m_readFailed = true;
             return false;
         } else {
-            m_rowVersion = data.version;
+            m_loaded = data.read;
             m_number->setText(QString::number(number));
             m_book->setCurrentIndex(m_book->findData(data.bookId));
             if (data.entryDate.isValid())
@@ -188,7 +188,7 @@ BookCopyData CZasobAddKsiegDlg::Fields() const
     BookCopyData d;
     d.descriptionId = m_nDescriptionId;
     d.bookId = m_book->currentData().toInt();
-    d.version = m_rowVersion;
+    d.read = m_loaded;
     d.barcode = m_barcode->text();
     d.remarks = m_remarks->text();
     d.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
