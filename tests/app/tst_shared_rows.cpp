@@ -677,9 +677,7 @@ private slots:
         QVERIFY(QDir().mkpath(VeyApp().m_workingFolder + "/LOG"));
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         Writers();
-    }
-    void init()
-    {
+        // One library and one repository; every row of the template starts from emptied tables.
         m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
         m_repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
         QVERIFY(m_db->ok() && m_repo->ok());
@@ -688,6 +686,12 @@ private slots:
         QVERIFY(VeyApp().m_mainConnection.Open());
         m_other.SetDSN(m_db->connectionString());
         QVERIFY(m_other.Open());
+    }
+    void init()
+    {
+        QVERIFY(m_db->exec("TRUNCATE ZASOB, UBYTEK, KSIEGA_INW, SPOS_NAB, RODZ_UB, OPIS, SERVER, SLOWN_WYD, uCZYTL, ZESTAW, HASLA_OS, "
+                           "SLOWA_KL, uODWCZ RESTART IDENTITY CASCADE"));
+        QVERIFY(m_repo->exec("TRUNCATE uCzytl, uSzkola, uZaleglosci RESTART IDENTITY CASCADE"));
         m_book = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') RETURNING KSINW_ID").toInt();
         m_wayA = Scalar("INSERT INTO SPOS_NAB (SPN_NUM, SPN_TEKST) VALUES (91, 'Zakup próbny') RETURNING SPN_ID").toInt();
         m_wayB = Scalar("INSERT INTO SPOS_NAB (SPN_NUM, SPN_TEKST) VALUES (92, 'Dar próbny') RETURNING SPN_ID").toInt();
@@ -696,7 +700,7 @@ private slots:
         m_description = Scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES (10, 'Tytuł', 'Autor') RETURNING OPIS_ID").toInt();
         QVERIFY(m_book > 0 && m_wayB > 0 && m_kindB > 0 && m_description > 0);
     }
-    void cleanup()
+    void cleanupTestCase()
     {
         m_other.Close();
         VeyApp().m_mainConnection.Close();
