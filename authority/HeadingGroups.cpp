@@ -76,6 +76,15 @@ QString HeadingGroups::ChangedElsewhere(const QString& heading)
         .arg(heading);
 }
 
+bool HeadingGroups::FormGone(const QString& table, const QString& idColumn, int id, const QString& text)
+{
+    QList<int> present;
+    if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT %2 FROM %1 WHERE %2 = %3").arg(table, idColumn, QString::number(id)),
+                            present, &m_lastError))
+        return Fail(kSaveFailure, Vey::MB_ICONERROR);
+    return present.isEmpty() || Fail(ChangedElsewhere(text), Vey::MB_ICONWARNING);
+}
+
 bool HeadingGroups::Begin(CatalogTransaction& tx)
 {
     if (tx.Begin())
@@ -347,14 +356,8 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
         } else {
             continue;
         }
-        if (written.isEmpty()) {
-            QList<int> present;
-            if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE HOS_ID = %1").arg(loaded.data),
-                                    present, &m_lastError))
-                return Fail(kSaveFailure, Vey::MB_ICONERROR);
-            if (!present.isEmpty())
-                return Fail(ChangedElsewhere(loaded.text), Vey::MB_ICONWARNING);
-        }
+        if (written.isEmpty() && !FormGone(QStringLiteral("HASLA_OS"), QStringLiteral("HOS_ID"), loaded.data, loaded.text))
+            return false;
     }
     for (const auto& item : list.Items()) {
         if (list.IsTakenOver(item.data)) {
@@ -559,14 +562,8 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         } else {
             continue;
         }
-        if (written.isEmpty()) {
-            QList<int> present;
-            if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_ID = %1").arg(l.id), present,
-                                    &m_lastError))
-                return Fail(kSaveFailure, Vey::MB_ICONERROR);
-            if (!present.isEmpty())
-                return Fail(ChangedElsewhere(l.text), Vey::MB_ICONWARNING);
-        }
+        if (written.isEmpty() && !FormGone(QStringLiteral("SLOWA_KL"), QStringLiteral("SKL_ID"), l.id, l.text))
+            return false;
     }
     for (const RejectedForm& r : rejected) {
         if (r.id != -1)

@@ -74,6 +74,9 @@ private:
     // A formal heading's text as its dialog reads it.
     static const QString kFormalText;
     bool Fail(const QString& message, unsigned flags);
+    // A form to be renamed or removed that no statement wrote: true when it is gone (another workstation
+    // removed it: nothing to do); false when another workstation changed it (told) or it cannot be read.
+    bool FormGone(const QString& table, const QString& idColumn, int id, const QString& text);
     void Reset();
     // Begins the transaction; on failure records why and returns false.
     bool Begin(CatalogTransaction& tx);

@@ -132,6 +132,15 @@ bool CInpStat::OnDateChanged()
     return m_read;
 }
 
+int CInpStat::ReadBeforeStoring(const QString& day)
+{
+    QString error;
+    const int stored = ReadingRoomVisits::Load(day, &error);
+    if (stored == ReadingRoomVisits::Unread)
+        Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day), error);
+    return stored;
+}
+
 bool CInpStat::OdwCzytelni()
 {
     const QString day = Day();
@@ -148,13 +157,9 @@ bool CInpStat::OdwCzytelni()
     if (!m_read) {
         // The count entered over a day that could not be read would replace one the librarian has not
         // seen: the day is read first, and a stored count is shown for the librarian to decide.
-        QString error;
-        const int stored = ReadingRoomVisits::Load(day, &error);
-        if (stored == ReadingRoomVisits::Unread) {
-            Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day),
-                                 error);
+        const int stored = ReadBeforeStoring(day);
+        if (stored == ReadingRoomVisits::Unread)
             return false;
-        }
         m_read = true;
         m_readCount = stored;
         if (stored != ReadingRoomVisits::NoRow) {
@@ -167,13 +172,9 @@ bool CInpStat::OdwCzytelni()
     if (result == ReadingRoomVisits::ChangedElsewhere) {
         // Another desk stored the day meanwhile: the librarian is told its count; the number typed stays,
         // and OK again stores it over that count.
-        QString error;
-        const int stored = ReadingRoomVisits::Load(day, &error);
-        if (stored == ReadingRoomVisits::Unread) {
-            Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day),
-                                 error);
+        const int stored = ReadBeforeStoring(day);
+        if (stored == ReadingRoomVisits::Unread)
             return false;
-        }
         m_readCount = stored;
         VeyMessageBox(QStringLiteral("Liczbę odwiedzin w czytelni z dnia %1 zapisano w międzyczasie na innym stanowisku: %2.\n\n"
                                      "Wpisanej liczby nie zapisano; ponowne „OK” zapisze ją zamiast tamtej.")

@@ -44,6 +44,8 @@ public:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     // Whether the count of the shown day was read.
+    // The day's count read before a count is stored (told when it cannot be read: Unread).
+    int ReadBeforeStoring(const QString& day);
     bool m_read = false;
     int m_readCount = ReadingRoomVisits::Unread; // the day's count as the dialog read it
 };

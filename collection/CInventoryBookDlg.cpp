@@ -142,13 +142,10 @@ void CInventoryBookDlg::accept()
         if (!ChangedColumns::AskToOverwrite(ChangedColumns::Question(QStringLiteral("Dane księgi inwentarzowej"), record.Clashing())))
             return;
         const QStringList columns = record.ClashingColumns();
-        StoredColumns now;
-        const Loaded stored = record.ReadStored(m_nBookId, columns, now);
-        if (stored == Loaded::Failed) {
+        if (record.ReadStored(m_nBookId, columns, m_read.stored) == Loaded::Failed) {
             Sql::TellReadFailure(QStringLiteral("księgi inwentarzowej"), record.Error());
             return;
         }
-        m_read.stored.Accept(now, columns);
         saved = record.Save(f, m_bNew != 0, m_nBookId, m_read);
     }
     if (!saved) {

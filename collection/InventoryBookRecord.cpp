@@ -33,7 +33,7 @@ QStringList InventoryBookRecord::Clashing() const
 
 Loaded InventoryBookRecord::ReadStored(int bookId, const QStringList& columns, StoredColumns& stored)
 {
-    return stored.Read(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, columns, &m_error);
+    return stored.AcceptStored(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, columns, &m_error);
 }
 
 bool InventoryBookRecord::HasWithdrawnCopies(int bookId)

@@ -47,7 +47,7 @@ public:
     // written), and the columns.
     QStringList Clashing() const;
     const QStringList& ClashingColumns() const { return m_clashing; }
-    // The stored columns of the book as they are now, for the form to write over them.
+    // The stored columns of the book as they are now taken into stored, for the form to write over them.
     [[nodiscard]] Loaded ReadStored(int bookId, const QStringList& columns, StoredColumns& stored);
     static const QStringList kColumns;
 

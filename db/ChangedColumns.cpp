@@ -96,6 +96,16 @@ void StoredColumns::Accept(const StoredColumns& now, const QStringList& columns)
     }
 }
 
+Loaded StoredColumns::AcceptStored(CSQLConnection* connection, const QString& table, const QString& idColumn, int id,
+                                   const QStringList& columns, QString* error)
+{
+    StoredColumns now;
+    const Loaded read = now.Read(connection, table, idColumn, id, columns, error);
+    if (read == Loaded::Row)
+        Accept(now, columns);
+    return read;
+}
+
 ChangedColumns::Result ChangedColumns::Write(CSQLConnection* connection, const QString& table, const QString& idColumn, int id,
                                              const StoredColumns* read, QStringList* clashing, QString* error) const
 {
@@ -235,12 +245,10 @@ ChangedColumns::Saved ChangedColumns::WriteAsking(CSQLConnection* connection, co
         // No box is open while a row is held: the write above has ended.
         if (!AskToOverwrite(question(clashing)))
             return Saved::Declined;
-        StoredColumns now;
-        switch (now.Read(connection, table, idColumn, id, clashing, error)) {
+        switch (read.AcceptStored(connection, table, idColumn, id, clashing, error)) {
         case Loaded::Failed: return Saved::Failed;
         case Loaded::NoRow: return Saved::Gone;
         case Loaded::Row: break;
         }
-        read.Accept(now, clashing);
     }
 }

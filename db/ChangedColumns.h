@@ -37,6 +37,9 @@ public:
     QStringList Differing(const StoredColumns& now, const QStringList& columns) const;
     // The texts of now's columns taken over (the stored values a librarian agreed to write over).
     void Accept(const StoredColumns& now, const QStringList& columns);
+    // The same with the columns read from the row as stored now.
+    [[nodiscard]] Loaded AcceptStored(CSQLConnection* connection, const QString& table, const QString& idColumn, int id,
+                                      const QStringList& columns, QString* error = nullptr);
 
 private:
     QHash<QString, QString> m_text; // column in upper case -> "=" + text, or "" for NULL

@@ -841,11 +841,10 @@ bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, const Issue& load
             labels << QString::fromUtf8(kLabels[qMax<qsizetype>(0, kIssueColumns.indexOf(c))]);
         if (!ChangedColumns::AskToOverwrite(ChangedQuestion(false, labels.join(QStringLiteral(", ")))))
             return false;
-        StoredColumns now;
-        if (now.Read(m_connection, QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), issueId, columns, &m_error) == Loaded::Failed) {
+        if (read[issueId].AcceptStored(m_connection, QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), issueId, columns, &m_error) ==
+            Loaded::Failed) {
             message = QStringLiteral("Błąd zapisu zeszytu");
             return false;
         }
-        read[issueId].Accept(now, columns);
     }
 }

@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <tuple>
+
 namespace {
 
 QString DateOrNull(const QString& date)
@@ -451,19 +453,11 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
             clashes[numberOfWithdrawal.value(it.key())] += it.value();
         if (!ChangedColumns::AskToOverwrite(ClashQuestion(clashes, several)))
             return SaveResult::Declined;
-        for (auto it = copyClashes.cbegin(); it != copyClashes.cend(); ++it) {
-            StoredColumns now;
-            if (now.Read(m_connection, QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), it.key(), it.value(), &m_error) ==
-                Loaded::Failed)
-                return failed(QStringLiteral("Błąd aktualizacji danych egzemplarza"));
-            copyRead[it.key()].Accept(now, it.value());
-        }
-        for (auto it = withdrawalClashes.cbegin(); it != withdrawalClashes.cend(); ++it) {
-            StoredColumns now;
-            if (now.Read(m_connection, QStringLiteral("UBYTEK"), QStringLiteral("UB_ID"), it.key(), it.value(), &m_error) ==
-                Loaded::Failed)
-                return failed(QStringLiteral("Błąd aktualizacji danych egzemplarza"));
-            withdrawalRead[it.key()].Accept(now, it.value());
-        }
+        for (const auto& [table, idColumn, clashed, read] :
+             {std::tuple{QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), &copyClashes, &copyRead},
+              std::tuple{QStringLiteral("UBYTEK"), QStringLiteral("UB_ID"), &withdrawalClashes, &withdrawalRead}})
+            for (auto it = clashed->cbegin(); it != clashed->cend(); ++it)
+                if ((*read)[it.key()].AcceptStored(m_connection, table, idColumn, it.key(), it.value(), &m_error) == Loaded::Failed)
+                    return failed(QStringLiteral("Błąd aktualizacji danych egzemplarza"));
     }
 }

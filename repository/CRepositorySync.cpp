@@ -825,25 +825,27 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
             return Write::NotWritten;
         return none ? Write::Changed : Write::Done;
     };
-    const QString repoSet = push.isEmpty() && dataam == RTrim(repo.DATAAM) ? QString() : assignments(push, local, dataam, repo.DATAAM);
-    if (!repoSet.isEmpty()) {
-        const Write w = write(m_repo, QStringLiteral("uCzytl"), repoSet, repo);
+    // The repository first, then the library; a side whose data and date are as they are to be is left.
+    const struct {
+        CSQLConnection* connection;
+        QString table;
+        const QList<const Carried*>& columns;
+        const Row& from;
+        const Row& written;
+        QString failure;
+        int& count;
+    } sides[] = {{m_repo, QStringLiteral("uCzytl"), push, local, repo, QStringLiteral("nie zapisano w repozytorium"), m_pushed},
+                 {m_lib, QStringLiteral("uCZYTL"), pull, repo, local, QStringLiteral("nie zaktualizowano w bibliotece"), m_pulled}};
+    for (const auto& side : sides) {
+        if (side.columns.isEmpty() && dataam == RTrim(side.written.DATAAM))
+            continue;
+        const Write w = write(side.connection, side.table, assignments(side.columns, side.from, dataam, side.written.DATAAM), side.written);
         if (w == Write::NotWritten)
-            Error(local, QStringLiteral("nie zapisano w repozytorium"), error);
+            Error(side.from, side.failure, error);
         if (w != Write::Done)
             return w;
-        if (!push.isEmpty())
-            ++m_pushed;
-    }
-    const QString librarySet = pull.isEmpty() && dataam == RTrim(local.DATAAM) ? QString() : assignments(pull, repo, dataam, local.DATAAM);
-    if (!librarySet.isEmpty()) {
-        const Write w = write(m_lib, QStringLiteral("uCZYTL"), librarySet, local);
-        if (w == Write::NotWritten)
-            Error(repo, QStringLiteral("nie zaktualizowano w bibliotece"), error);
-        if (w != Write::Done)
-            return w;
-        if (!pull.isEmpty())
-            ++m_pulled;
+        if (!side.columns.isEmpty())
+            ++side.count;
     }
     Row localNow = merged, repoNow = mergedRepo;
     localNow.DATAAM = repoNow.DATAAM = dataam;
