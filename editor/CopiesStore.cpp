@@ -452,7 +452,8 @@ bool CopiesStore::LockBarcode(const QString& barcode)
 }
 
 bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed,
-                              QString& message)
+                              QString& message,
+                              const QString* shown)
 {
     CSQLConnection& conn = *m_connection;
     if (!conn.BeginTrans()) {
@@ -467,9 +468,14 @@ bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString&
     // The barcode as the lending desk reads it is held from the check to the commit.
     QString stored;
     if (!LockBarcode(barcode) ||
-        !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+        !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copyId),
                      stored, nullptr, &m_error))
         return fail(failed);
+    // Only over the barcode the window showed: one another workstation set meanwhile stays.
+    if (shown && stored != *shown)
+        return fail(QStringLiteral("Kod kreskowy egzemplarza zmieniono w międzyczasie na innym stanowisku na „%1”. Nie zapisano "
+                                   "zmiany; otwórz okno ponownie, aby zobaczyć zapisany kod.")
+                        .arg(stored));
     QString taken;
     if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, taken))
         return fail(taken);
@@ -490,11 +496,11 @@ bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString&
     return true;
 }
 
-bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
+bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message, const QString* shown)
 {
     m_error.clear();
     return SaveBarcode(copyId, TruncateBarcode(code.trimmed()), QString(), QStringLiteral("Błąd zapisu kodu kreskowego egzemplarza"),
-                       message);
+                       message, shown);
 }
 
 namespace {

@@ -91,8 +91,9 @@ public:
     [[nodiscard]] Loaded LoadCopy(int copyId, BookCopyData& data, int& number);
     // Shows why a copy's form does not open: the copy is gone, or its read failed (error).
     static void TellCopyNotRead(Loaded read, int copyId, const QString& error);
-    // Sets the barcode of a copy after the checks: false and the message on a conflict or failure.
-    bool SetBarcode(int copyId, const QString& code, QString& message);
+    // Sets the barcode of a copy after the checks: false and the message on a conflict or failure. shown,
+    // when given, is the barcode the window read: one another workstation set since is not written over.
+    bool SetBarcode(int copyId, const QString& code, QString& message, const QString* shown = nullptr);
     // Inside the open transaction: holds the barcode as the lending desk reads it (when it reads it as an
     // inventory number) until the transaction ends. False when the lock could not be taken.
     bool LockBarcode(const QString& barcode);
@@ -147,7 +148,8 @@ private:
     QString AccessionAssignments(const BookCopyData& data, const QString& price) const;
     // Stores the barcode (with the other assignments) in a transaction of its own, checked under the
     // lock of the barcode as the desk reads it; failed is the message of a failure.
-    bool SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed, QString& message);
+    bool SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed, QString& message,
+                     const QString* shown = nullptr);
 
     CSQLConnection* m_connection;
     QString m_error;

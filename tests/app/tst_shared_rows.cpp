@@ -19,6 +19,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
+#include "editor/CCopyBarcodeDlg.h"
 #include "editor/CCopyDlg.h"
 #include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CZasobAddKsiegDlg.h"
@@ -264,6 +265,30 @@ class TestSharedRows : public QObject {
             };
         };
         m_writers << page;
+
+        // A copy's barcode in its own window (the copies window of the inventory book).
+        SharedRowWriter barcode;
+        barcode.name = "kod kreskowy egzemplarza";
+        barcode.written = QStringList{"ZAS_BARCOD"};
+        barcode.kept = "ZAS_UWAGI";
+        barcode.asks = false;
+        barcode.make = one.make;
+        barcode.open = [this]() -> std::function<bool()> {
+            auto d = std::make_shared<CCopyBarcodeDlg>();
+            d->m_pConnection = &m_db->connection();
+            d->m_nCopyId = m_id;
+            d->m_strStoredBarcode = Scalar(QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(m_id));
+            d->show();
+            d->CodeEdit()->setText("NOWY-7");
+            return [d] {
+                d->OnOK();
+                return d->result() == QDialog::Accepted;
+            };
+        };
+        barcode.changeElsewhere = one.changeElsewhere;
+        barcode.stored = one.stored;
+        barcode.mine = [](const QString&) { return QStringLiteral("NOWY-7"); };
+        m_writers << barcode;
 
         // A periodical's issue: a loan at the desk (the lent count) is no change of it.
         SharedRowWriter issue;
