@@ -558,6 +558,26 @@ private slots:
         }
     }
 
+    // Another workstation changes one copy's call number and price while the several copies' dialog is open
+    // on two, and the dialog changes only the title: both copies take the title, and the one copy keeps the
+    // other workstation's call number and price; nobody is asked.
+    void severalCopiesKeepAnotherWorkstationsChange()
+    {
+        const int a = Copy(61, "821 M", "", m_wayA);
+        const int b = Copy(62, "821 M", "", m_wayA);
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, {a, b});
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_SYGNAT = '999 Z', ZKS_CENA = 25.00 WHERE ZAS_ID = %1").arg(a)));
+        d.TitleEdit()->setText("Tytuł wspólny");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QString row = "SELECT ZKS_SYGNAT || '|' || ZKS_CENA || '|' || ZAS_TYTUL FROM ZASOB WHERE ZAS_ID = %1";
+        QCOMPARE(Scalar(row.arg(a)), QString("999 Z|25.00|Tytuł wspólny"));
+        QCOMPARE(Scalar(row.arg(b)), QString("821 M|10.00|Tytuł wspólny"));
+    }
+
     // A copy withdrawn at another workstation while the several copies' dialog is open takes no price (nor
     // other accession data): the save is refused and nothing is written; the title alone still goes.
     void copyWithdrawnMeanwhileTakesNoPrice()
