@@ -37,6 +37,8 @@ CZasobAddKsiegDlg::CZasobAddKsiegDlg(QWidget* parent) : QDialog(parent)
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
     m_date->setDateRange(QDate(1753, 1, 1), QDate(9999, 12, 31));
+    // The first date stands for none (a copy entered without one) and shows empty.
+    m_date->setSpecialValueText(QStringLiteral(" "));
     field(QStringLiteral("Data wpisu:"), m_date, "1519");
     m_way = new QComboBox;
     field(QStringLiteral("Spos. nab.:"), m_way, "1248", &m_wayLabel);
@@ -147,8 +149,8 @@ bool CZasobAddKsiegDlg::OnInitDialog()
             m_loaded = data.read;
             m_number->setText(QString::number(number));
             m_book->setCurrentIndex(m_book->findData(data.bookId));
-            if (data.entryDate.isValid())
-                m_date->setDate(data.entryDate);
+            // A copy without an entry date keeps none unless one is typed.
+            m_date->setDate(data.entryDate.isValid() ? data.entryDate : m_date->minimumDate());
             m_way->setCurrentIndex(data.acquisitionId > 0 ? m_way->findData(data.acquisitionId) : -1);
             m_price->setText(data.price);
             m_document->setText(data.document);
@@ -192,7 +194,7 @@ BookCopyData CZasobAddKsiegDlg::Fields() const
     d.barcode = m_barcode->text();
     d.remarks = m_remarks->text();
     d.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
-    d.entryDate = m_date->date();
+    d.entryDate = m_date->date() == m_date->minimumDate() ? QDate() : m_date->date();
     d.price = m_price->text();
     d.document = m_document->text();
     d.callNumber = m_callNumber->text();
