@@ -9,4 +9,5 @@ struct __user {
     QString surname;   // USER_RSURNAME
     QString firstName; // USER_RNAME
     int admin = 0;     // USER_ADMIN
+    QString digest;    // LAWE_CSGEWD as read (an edit's new password goes only over it)
 };

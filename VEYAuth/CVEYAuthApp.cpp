@@ -387,11 +387,12 @@ bool CVEYAuthApp::LoadUsers(QList<__user>& users)
 
 bool CVEYAuthApp::LoadUser(__user& user, int userId)
 {
-    return RunQuery(QStringLiteral("SELECT USER_NAME, USER_RNAME, USER_RSURNAME FROM USERS WHERE USER_ID = ?"),
+    return RunQuery(QStringLiteral("SELECT USER_NAME, USER_RNAME, USER_RSURNAME, LAWE_CSGEWD FROM USERS WHERE USER_ID = ?"),
                     {userId}, true, MsgReaders, [&](SQLHSTMT stmt) {
                         user.login = ReadText(stmt, 1);
                         user.firstName = ReadText(stmt, 2);
                         user.surname = ReadText(stmt, 3);
+                        user.digest = ReadText(stmt, 4);
                     });
 }
 

@@ -11,6 +11,8 @@
 
 #include <QSettings>
 
+#include <tuple>
+
 using namespace Vey;
 
 namespace {
@@ -221,29 +223,77 @@ bool CVEYAuthApp::UpdateUser(__user& user, const __user& loaded)
         UpdateUser(user, loaded);
         return false;
     }
-    // Only what the dialog changed over what it read.
-    QStringList set;
-    AuthParams values;
-    const auto changed = [&](const char* column, const QString& now, const QString& before) {
-        if (now == before)
-            return;
-        set << QLatin1String(column) + QStringLiteral(" = ?");
-        values << now;
-    };
-    changed("USER_NAME", user.login, loaded.login);
-    changed("USER_RNAME", user.firstName, loaded.firstName);
-    changed("USER_RSURNAME", user.surname, loaded.surname);
+    // Only what the dialog changed over what it read, and each field only while the user's row still holds
+    // there what the dialog read: another workstation's change of it is written over only after a question.
+    QString digest;
     if (!password.isEmpty()) {
-        const QString digest = HashPasswordMD5(password);
+        digest = HashPasswordMD5(password);
         if (!IsPasswordDigest(digest))
             return false;
-        set << QStringLiteral("LAWE_CSGEWD = ?");
-        values << digest;
     }
-    if (set.isEmpty())
-        return true;
-    values << user.USER_ID;
-    return dbExec(QStringLiteral("UPDATE USERS SET %1 WHERE USER_ID = ?").arg(set.join(QStringLiteral(", "))), values);
+    __user before = loaded;
+    for (;;) {
+        struct Field {
+            const char* column;
+            const char* label;
+            QString now, before;
+        };
+        const Field fields[] = {{"USER_NAME", "login", user.login, before.login},
+                                {"USER_RNAME", "imię", user.firstName, before.firstName},
+                                {"USER_RSURNAME", "nazwisko", user.surname, before.surname},
+                                {"LAWE_CSGEWD", "hasło", digest.isEmpty() ? before.digest : digest, before.digest}};
+        QStringList set, guard;
+        AuthParams values, guardValues;
+        for (const Field& f : fields) {
+            if (f.now == f.before)
+                continue;
+            set << QLatin1String(f.column) + QStringLiteral(" = ?");
+            values << f.now;
+            guard << QStringLiteral(" AND COALESCE(CAST(%1 AS text), '') = ?").arg(QLatin1String(f.column));
+            guardValues << f.before;
+        }
+        if (set.isEmpty())
+            return true;
+        values << user.USER_ID;
+        values += guardValues;
+        bool ok = false;
+        const int written = dbGetInt(QStringLiteral("WITH u AS (UPDATE USERS SET %1 WHERE USER_ID = ?%2 RETURNING 1) "
+                                                    "SELECT count(*) FROM u")
+                                         .arg(set.join(QStringLiteral(", ")), guard.join(QString())),
+                                     values, &ok);
+        if (!ok)
+            return false;
+        if (written > 0)
+            return true;
+        // Nothing written: the user is gone, or a field changed was changed at another workstation too.
+        __user now;
+        now.USER_ID = -1;
+        const int found = dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_ID = ?"), {user.USER_ID}, &ok);
+        if (!ok || !LoadUser(now, user.USER_ID))
+            return false;
+        if (found == 0) {
+            ShowError(QStringLiteral("Użytkownik został w międzyczasie usunięty na innym stanowisku. Zmian nie zapisano."));
+            return false;
+        }
+        QStringList changed;
+        for (const auto& [mine, theirs, label] : {std::tuple{&before.login, &now.login, "login"},
+                                                  std::tuple{&before.firstName, &now.firstName, "imię"},
+                                                  std::tuple{&before.surname, &now.surname, "nazwisko"},
+                                                  std::tuple{&before.digest, &now.digest, "hasło"}})
+            if (*mine != *theirs)
+                changed << QString::fromUtf8(label);
+        if (ShowAuthMessage(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                            QStringLiteral("Dane użytkownika zmieniono w międzyczasie na innym stanowisku: %1.\n\nCzy zapisać "
+                                           "zmiany z tego okna mimo to (zmiany z innego stanowiska w tych polach zostaną "
+                                           "zastąpione)?")
+                                .arg(changed.join(QStringLiteral(", ")))) != IDYES) {
+            ShowAuthMessage(MB_OK | MB_ICONINFORMATION,
+                            QStringLiteral("Zmian nie zapisano. Aby zobaczyć dane zapisane na innym stanowisku, otwórz "
+                                           "okno użytkownika ponownie."));
+            return false;
+        }
+        before = now;
+    }
 }
 
 bool CVEYAuthApp::DeleteUser(int userId)

@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/ChangedColumns.h"
 #include "DialogButtons.h"
 #include "ui/CVEYEdit.h"
 #include "DictionaryStore.h"
@@ -77,6 +78,21 @@ void CDictionaryEntryDlg::accept()
         result = m_strText.isEmpty() ? R::Empty : R::Failed;
     else
         result = store.SaveEntry(m_strText, id, m_openingText);
+    // An entry another workstation changed meanwhile is written over only after a question, over its text
+    // as stored then.
+    while (result == R::ChangedElsewhere) {
+        if (!ChangedColumns::AskToOverwrite(DictionaryStore::MessageFor(result, true))) {
+            m_edit->setFocus();
+            return;
+        }
+        QString stored;
+        if (!store.StoredText(id, stored)) {
+            result = store.LastError().isEmpty() ? R::Gone : R::Failed;
+            break;
+        }
+        m_openingText = stored;
+        result = store.SaveEntry(m_strText, id, m_openingText);
+    }
     if (result == R::Saved || result == R::Unchanged) {
         QDialog::accept();
         return;

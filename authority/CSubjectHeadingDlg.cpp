@@ -120,13 +120,17 @@ void CSubjectHeadingDlg::OnInitDialog()
         return;
     }
     setWindowTitle(QStringLiteral("Modyfikacja hasła"));
-    QList<QPair<int, QString>> rows, rejectedRows;
+    QList<QPair<int, QString>> rows, rejectedRows, versionRows;
     QString error;
     // The heading's form is filled only from the stored heading and its rejected forms: OK writes them
     // all back.
     if (!AuthoritySql::IntTexts(m_connection,
                                 QStringLiteral("SELECT SKL_ID, COALESCE(SKL_DANE, '') FROM SLOWA_KL WHERE SKL_ID = %1").arg(m_nHeadingId),
                                 rows, &error) ||
+        !AuthoritySql::IntTexts(m_connection,
+                                QStringLiteral("SELECT SKL_ID, %1 FROM SLOWA_KL WHERE SKL_ID = %2")
+                                    .arg(HeadingGroups::SubjectVersionSql(), QString::number(m_nHeadingId)),
+                                versionRows, &error) ||
         !AuthoritySql::IntTexts(
             m_connection,
             QStringLiteral("SELECT SKL_ID, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC ORDER BY SKL_ID")
@@ -138,6 +142,7 @@ void CSubjectHeadingDlg::OnInitDialog()
     }
     SubjectAuthorityRecord record;
     m_bRecordMissing = rows.isEmpty();
+    m_loadedVersion = versionRows.isEmpty() ? QString() : versionRows.first().second;
     if (!m_bRecordMissing) {
         record = SubjectAuthorityRecord::Parse(rows.first().second);
         m_heading->setText(record.heading);
@@ -263,7 +268,7 @@ void CSubjectHeadingDlg::accept()
         rejected.append({m_rejected->GetItemText(k, 0), int(m_rejected->GetItemData(k))});
     HeadingGroups g(m_connection);
     const bool ok = m_bNew ? g.SaveNewSubject(Record(), rejected) > 0
-                           : g.SaveModifiedSubject(m_nHeadingId, Record(), m_loadedRejected, rejected);
+                           : g.SaveModifiedSubject(m_nHeadingId, Record(), m_loadedRejected, rejected, nullptr, m_loadedVersion);
     if (!ok) {
         VeyMessageBox(g.Message(), Vey::MB_OK | g.MessageFlags());
         return;

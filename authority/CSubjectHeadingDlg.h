@@ -59,4 +59,5 @@ private:
     bool m_bRecordMissing = false;
     bool m_readFailed = false;
     QList<HeadingGroups::RejectedForm> m_loadedRejected;
+    QString m_loadedVersion; // the heading's written columns as read
 };

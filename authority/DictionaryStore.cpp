@@ -2,7 +2,9 @@
 
 #include "AuthoritySql.h"
 #include "db/CSQLConnection.h"
+#include "db/ChangedColumns.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 
 #include <QStringList>
 
@@ -59,17 +61,41 @@ DictionaryStore::SaveResult DictionaryStore::SaveEntry(const QString& typed, int
         return SaveResult::Duplicate;
     if (!modify)
         return Insert(prefix, text) ? SaveResult::Saved : SaveResult::Failed;
+    // Only over the text the dialog opened on: another workstation's change of it is not overwritten unseen.
     QList<int> changed;
     if (!AuthoritySql::Ints(m_connection,
-                            QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %6 = %7 RETURNING %6")
+                            QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %6 = %7 AND %8 = %9 RETURNING %6")
                                 .arg(m_config.table, m_config.prefixColumn, Lit(prefix), m_config.textColumn, Lit(text),
-                                     m_config.idColumn, QString::number(id)),
+                                     m_config.idColumn, QString::number(id), ShownText(), Lit(original)),
                             changed, &m_lastError))
         // The same text given to another entry at another workstation meanwhile.
         return m_lastError.contains(QStringLiteral("ix_unique_"), Qt::CaseInsensitive) ? SaveResult::Duplicate
                                                                                       : SaveResult::Failed;
-    // An entry that another workstation deleted meanwhile is not there to change.
-    return changed.isEmpty() ? SaveResult::Gone : SaveResult::Saved;
+    if (!changed.isEmpty())
+        return SaveResult::Saved;
+    // An entry that another workstation deleted meanwhile is not there to change; one it changed is kept.
+    QString stored;
+    if (!StoredText(id, stored))
+        return m_lastError.isEmpty() ? SaveResult::Gone : SaveResult::Failed;
+    return SaveResult::ChangedElsewhere;
+}
+
+QString DictionaryStore::ShownText() const
+{
+    // As the dictionary's list shows an entry: its prefix and text, letter case kept.
+    return QStringLiteral("CAST(COALESCE(CAST(%1 AS text), '') || COALESCE(CAST(%2 AS text), '') AS text)")
+        .arg(m_config.prefixColumn, m_config.textColumn);
+}
+
+bool DictionaryStore::StoredText(int id, QString& text)
+{
+    m_lastError.clear();
+    bool noRow = false;
+    text.clear();
+    return Sql::Scalar(m_connection,
+                       QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(ShownText(), m_config.table, m_config.idColumn, QString::number(id)),
+                       text, &noRow, &m_lastError) &&
+           !noRow;
 }
 
 QString DictionaryStore::MessageFor(SaveResult result, bool modify)
@@ -83,6 +109,8 @@ QString DictionaryStore::MessageFor(SaveResult result, bool modify)
     case SaveResult::Gone:
         return QStringLiteral("Modyfikacja danych do słownika nie powiodła się: hasło zostało w międzyczasie usunięte na "
                               "innym stanowisku.");
+    case SaveResult::ChangedElsewhere:
+        return ChangedColumns::Question(QStringLiteral("Hasło słownika"), {QStringLiteral("tekst")});
     default: return QString();
     }
 }

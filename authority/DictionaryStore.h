@@ -29,10 +29,14 @@ public:
         Duplicate,  // "Taki zapis już istnieje"
         Failed,     // the lookup, insert or update failed: nothing written
         Gone,       // modify mode, the entry deleted at another workstation meanwhile: nothing written
+        ChangedElsewhere, // modify mode, the entry's text changed at another workstation meanwhile: nothing written
     };
     // Adds the typed text as a new entry (id <= 0) or changes entry id to it; original is the entry's
-    // text when the dialog opened (modify mode).
+    // text when the dialog opened (modify mode), which the entry must still hold.
     SaveResult SaveEntry(const QString& typed, int id = 0, const QString& original = QString());
+    // The entry's text as stored now (its prefix and text), for a save over it; false when it cannot be read
+    // or is gone.
+    bool StoredText(int id, QString& text);
     // The message that belongs to a result ("" for Saved and Unchanged); modify tells the two write
     // failures apart.
     static QString MessageFor(SaveResult result, bool modify);
@@ -51,6 +55,8 @@ public:
     const QString& LastError() const { return m_lastError; }
 
 private:
+    // The SQL text of an entry as the dictionary's list shows it.
+    QString ShownText() const;
     bool Insert(const QString& prefix, const QString& text);
     bool Exec(const QString& sql);
 

@@ -61,6 +61,30 @@ void HeadingGroups::Reset()
     m_lastError.clear();
 }
 
+const QString HeadingGroups::kFormalText = QStringLiteral("CAST(COALESCE(HOS_DODAT || HOS_TEKST, '') AS text)");
+
+QString HeadingGroups::SubjectVersionSql()
+{
+    return QStringLiteral("CAST(COALESCE(SKL_TEMAT, '') || '|' || COALESCE(SKL_DODAT, '') || '|' || COALESCE(SKL_TEKST, '') || '|' || "
+                          "COALESCE(SKL_DANE, '') || '|' || COALESCE(CAST(SKL_ODSYLACZ AS text), '') AS text)");
+}
+
+QString HeadingGroups::ChangedElsewhere(const QString& heading)
+{
+    return QStringLiteral("Hasło „%1” zmieniono w międzyczasie na innym stanowisku. Zmian nie zapisano; otwórz hasło ponownie, "
+                          "aby zobaczyć zapisane dane.")
+        .arg(heading);
+}
+
+bool HeadingGroups::FormGone(const QString& table, const QString& idColumn, int id, const QString& text)
+{
+    QList<int> present;
+    if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT %2 FROM %1 WHERE %2 = %3").arg(table, idColumn, QString::number(id)),
+                            present, &m_lastError))
+        return Fail(kSaveFailure, Vey::MB_ICONERROR);
+    return present.isEmpty() || Fail(ChangedElsewhere(text), Vey::MB_ICONWARNING);
+}
+
 bool HeadingGroups::Begin(CatalogTransaction& tx)
 {
     if (tx.Begin())
@@ -292,12 +316,18 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
         if (!taken.isEmpty())
             return Fail(QStringLiteral("Hasło nie zostało zmodyfikowane - podane hasło już istnieje w słowniku."), Vey::MB_ICONINFORMATION);
-        if (!AuthoritySql::Exec(m_connection,
+        QList<int> written;
+        if (!AuthoritySql::Ints(m_connection,
                                 QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3, HOS_NUMER = NULL, "
-                                               "HOS_DATE = NULL WHERE HOS_ID = %4")
-                                    .arg(Lit(b.prefix), Lit(b.text), Lit(basic), QString::number(groupId)),
-                                &m_lastError) ||
-            !FollowAuthorText(groupId, basic))
+                                               "HOS_DATE = NULL WHERE HOS_ID = %4 AND %5 = %6 RETURNING HOS_ID")
+                                    .arg(Lit(b.prefix), Lit(b.text), Lit(basic), QString::number(groupId), kFormalText,
+                                         Lit(loadedBasicForm)),
+                                written, &m_lastError))
+            return Fail(kSaveFailure, Vey::MB_ICONERROR);
+        // Another workstation changed the basic form since the dialog read it: not written over.
+        if (written.isEmpty())
+            return Fail(ChangedElsewhere(loadedBasicForm), Vey::MB_ICONWARNING);
+        if (!FollowAuthorText(groupId, basic))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
     }
     for (const auto& loaded : loadedForms) {
@@ -305,18 +335,29 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
         for (const auto& item : list.Items())
             if (item.data == loaded.data)
                 now = &item;
+        // A form is removed or renamed only while it holds the text the dialog read; one another workstation
+        // removed meanwhile stays removed.
+        const QString asRead = QStringLiteral(" AND %1 = %2 RETURNING HOS_ID").arg(kFormalText, Lit(loaded.text));
+        QList<int> written;
         if (!now) {
-            if (!AuthoritySql::Exec(m_connection, QStringLiteral("DELETE FROM HASLA_OS WHERE HOS_ID = %1").arg(loaded.data), &m_lastError))
+            if (!AuthoritySql::Ints(m_connection, QStringLiteral("DELETE FROM HASLA_OS WHERE HOS_ID = %1").arg(loaded.data) + asRead,
+                                    written, &m_lastError))
                 return Fail(QStringLiteral("Nie można usunąć - hasło użyte w opisie"), Vey::MB_ICONERROR);
         } else if (now->text != loaded.text) {
             const Split s = SplitText(now->text);
-            if (!AuthoritySql::Exec(m_connection,
+            if (!AuthoritySql::Ints(m_connection,
                                     QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3 WHERE HOS_ID = %4")
-                                        .arg(Lit(s.prefix), Lit(s.text), Lit(now->text), QString::number(loaded.data)),
-                                    &m_lastError) ||
-                !FollowAuthorText(loaded.data, now->text))
+                                            .arg(Lit(s.prefix), Lit(s.text), Lit(now->text), QString::number(loaded.data)) +
+                                        asRead,
+                                    written, &m_lastError))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
+            if (!written.isEmpty() && !FollowAuthorText(loaded.data, now->text))
+                return Fail(kSaveFailure, Vey::MB_ICONERROR);
+        } else {
+            continue;
         }
+        if (written.isEmpty() && !FormGone(QStringLiteral("HASLA_OS"), QStringLiteral("HOS_ID"), loaded.data, loaded.text))
+            return false;
     }
     for (const auto& item : list.Items()) {
         if (list.IsTakenOver(item.data)) {
@@ -340,10 +381,20 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
                 return Fail(QStringLiteral("Jedna z form jest już w słowniku.\n\rNie mogę utworzyć takiego hasła"), Vey::MB_ICONINFORMATION);
         }
     }
-    QString flags = HeadingReplacement::UnionFlags(loadedFlags, QString());
+    // The group's flags as stored now as well: a description saved since the dialog read them may have
+    // marked the heading used, which stays.
+    QList<QPair<int, QString>> stored;
+    if (!AuthoritySql::IntTexts(m_connection,
+                                QStringLiteral("SELECT HOS_ID, COALESCE(HOS_KATAL, 'F') || COALESCE(HOS_TYP_DOK, '') FROM HASLA_OS "
+                                               "WHERE HOS_ID = %1")
+                                    .arg(groupId),
+                                stored, &m_lastError))
+        return Fail(kSaveFailure, Vey::MB_ICONERROR);
+    const QString storedFlags = stored.isEmpty() ? QString() : stored.first().second.mid(1);
+    QString flags = HeadingReplacement::UnionFlags(loadedFlags, storedFlags);
     if (!list.TakenOver().isEmpty())
         flags = HeadingReplacement::UnionFlags(flags, list.MergedTypeFlags());
-    const bool catalogued = list.HasCatalogued() || loadedCatalogued;
+    const bool catalogued = list.HasCatalogued() || loadedCatalogued || (!stored.isEmpty() && stored.first().second.startsWith(QLatin1Char('T')));
     if (!AuthoritySql::Exec(m_connection,
                             QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_TYP_DOK = %2 WHERE HOS_NUM_GR = %3")
                                 .arg(Lit(catalogued ? QStringLiteral("T") : QStringLiteral("F")), Lit(flags),
@@ -411,7 +462,7 @@ int HeadingGroups::SaveNewSubject(const SubjectAuthorityRecord& record, const QL
 }
 
 bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& record, const QList<RejectedForm>& loaded,
-                                        const QList<RejectedForm>& rejected, int* newId)
+                                        const QList<RejectedForm>& rejected, int* newId, const QString& loadedVersion)
 {
     Reset();
     if (record.heading.trimmed().isEmpty())
@@ -460,6 +511,17 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         // The see-also references of the other headings name the heading by its text: they take the new one.
         const QString line = QStringLiteral("chr(13) || chr(10) || '550  a' || %1 || chr(13) || chr(10)");
         const QString oldText = stored.first().second;
+        // The heading's row is written only while it is as the dialog read it.
+        if (!loadedVersion.isEmpty()) {
+            QList<QPair<int, QString>> now;
+            if (!AuthoritySql::IntTexts(m_connection,
+                                        QStringLiteral("SELECT SKL_ID, %1 FROM SLOWA_KL WHERE SKL_ID = %2").arg(SubjectVersionSql(), QString::number(id)),
+                                        now, &m_lastError) ||
+                now.isEmpty())
+                return Fail(kSaveFailure, Vey::MB_ICONERROR);
+            if (now.first().second != loadedVersion)
+                return Fail(ChangedElsewhere(oldText), Vey::MB_ICONWARNING);
+        }
         if (oldText != record.heading &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE SLOWA_KL SET SKL_DANE = replace(SKL_DANE, %1, %2) WHERE SKL_ID <> %3 AND "
@@ -482,17 +544,26 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         for (const RejectedForm& r : rejected)
             if (r.id == l.id)
                 now = &r;
+        // A rejected form is removed or renamed only while it holds the text the dialog read.
+        const QString asRead = QStringLiteral(" AND CAST(SKL_TEKST AS text) = %1 RETURNING SKL_ID").arg(Lit(l.text));
+        QList<int> written;
         if (!now) {
-            if (!AuthoritySql::Exec(m_connection, QStringLiteral("DELETE FROM SLOWA_KL WHERE SKL_ID = %1").arg(l.id), &m_lastError))
+            if (!AuthoritySql::Ints(m_connection, QStringLiteral("DELETE FROM SLOWA_KL WHERE SKL_ID = %1").arg(l.id) + asRead, written,
+                                    &m_lastError))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
         } else if (now->text != l.text) {
             const Split s = SplitText(now->text);
-            if (!AuthoritySql::Exec(m_connection,
+            if (!AuthoritySql::Ints(m_connection,
                                     QStringLiteral("UPDATE SLOWA_KL SET SKL_DODAT = %1, SKL_TEKST = %2 WHERE SKL_ID = %3")
-                                        .arg(Lit(s.prefix), Lit(s.text), QString::number(l.id)),
-                                    &m_lastError))
+                                            .arg(Lit(s.prefix), Lit(s.text), QString::number(l.id)) +
+                                        asRead,
+                                    written, &m_lastError))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
+        } else {
+            continue;
         }
+        if (written.isEmpty() && !FormGone(QStringLiteral("SLOWA_KL"), QStringLiteral("SKL_ID"), l.id, l.text))
+            return false;
     }
     for (const RejectedForm& r : rejected) {
         if (r.id != -1)

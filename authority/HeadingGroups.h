@@ -35,7 +35,10 @@ public:
     // then the forms join that group. *groupId gets the group.
     NewOutcome SaveNewFormal(const QString& basicForm, const HeadingListRules& list, bool join, int* groupId = nullptr);
     // Saves a modified group: the basic form, the loaded other forms (removed, renamed), the taken-over
-    // headings, the typed forms and the group's flags; author texts follow renamed forms.
+    // headings, the typed forms and the group's flags; author texts follow renamed forms. A form is
+    // written only while it holds the text the dialog read (loadedBasicForm, loadedForms): one another
+    // workstation changed meanwhile stops the save with nothing written (ChangedElsewhere). The flags
+    // keep what is stored now besides what was read.
     bool SaveModifiedFormal(int groupId, const QString& loadedBasicForm, const QString& basicForm,
                             const QList<HeadingListRules::Item>& loadedForms, const HeadingListRules& list,
                             const QString& loadedFlags, bool loadedCatalogued);
@@ -48,9 +51,16 @@ public:
     // A new subject heading with its rejected forms; its SKL_ID, or -1 with a message.
     int SaveNewSubject(const SubjectAuthorityRecord& record, const QList<RejectedForm>& rejected);
     // A modified subject heading (id of its preferred form). When the row has disappeared, a new preferred
-    // form is made and the rejected forms and the links move to it (*newId tells it).
+    // form is made and the rejected forms and the links move to it (*newId tells it). The heading's row is
+    // written only while its written columns are as loadedVersion (SubjectVersionSql, read with the dialog;
+    // empty: no check), and a rejected form only while it holds the text the dialog read: otherwise nothing
+    // is written (ChangedElsewhere).
     bool SaveModifiedSubject(int id, const SubjectAuthorityRecord& record, const QList<RejectedForm>& loaded,
-                             const QList<RejectedForm>& rejected, int* newId = nullptr);
+                             const QList<RejectedForm>& rejected, int* newId = nullptr, const QString& loadedVersion = QString());
+    // The written columns of a subject heading's row as one text.
+    static QString SubjectVersionSql();
+    // A heading another workstation changed since the dialog read it.
+    static QString ChangedElsewhere(const QString& heading);
 
     // Deletes a subject heading: a preferred form with all its rejected forms (refused while a
     // description uses it), or one rejected form; all or nothing.
@@ -61,7 +71,12 @@ public:
     const QString& LastError() const { return m_lastError; }
 
 private:
+    // A formal heading's text as its dialog reads it.
+    static const QString kFormalText;
     bool Fail(const QString& message, unsigned flags);
+    // A form to be renamed or removed that no statement wrote: true when it is gone (another workstation
+    // removed it: nothing to do); false when another workstation changed it (told) or it cannot be read.
+    bool FormGone(const QString& table, const QString& idColumn, int id, const QString& text);
     void Reset();
     // Begins the transaction; on failure records why and returns false.
     bool Begin(CatalogTransaction& tx);

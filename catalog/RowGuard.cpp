@@ -1,6 +1,7 @@
 #include "RowGuard.h"
 
 #include "CatalogTransaction.h"
+#include "db/ChangedColumns.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -51,7 +52,7 @@ Result Write(CSQLConnection* connection, const Row& row, const std::function<boo
             // No box is open while the row is locked: the question comes after the rollback, and the
             // version is checked again afterwards.
             trans.Rollback();
-            if (VeyMessageBox(row.question, Vey::MB_OVERWRITE_QUESTION) != Vey::IDYES)
+            if (!ChangedColumns::AskToOverwrite(row.question))
                 return Result::Declined;
             accepted = stored;
             continue;

@@ -33,7 +33,7 @@ struct Row {
 
 // Runs write (false: a failure, error set by it) in one transaction after the row is locked and its
 // version checked: Written once committed, Declined when the librarian kept the other workstation's
-// change, Gone when the row was deleted meanwhile (nothing written), Failed otherwise (error says why).
+// change (and was told how to see it, ChangedColumns::kNotSaved), Gone when the row was deleted meanwhile (nothing written), Failed otherwise (error says why).
 // writtenVersion, when given, receives the version this write left.
 Result Write(CSQLConnection* connection, const Row& row, const std::function<bool(QString& error)>& write, QString& error,
              QString* writtenVersion = nullptr);

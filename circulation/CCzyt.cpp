@@ -424,6 +424,8 @@ int CCzyt::Save()
     m_table.SetAutoKey(true);
     m_table.SetSource(QStringLiteral("uCZYTL"), QStringLiteral("*"));
     m_table.SetWhere(isNew ? QString() : QStringLiteral("ID=%1").arg(e.ID));
+    // Why the database did not store the reader, for the message.
+    QString reason;
     bool ok = m_table.Open();
     if (ok && !isNew)
         ok = m_table.Requery() && m_table.HasRow();
@@ -477,15 +479,25 @@ int CCzyt::Save()
             ok = m_table.Update();
         }
     }
+    if (!ok)
+        reason = m_table.GetErrorText();
     ok = m_table.Close() && ok;
     if (ok && isNew) {
         ok = conn.m_lastIdentityValid && conn.m_lastIdentity > 0;
         e.ID = int(conn.m_lastIdentity);
+        if (!ok)
+            reason = QStringLiteral("baza danych nie podała numeru nowego czytelnika");
     }
     // Only this reader's web-catalogue account is dropped, and only together with the saved data.
-    if (ok)
+    if (ok) {
         ok = Exec(QStringLiteral("DELETE FROM OPACUSR WHERE ID=%1").arg(e.ID));
-    if (ok && conn.CommitTrans()) {
+        if (!ok)
+            reason = m_query.GetErrorText();
+    }
+    const bool committed = ok && conn.CommitTrans();
+    if (ok && !committed)
+        reason = QStringLiteral("nie udało się zatwierdzić transakcji");
+    if (committed) {
         m_saveResult = 0;
         m_loaded = e;
         m_edited = e;
@@ -503,9 +515,13 @@ int CCzyt::Save()
     // checks now name the reader it clashes with.
     const int again = CheckDuplicates();
     m_saveResult = again != 0 ? again : 9;
-    if (again == 0)
-        VeyMessageBox(QStringLiteral("Nie można zapisać czytelnika:%1")
-                          .arg(FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK)));
+    if (again == 0) {
+        // The database's reason, as its message gives it (the first lines), or that none came.
+        reason = reason.trimmed().section(QLatin1Char('\n'), 0, 2).simplified();
+        VeyMessageBox(QStringLiteral("Nie można zapisać czytelnika:%1\n\nPowód: %2")
+                          .arg(FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK),
+                               reason.isEmpty() ? QStringLiteral("baza danych nie podała przyczyny.") : reason));
+    }
     return 0;
 }
 

@@ -37,11 +37,28 @@ int Load(const QString& day, QString* error)
     return noRow ? NoRow : n;
 }
 
-int Store(const QString& day, int count, CSQLConnection* connection)
+int Store(const QString& day, int count, CSQLConnection* connection, int expected)
 {
     if (!Acceptable(count))
         return 4;
     CSQLConnection* conn = connection ? connection : &VeyApp().m_mainConnection;
+    if (expected != Unread) {
+        // Only over the count the window read (or none): a count another desk stored meanwhile stays.
+        QString written;
+        bool none = true;
+        const QString sql = expected == NoRow
+                                ? QStringLiteral("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES (%1, %2) ON CONFLICT (DT_ODW) DO NOTHING "
+                                                 "RETURNING ILOSC")
+                                      .arg(Sql::QuoteLiteral(day), QString::number(count))
+                                : QStringLiteral("UPDATE uODWCZ SET ILOSC = %1 WHERE %2 AND ILOSC = %3 RETURNING ILOSC")
+                                      .arg(QString::number(count), Condition(day), QString::number(expected));
+        if (!Sql::Scalar(conn, sql, written, &none)) {
+            VeyMessageBox(expected == NoRow ? QStringLiteral("CInpStat::OdwCzytelni() ERR InsertData")
+                                            : QStringLiteral("CInpStat::OdwCzytelni() ERR UpdateData"));
+            return expected == NoRow ? 3 : 2;
+        }
+        return none ? ChangedElsewhere : 0;
+    }
     bool noRow = true;
     QString stored;
     if (!Sql::Scalar(conn, QStringLiteral("SELECT ILOSC FROM uODWCZ WHERE ") + Condition(day), stored, &noRow)) {
@@ -106,12 +123,22 @@ bool CInpStat::OnDateChanged()
     QString error;
     const int n = ReadingRoomVisits::Load(Day(), &error);
     m_read = n != ReadingRoomVisits::Unread;
+    m_readCount = n;
     m_count->setText(n >= 0 ? QString::number(n) : QString());
     if (!m_read)
         Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Nowa liczba nie zostanie zapisana, "
                                             "dopóki zapisana nie zostanie odczytana").arg(Day()),
                              error);
     return m_read;
+}
+
+int CInpStat::ReadBeforeStoring(const QString& day)
+{
+    QString error;
+    const int stored = ReadingRoomVisits::Load(day, &error);
+    if (stored == ReadingRoomVisits::Unread)
+        Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day), error);
+    return stored;
 }
 
 bool CInpStat::OdwCzytelni()
@@ -130,21 +157,33 @@ bool CInpStat::OdwCzytelni()
     if (!m_read) {
         // The count entered over a day that could not be read would replace one the librarian has not
         // seen: the day is read first, and a stored count is shown for the librarian to decide.
-        QString error;
-        const int stored = ReadingRoomVisits::Load(day, &error);
-        if (stored == ReadingRoomVisits::Unread) {
-            Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day),
-                                 error);
+        const int stored = ReadBeforeStoring(day);
+        if (stored == ReadingRoomVisits::Unread)
             return false;
-        }
         m_read = true;
+        m_readCount = stored;
         if (stored != ReadingRoomVisits::NoRow) {
             m_count->setText(QString::number(stored));
             m_count->setFocus();
             return false;
         }
     }
-    if (ReadingRoomVisits::Store(day, n) == 1)
+    const int result = ReadingRoomVisits::Store(day, n, nullptr, m_readCount);
+    if (result == ReadingRoomVisits::ChangedElsewhere) {
+        // Another desk stored the day meanwhile: the librarian is told its count; the number typed stays,
+        // and OK again stores it over that count.
+        const int stored = ReadBeforeStoring(day);
+        if (stored == ReadingRoomVisits::Unread)
+            return false;
+        m_readCount = stored;
+        VeyMessageBox(QStringLiteral("Liczbę odwiedzin w czytelni z dnia %1 zapisano w międzyczasie na innym stanowisku: %2.\n\n"
+                                     "Wpisanej liczby nie zapisano; ponowne „OK” zapisze ją zamiast tamtej.")
+                          .arg(day, stored == ReadingRoomVisits::NoRow ? QStringLiteral("brak") : QString::number(stored)),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        m_count->setFocus();
+        return false;
+    }
+    if (result == 1)
         return false;
     QDialog::accept();
     return true;

@@ -19,9 +19,11 @@ bool Acceptable(int count);
 // reason in error) when it could not be read.
 int Load(const QString& day, QString* error = nullptr);
 // Stores the count: 0 stored, 1 the day could not be read, 2 update failed, 3 insert failed, 4 the count
-// is refused (outside 0 to MaxCount; nothing is written). Shows the message of a failure. The main
-// connection unless another is given.
-int Store(const QString& day, int count, CSQLConnection* connection = nullptr);
+// is refused (outside 0 to MaxCount; nothing is written), 5 the day holds another count than expected (the
+// count a window read: NoRow for none; Unread, no check), stored meanwhile at another workstation: nothing
+// is written. Shows the message of a failure. The main connection unless another is given.
+constexpr int ChangedElsewhere = 5;
+int Store(const QString& day, int count, CSQLConnection* connection = nullptr, int expected = Unread);
 } // namespace ReadingRoomVisits
 
 class CInpStat : public QDialog {
@@ -42,5 +44,8 @@ public:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     // Whether the count of the shown day was read.
+    // The day's count read before a count is stored (told when it cannot be read: Unread).
+    int ReadBeforeStoring(const QString& day);
     bool m_read = false;
+    int m_readCount = ReadingRoomVisits::Unread; // the day's count as the dialog read it
 };

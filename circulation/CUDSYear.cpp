@@ -278,6 +278,24 @@ void CUDS::Promocja()
         VeyMessageBox(alreadyDone, Vey::MB_ICONINFORMATION);
         return;
     }
+    // The readers' table is held to the end: a pupil added meanwhile (an import from the school office, a
+    // desk) goes in before the promotion, and is moved with his class, or after it, and is not; never between
+    // two classes' moves. The check of the last class is made again under the lock.
+    if (ok) {
+        ok = m_query.Execute(QStringLiteral("LOCK TABLE uCZYTL IN EXCLUSIVE MODE"), 1);
+        m_query.Close();
+    }
+    if (ok) {
+        int ninthNow = 0;
+        ok = m_query.ExecScalarInt(ninthNow, QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA LIKE '9%'"));
+        if (ok && ninthNow != 0) {
+            conn.RollbackTrans();
+            if (m_waitCursor)
+                m_waitCursor(false);
+            VeyMessageBox(QStringLiteral("W bazie są czytelnicy należący do 9 klasy.\n\rNie można kontynuować promocji."));
+            return;
+        }
+    }
     // Class by class from the highest, so that a pupil moves into a class its namesake has already left.
     QString refused;
     for (int digit = 8; ok && digit >= 1; --digit) {
@@ -414,24 +432,31 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     // class the reader had before the promotion. Another one moves when it matches a reader of this
     // school by search key, class before the promotion and school. None moves that the repository
     // records as moved by a promotion of this school year.
+    // A linked reader the library's promotion has already reached (a synchronisation between the library's
+    // part and this one carried the new class) is recorded as moved, without moving him again.
     QList<QStringList> rows;
     if (!Sql::Rows(&repo,
                    QStringLiteral("SELECT c.ID, c.NAZIM, c.KLASA, c.SZK, COALESCE(l.ID_CZ_LOKAL, 0) FROM uCZYTL c "
                                   "LEFT JOIN uSzkCzytl l ON l.ID_CZ = c.ID AND l.ID_SZK = %1 AND l.ID_CZ_LOKAL <> 0 "
-                                  "WHERE c.V=1 AND c.KLASA ~ '^[1-8]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
+                                  "WHERE c.V=1 AND c.KLASA ~ '^[1-9]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
                                   "WHERE p.ID_CZ = c.ID AND p.ROK = '%2') ORDER BY c.KLASA DESC, c.ID")
                        .arg(QString::number(school), QuoteSQL(promotedEnd, true)),
                    rows, &error))
         return failed(error);
     QList<QPair<int, QString>> targets;
+    QList<int> reached;
     for (const QStringList& r : std::as_const(rows)) {
         const QString klasa = r.value(2);
         const int linked = r.value(4).toInt();
+        const bool movable = klasa.at(0) != QLatin1Char('9');
         const bool moves = linked != 0 ? localById.contains(linked) &&
                                              localById.value(linked).before.toCaseFolded() == klasa.toCaseFolded()
                                        : local.contains(MatchKey(r.value(1), klasa, r.value(3)));
-        if (moves)
+        if (moves && movable)
             targets.append({r.value(0).toInt(), klasa});
+        else if (linked != 0 && localPromoted && localById.contains(linked) &&
+                 localById.value(linked).after.toCaseFolded() == klasa.toCaseFolded())
+            reached.append(r.value(0).toInt());
     }
     if (!repo.BeginTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), Vey::MB_ICONERROR);
@@ -440,8 +465,17 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     if (m_waitCursor)
         m_waitCursor(true);
     bool ok = true;
+    for (int id : std::as_const(reached)) {
+        ok = Sql::Exec(&repo, QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, '%2') ON CONFLICT DO NOTHING")
+                                  .arg(QString::number(id), QuoteSQL(promotedEnd, true)),
+                       &error);
+        if (!ok)
+            break;
+    }
     // Each reader moves up only from the class it had, and is recorded with the move.
     for (const auto& t : std::as_const(targets)) {
+        if (!ok)
+            break;
         ok = Sql::Exec(&repo,
                        QStringLiteral("WITH m AS (UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3' RETURNING ID) "
                                       "INSERT INTO uPromocja (ID_CZ, ROK) SELECT ID, '%4' FROM m ON CONFLICT DO NOTHING")

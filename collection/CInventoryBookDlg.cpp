@@ -135,8 +135,20 @@ void CInventoryBookDlg::accept()
         VeyMessageBox(refusal, Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    // A write that fails is reported and the dialog stays open with the values typed.
-    if (!record.Save(f, m_bNew != 0, m_nBookId, m_read)) {
+    // A write that fails is reported and the dialog stays open with the values typed. A field another
+    // workstation changed too is written over only after a question.
+    bool saved = record.Save(f, m_bNew != 0, m_nBookId, m_read);
+    while (!saved && !record.ClashingColumns().isEmpty()) {
+        if (!ChangedColumns::AskToOverwrite(ChangedColumns::Question(QStringLiteral("Dane księgi inwentarzowej"), record.Clashing())))
+            return;
+        const QStringList columns = record.ClashingColumns();
+        if (record.ReadStored(m_nBookId, columns, m_read.stored) == Loaded::Failed) {
+            Sql::TellReadFailure(QStringLiteral("księgi inwentarzowej"), record.Error());
+            return;
+        }
+        saved = record.Save(f, m_bNew != 0, m_nBookId, m_read);
+    }
+    if (!saved) {
         QString text = QStringLiteral("Błąd zapisu księgi inwentarzowej!");
         if (record.Refused())
             text = record.Error();

@@ -13,7 +13,28 @@ const QString InventoryBookRecord::kMarkOfLetters =
 const QString InventoryBookRecord::kBookGone =
     QStringLiteral("Księga inwentarzowa została w międzyczasie usunięta na innym stanowisku.");
 
+const QStringList InventoryBookRecord::kColumns{QStringLiteral("KSINW_NAZWA"), QStringLiteral("KSINW_WYR_LIT"),
+                                               QStringLiteral("KSINW_OST_UB"), QStringLiteral("KSINW_WRT_UB"),
+                                               QStringLiteral("KSINW_SUM_RU")};
+
 InventoryBookRecord::InventoryBookRecord(CSQLConnection* connection) : m_connection(connection) {}
+
+QStringList InventoryBookRecord::Clashing() const
+{
+    QStringList labels;
+    for (const QString& column : m_clashing) {
+        const qsizetype i = kColumns.indexOf(column);
+        static const char* const kLabels[] = {"nazwa", "wyróżnik literowy", "numer ostatniego ubytku", "wartość ubytków",
+                                              "sumowanie retrospekcji"};
+        labels << (i >= 0 ? QString::fromUtf8(kLabels[i]) : column);
+    }
+    return labels;
+}
+
+Loaded InventoryBookRecord::ReadStored(int bookId, const QStringList& columns, StoredColumns& stored)
+{
+    return stored.AcceptStored(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, columns, &m_error);
+}
 
 bool InventoryBookRecord::HasWithdrawnCopies(int bookId)
 {
@@ -30,9 +51,9 @@ Loaded InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
     QList<QStringList> rows;
     m_error.clear();
     if (!Sql::Rows(m_connection,
-                   QStringLiteral("SELECT KSINW_NAZWA, KSINW_WYR_LIT, KSINW_OST_UB, KSINW_WRT_UB, KSINW_SUM_RU "
+                   QStringLiteral("SELECT KSINW_NAZWA, KSINW_WYR_LIT, KSINW_OST_UB, KSINW_WRT_UB, KSINW_SUM_RU, %2 "
                                   "FROM KSIEGA_INW WHERE KSINW_ID = %1")
-                       .arg(bookId),
+                       .arg(QString::number(bookId), StoredColumns::SelectList(kColumns)),
                    rows, &m_error))
         return Loaded::Failed;
     if (rows.isEmpty())
@@ -43,6 +64,7 @@ Loaded InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
     fields.lastNumber = r.value(2);
     fields.value = Money::Shown(r.value(3));
     fields.countRetro = r.value(4).toInt() == 1;
+    fields.stored.Take(kColumns, r.mid(5));
     return Loaded::Row;
 }
 
@@ -99,6 +121,7 @@ bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, in
 {
     m_error.clear();
     m_refused = false;
+    m_clashing.clear();
     // An existing book's row, its new mark and the codes read with it are checked and written in one
     // transaction.
     const bool own = !isNew && !m_connection->InTransaction();
@@ -205,10 +228,12 @@ bool InventoryBookRecord::Update(const InventoryBookFields& fields, int bookId, 
     set.Set(QStringLiteral("KSINW_OST_UB"), fields.lastNumber.trimmed() != read.lastNumber.trimmed(), LastNumberSql(fields));
     set.Set(QStringLiteral("KSINW_WRT_UB"), fields.value.trimmed() != read.value.trimmed(), ValueSql(fields));
     set.Set(QStringLiteral("KSINW_SUM_RU"), fields.countRetro != read.countRetro, QString::number(fields.countRetro ? 1 : 0));
-    switch (set.Write(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, &m_error)) {
-    case Loaded::Row: return true;
-    case Loaded::NoRow: m_error = kBookGone; return false;
-    case Loaded::Failed: break;
+    switch (set.Write(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, &read.stored, &m_clashing,
+                      &m_error)) {
+    case ChangedColumns::Result::Written: return true;
+    case ChangedColumns::Result::NoRow: m_error = kBookGone; return false;
+    case ChangedColumns::Result::Clash: return false;
+    case ChangedColumns::Result::Failed: break;
     }
     m_error = WriteError(m_error);
     return false;

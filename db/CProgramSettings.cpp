@@ -479,6 +479,11 @@ CProgramSettings::ParamValue CProgramSettings::Packed(int id) const
     return {};
 }
 
+const QString CProgramSettings::kStoredElsewhere =
+    QStringLiteral("Na innym stanowisku zmieniono w międzyczasie: %1.\n\nUstawienia programu nie zostały zapisane; w oknie "
+                   "pozostawiono wpisane wartości. Ponowne „OK” zapisze je zamiast zmian z innego stanowiska, „Anuluj” "
+                   "pozostawi zmiany z innego stanowiska.");
+
 CProgramSettings::SaveResult CProgramSettings::Save()
 {
     CAppContext& app = VeyApp();
@@ -569,13 +574,14 @@ CProgramSettings::SaveResult CProgramSettings::Save()
         (void)conn.RollbackTrans();
 
     if (!elsewhere.isEmpty() && failure.isEmpty()) {
-        // The other workstation's values are taken in, for the sheet to show them.
+        // The other workstation's values become the values read, so that a save made knowingly goes over
+        // them; what this user typed stays in the members, for the sheet to show it again.
         m_storedElsewhere = storedElsewhere;
-        TakeStoredValues(*this);
-        VeyMessageBox(QStringLiteral("Na innym stanowisku zmieniono w międzyczasie: %1.\n\nUstawienia programu nie "
-                                     "zostały zapisane; pokazano zapisane wartości.")
-                          .arg(elsewhere.join(QStringLiteral(", "))),
-                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        for (const ParamValue& now : storedElsewhere)
+            for (ParamValue& v : m_read)
+                if (v.id == now.id)
+                    v = now;
+        VeyMessageBox(kStoredElsewhere.arg(elsewhere.join(QStringLiteral(", "))), Vey::MB_OK | Vey::MB_ICONWARNING);
         return SaveResult::ChangedElsewhere;
     }
     VeyMessageBox(failure.isEmpty() ? kParamFailed : failure, Vey::MB_OK | (failure.isEmpty() ? Vey::MB_ICONERROR : failureIcon));

@@ -38,10 +38,11 @@ public:
     // Writes, in one transaction on the main connection, the PARAM rows whose values differ from those last
     // read, each over its stored row locked and still holding the value read; then the INI values.
     // A row another workstation changed meanwhile (to another value than this one's) stops the save: the
-    // settings so changed are named in one message, their stored values are taken into the members and
-    // the values read, nothing is written: ChangedElsewhere. A row the database refuses stops the save with
+    // settings so changed are named in one message (kStoredElsewhere), their stored values become the
+    // values read while the members keep what was typed, nothing is written: ChangedElsewhere. A row the database refuses stops the save with
     // its one message and nothing written (the members keep their values): Failed.
     SaveResult Save();
+    static const QString kStoredElsewhere;
     // Takes the values another workstation stored, as the last Save of other found them.
     void TakeStoredValues(const CProgramSettings& other);
     // The setting's value in memory is the one stored (written by the part that changed it, not by Save).

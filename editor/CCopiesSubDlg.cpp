@@ -567,7 +567,7 @@ void CCopiesSubDlg::DeleteFromTree()
         return;
     if (choice.m_nChoice == 0) {
         CopiesStore store(c);
-        if (store.UnbindIssues(ids))
+        if (store.UnbindIssues(volumeId.toInt(), ids))
             drop(ids);
         OpenGrid();
     } else {

@@ -64,7 +64,7 @@ void CCopyBarcodeDlg::OnOK()
     // Without a connection of its own the dialog works on the main connection.
     CopiesStore store(m_pConnection ? m_pConnection : &VeyApp().m_mainConnection);
     QString message;
-    if (!store.SetBarcode(m_nCopyId, code, message)) {
+    if (!store.SetBarcode(m_nCopyId, code, message, &m_strStoredBarcode)) {
         // A code in use keeps the dialog open; a failed write is reported and the dialog ends.
         VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONINFORMATION);
         if (!message.startsWith(QStringLiteral("Błąd zapisu")))

@@ -34,6 +34,7 @@ const char* const kWithdrawnAmong =
     "Wśród zaznaczonych egzemplarzy jest przynajmniej jeden ubytek!\r\nZmiana większości pól nie jest możliwa!\r\n"
     "Proszę o odznaczenie ubytku/ów w celu seryjnej zmiany wartości pól";
 
+// A date field that can show no date: its first date stands for none and shows empty.
 QDateEdit* NewDateEdit(const char* id)
 {
     auto* e = new QDateEdit;
@@ -41,6 +42,7 @@ QDateEdit* NewDateEdit(const char* id)
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);
     e->setDateRange(QDate(1753, 1, 1), QDate(9999, 12, 31));
+    e->setSpecialValueText(QStringLiteral(" "));
     return e;
 }
 
@@ -53,13 +55,17 @@ QLineEdit* NewEdit(const char* id, int limit = 0)
     return e;
 }
 
+// A stored date, or none (the field then shows empty, and stays so unless a date is typed).
 void SetDate(QDateEdit* edit, const QString& text)
 {
     const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    edit->setDate(d.isValid() ? d : QDate::currentDate());
+    edit->setDate(d.isValid() ? d : edit->minimumDate());
 }
 
-QString DateText(const QDateEdit* edit) { return edit->date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString DateText(const QDateEdit* edit)
+{
+    return edit->date() == edit->minimumDate() ? QString() : edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // Empties a field whose value is not shared and makes it read-only.
 void Lock(QLineEdit* edit)
@@ -200,6 +206,10 @@ CCopyDlg::CCopyDlg(QWidget* parent, CSQLConnection* connection)
         if (COpisSubDlg::PickFromDictionary(this, DICT_CALL_NUMBERS, text))
             m_callNumber->setText(text.left(20));
     });
+    // A field without a date opens its calendar on the current month.
+    for (QDateEdit* edit : {m_date, m_withdrawalDate})
+        if (QCalendarWidget* calendar = edit->calendarWidget())
+            calendar->installEventFilter(this);
     // The withdrawal date's calendar: when it closes, the focus passes through the grid back to the picker.
     if (QCalendarWidget* calendar = m_withdrawalDate->calendarWidget()) {
         m_withdrawalCalendar = calendar->window();
@@ -229,6 +239,9 @@ bool CCopyDlg::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_grid->viewport() && event->type() == QEvent::Resize) ||
         (watched == m_grid && event->type() == QEvent::FontChange))
         FitLoanColumns();
+    for (QDateEdit* edit : {m_date, m_withdrawalDate})
+        if (watched == edit->calendarWidget() && event->type() == QEvent::Show && edit->date() == edit->minimumDate())
+            edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     if (m_withdrawalCalendar && watched == m_withdrawalCalendar && event->type() == QEvent::Hide && isVisible()) {
         m_grid->setFocus(Qt::OtherFocusReason);
         m_withdrawalDate->setFocus(Qt::OtherFocusReason);
@@ -320,13 +333,13 @@ bool CCopyDlg::InitPola()
 {
     CopyEditSet set(m_connection);
     CopyEditValues v;
-    // The form is filled only from the stored copy: OK writes every field of it.
+    // The form is filled only from the stored copy: OK writes the fields changed over it.
     if (const Loaded read = set.LoadCopy(m_nCopyId, v); read != Loaded::Row) {
         CopiesStore::TellCopyNotRead(read, m_nCopyId, set.Error());
         return false;
     }
     m_descriptionId = v.descriptionId;
-    m_rowVersion = v.version;
+    m_loaded = v;
     m_book->setCurrentIndex(m_book->findData(v.bookId));
     m_number->setText(QString::number(v.number));
     SetDate(m_date, v.entryDate);
@@ -383,7 +396,8 @@ bool CCopyDlg::InitPolaMulti()
     for (const QString& id : m_copyIds)
         ids << id.toInt();
     CopyEditSet set(m_connection);
-    CopyEditSet::Shared s;
+    m_shared = CopyEditSet::Shared();
+    CopyEditSet::Shared& s = m_shared;
     if (!set.LoadShared(ids, m_bWithdrawalsMode, s)) {
         VeyMessageBox(QStringLiteral("Błąd data.Open() InitPolaMulti()!\r\nProszę skontaktowaćsięz serwisem!\r\n"),
                       Vey::MB_OK | Vey::MB_ICONERROR);
@@ -535,7 +549,6 @@ CopyEditValues CCopyDlg::Fields() const
 {
     CopyEditValues v;
     v.bookId = m_book->currentData().toInt();
-    v.version = m_rowVersion;
     v.barcode = m_barcode->text().trimmed();
     v.remarks = m_remarks->text();
     v.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
@@ -576,64 +589,47 @@ void CCopyDlg::OnOK()
         return; // nothing was read, so nothing is written back
     CopyEditSet set(m_connection);
     const CopyEditValues values = Fields();
+    QString message;
+    bool badPrice = false;
+    CopyEditSet::SaveResult result = CopyEditSet::SaveResult::Saved;
     if (!IsMulti()) {
         bool cut = false;
         CopiesStore::TruncateBarcode(values.barcode, &cut);
         if (cut)
             m_barcode->setText(CopiesStore::TruncateBarcode(values.barcode));
-        QString message;
-        bool badPrice = false;
-        const CopyEditSet::SaveResult result =
-            set.SaveCopy(m_nCopyId, Fields(), !m_bWithdrawn || m_bWithdrawalsMode, m_bWithdrawalsMode, message, &badPrice);
-        if (badPrice || result == CopyEditSet::SaveResult::BadPrice) {
-            // Nothing was written: the dialog stays open with the price as typed.
-            VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
-            m_price->setFocus();
-            return;
-        }
-        if (result == CopyEditSet::SaveResult::BadWithdrawalNumber) {
-            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
-            m_withdrawalNumber->setFocus();
-            return;
-        }
-        if (result == CopyEditSet::SaveResult::BarcodeTaken) {
-            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
-            m_barcode->setFocus();
-            return;
-        }
-        if (result == CopyEditSet::SaveResult::Declined)
-            return; // the librarian kept another workstation's change; the dialog stays open
-        if (result == CopyEditSet::SaveResult::Failed) {
-            // Reported rather than passed over in silence; the dialog stays open.
-            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
-            return;
-        }
-        accept();
-        return;
+        result = set.SaveCopy(m_nCopyId, Fields(), m_loaded, !m_bWithdrawn || m_bWithdrawalsMode, m_bWithdrawalsMode, message,
+                              &badPrice);
+    } else {
+        QList<int> ids, withdrawals;
+        for (const QString& id : m_copyIds)
+            ids << id.toInt();
+        for (const QString& id : m_withdrawalIds)
+            if (id.toInt() > 0)
+                withdrawals << id.toInt();
+        result = set.SaveShared(ids, withdrawals, values, m_shared, Open(), m_bWithdrawalsMode, message, &badPrice);
     }
-    QList<int> ids;
-    for (const QString& id : m_copyIds)
-        ids << id.toInt();
-    const CopyEditSet::OpenFields open = Open();
-    bool badPrice = false;
-    const bool ok = set.SaveShared(ids, values, open, &badPrice);
-    if (badPrice) {
+    if (badPrice || result == CopyEditSet::SaveResult::BadPrice) {
         // Nothing was written: the dialog stays open with the price as typed.
         VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
         m_price->setFocus();
         return;
     }
-    if (!ok) {
-        VeyMessageBox(QStringLiteral("Błąd seryjnej zmiany wartości egzemplarzy"), Vey::MB_OK | Vey::MB_ICONERROR);
+    switch (result) {
+    case CopyEditSet::SaveResult::Saved: accept(); return;
+    case CopyEditSet::SaveResult::BadWithdrawalNumber:
+        VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
+        m_withdrawalNumber->setFocus();
+        return;
+    case CopyEditSet::SaveResult::BarcodeTaken:
+        VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
+        m_barcode->setFocus();
+        return;
+    case CopyEditSet::SaveResult::Declined:
+        return; // the librarian kept another workstation's change (and was told how to see it); the dialog stays open
+    case CopyEditSet::SaveResult::Failed:
+    case CopyEditSet::SaveResult::BadPrice:
+        // Reported rather than passed over in silence; nothing was written and the dialog stays open.
+        VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    if (m_bWithdrawalsMode) {
-        QList<int> withdrawals;
-        for (const QString& id : m_withdrawalIds)
-            if (id.toInt() > 0)
-                withdrawals << id.toInt();
-        if (!set.SaveSharedWithdrawals(withdrawals, values, open))
-            VeyMessageBox(QStringLiteral("Błąd seryjnej zmiany wartości ubytków"), Vey::MB_OK | Vey::MB_ICONERROR);
-    }
-    accept();
 }

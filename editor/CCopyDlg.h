@@ -83,7 +83,8 @@ private:
     bool InitPola();
     bool InitPolaMulti();
     bool m_readFailed = false;
-    QString m_rowVersion; // the copy's row version as read
+    CopyEditValues m_loaded;        // one copy as read
+    CopyEditSet::Shared m_shared;   // several copies as read
     void SetUpGrid();
     CopyEditValues Fields() const;
     CopyEditSet::OpenFields Open() const;

@@ -37,6 +37,8 @@ CZasobAddKsiegDlg::CZasobAddKsiegDlg(QWidget* parent) : QDialog(parent)
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
     m_date->setDateRange(QDate(1753, 1, 1), QDate(9999, 12, 31));
+    // The first date stands for none (a copy entered without one) and shows empty.
+    m_date->setSpecialValueText(QStringLiteral(" "));
     field(QStringLiteral("Data wpisu:"), m_date, "1519");
     m_way = new QComboBox;
     field(QStringLiteral("Spos. nab.:"), m_way, "1248", &m_wayLabel);
@@ -138,17 +140,17 @@ bool CZasobAddKsiegDlg::OnInitDialog()
         CopiesStore store(m_pConnection);
         BookCopyData data;
         int number = 0;
-        // The form is filled only from the stored copy: OK writes every field of it.
+        // The form is filled only from the stored copy: OK writes the fields changed over it.
         if (const Loaded read = store.LoadCopy(m_nCopyId, data, number); read != Loaded::Row) {
             CopiesStore::TellCopyNotRead(read, m_nCopyId, store.Error());
             m_readFailed = true;
             return false;
         } else {
-            m_rowVersion = data.version;
+            m_loaded = data.read;
             m_number->setText(QString::number(number));
             m_book->setCurrentIndex(m_book->findData(data.bookId));
-            if (data.entryDate.isValid())
-                m_date->setDate(data.entryDate);
+            // A copy without an entry date keeps none unless one is typed.
+            m_date->setDate(data.entryDate.isValid() ? data.entryDate : m_date->minimumDate());
             m_way->setCurrentIndex(data.acquisitionId > 0 ? m_way->findData(data.acquisitionId) : -1);
             m_price->setText(data.price);
             m_document->setText(data.document);
@@ -188,11 +190,11 @@ BookCopyData CZasobAddKsiegDlg::Fields() const
     BookCopyData d;
     d.descriptionId = m_nDescriptionId;
     d.bookId = m_book->currentData().toInt();
-    d.version = m_rowVersion;
+    d.read = m_loaded;
     d.barcode = m_barcode->text();
     d.remarks = m_remarks->text();
     d.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
-    d.entryDate = m_date->date();
+    d.entryDate = m_date->date() == m_date->minimumDate() ? QDate() : m_date->date();
     d.price = m_price->text();
     d.document = m_document->text();
     d.callNumber = m_callNumber->text();

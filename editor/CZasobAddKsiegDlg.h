@@ -61,7 +61,7 @@ public:
 
 private:
     bool m_readFailed = false;
-    QString m_rowVersion; // the copy's row version as read
+    CopyEditValues m_loaded; // the copy as read
     void NumberLeft();
     BookCopyData Fields() const;
 

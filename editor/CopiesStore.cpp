@@ -1,7 +1,7 @@
 #include "CopiesStore.h"
 
 #include "authority/AuthoritySql.h"
-#include "catalog/RowGuard.h"
+#include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
 #include "db/Convert.h"
 #include "db/DeskCodes.h"
@@ -39,9 +39,18 @@ long long LeadingNumber(const QString& text)
 
 } // namespace
 
-const QString CopiesStore::kCopyChangedElsewhere =
-    QStringLiteral("Egzemplarz został zmieniony na innym stanowisku po jego otwarciu.\n"
-                   "Czy zapisać go mimo to (zmiany z innego stanowiska zostaną zastąpione)?");
+const QStringList CopiesStore::kIssueColumns{QStringLiteral("ZCZ_ROK"), QStringLiteral("ZCZ_SZEREG"), QStringLiteral("ZCZ_NUM_ZESZ"),
+                                             QStringLiteral("ZCZ_ROCZNIK"), QStringLiteral("ZCZ_ILOSC_RAZEM")};
+
+QString CopiesStore::ChangedQuestion(bool several, const QString& fields)
+{
+    return several ? QStringLiteral("Egzemplarze zostały zmienione na innym stanowisku po ich otwarciu: %1.\n"
+                                    "Czy zapisać je mimo to (zmiany z innego stanowiska w tych polach zostaną zastąpione)?")
+                         .arg(fields)
+                   : QStringLiteral("Egzemplarz został zmieniony na innym stanowisku po jego otwarciu (%1).\n"
+                                    "Czy zapisać go mimo to (zmiany z innego stanowiska w tych polach zostaną zastąpione)?")
+                         .arg(fields);
+}
 const QString CopiesStore::kCopyDeletedElsewhere =
     QStringLiteral("Egzemplarz został usunięty na innym stanowisku po jego otwarciu. Nie można go zapisać.");
 
@@ -387,93 +396,51 @@ void CopiesStore::TellCopyNotRead(Loaded read, int copyId, const QString& error)
 
 Loaded CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
 {
-    QList<QStringList> rows;
-    if (!Sql::Rows(m_connection,
-                   QStringLiteral("SELECT ZAS_OPIS_ID, COALESCE(ZAS_KSINW_ID, 0), ZAS_NRI, COALESCE(ZAS_BARCOD, ''), "
-                                  "COALESCE(ZAS_UWAGI, ''), COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_DATA_WPS, ''), "
-                                  "COALESCE(CAST(ZKS_CENA AS varchar(20)), ''), COALESCE(ZKS_NR_DOW_WPL, ''), "
-                                  "COALESCE(ZKS_SYGNAT, ''), COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), "
-                                  "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0), xmin::text FROM ZASOB WHERE ZAS_ID = %1")
-                       .arg(copyId),
-                   rows, &m_error))
-        return Loaded::Failed;
-    if (rows.isEmpty())
-        return Loaded::NoRow;
-    const QStringList& r = rows.first();
-    data.descriptionId = r.value(0).toInt();
-    data.bookId = r.value(1).toInt();
-    number = r.value(2).toInt();
-    data.barcode = r.value(3);
-    data.remarks = r.value(4);
-    data.acquisitionId = r.value(5).toInt();
-    data.entryDate = QDate::fromString(r.value(6).left(10), QStringLiteral("yyyy-MM-dd"));
-    data.price = Money::Shown(r.value(7));
-    data.document = r.value(8);
-    data.callNumber = r.value(9);
-    data.volume = r.value(10);
-    data.title = r.value(11);
-    data.author = r.value(12);
-    data.periodicalVolume = r.value(13).toInt() == 1;
-    data.version = r.value(14);
+    CopyEditSet set(m_connection);
+    CopyEditValues v;
+    const Loaded read = set.LoadCopy(copyId, v);
+    if (read != Loaded::Row) {
+        m_error = set.Error();
+        return read;
+    }
+    data.descriptionId = v.descriptionId;
+    data.bookId = v.bookId;
+    number = v.number;
+    data.barcode = v.barcode;
+    data.remarks = v.remarks;
+    data.acquisitionId = v.acquisitionId;
+    data.entryDate = QDate::fromString(v.entryDate.left(10), QStringLiteral("yyyy-MM-dd"));
+    data.price = v.price;
+    data.document = v.document;
+    data.callNumber = v.callNumber;
+    data.volume = v.volume;
+    data.title = v.title;
+    data.author = v.author;
+    data.periodicalVolume = v.periodicalVolume;
+    data.read = v;
     return Loaded::Row;
 }
 
 bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice)
 {
     m_error.clear();
-    QString price;
-    const bool priceOk = StoredPrice(data.price, price);
-    if (badPrice)
-        *badPrice = !priceOk;
-    // A price that cannot be read is refused before anything is written.
-    if (!priceOk) {
-        message = QStringLiteral("Błędny format ceny");
-        return false;
-    }
-    const QString barcode = TruncateBarcode(data.barcode.trimmed());
-    bool refused = false;
-    const RowGuard::Result result = WriteBack(copyId, data.version, [&](QString& error) {
-        // The barcode as the lending desk reads it is held from the check to the commit.
-        if (!LockBarcode(barcode)) {
-            error = m_error;
-            return false;
-        }
-        QString stored;
-        if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
-                         stored, nullptr, &error))
-            return false;
-        if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, message)) {
-            refused = true;
-            return false;
-        }
-        return Sql::Exec(m_connection,
-                         QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1, %2 WHERE ZAS_ID = %3")
-                             .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price), QString::number(copyId)),
-                         &error);
-    }, message);
-    if (result != RowGuard::Result::Failed || refused)
-        return result == RowGuard::Result::Written;
-    message = Violates(m_error, "ix_zas_barcod_u")
-                  ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.").arg(barcode)
-                  : QStringLiteral("Błąd aktualizacji danych egzemplarza");
-    return false;
-}
-
-RowGuard::Result CopiesStore::WriteBack(int copyId, const QString& version, const std::function<bool(QString& error)>& write,
-                                        QString& message)
-{
-    RowGuard::Row row;
-    row.table = QStringLiteral("ZASOB");
-    row.idColumn = QStringLiteral("ZAS_ID");
-    row.id = copyId;
-    row.version = version;
-    row.question = kCopyChangedElsewhere;
-    const RowGuard::Result result = RowGuard::Write(m_connection, row, write, m_error);
-    if (result == RowGuard::Result::Gone)
-        message = kCopyDeletedElsewhere;
-    else if (result == RowGuard::Result::Declined)
-        message.clear();
-    return result;
+    // The form's fields over the copy as read: what the form left as it was is not written.
+    CopyEditValues v = data.read;
+    v.barcode = TruncateBarcode(data.barcode.trimmed());
+    v.remarks = data.remarks.trimmed();
+    v.acquisitionId = data.acquisitionId;
+    v.entryDate = data.entryDate.isValid() ? data.entryDate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    v.price = data.price;
+    v.document = data.document.trimmed();
+    v.callNumber = data.callNumber.trimmed();
+    if (data.volumeEnabled)
+        v.volume = data.volume.trimmed();
+    v.title = data.title;
+    v.author = data.author;
+    CopyEditSet set(m_connection);
+    const CopyEditSet::SaveResult result = set.SaveCopy(copyId, v, data.read, true, false, message, badPrice);
+    m_error = set.Error();
+    return result == CopyEditSet::SaveResult::Saved;
 }
 
 bool CopiesStore::LockBarcode(const QString& barcode)
@@ -485,7 +452,8 @@ bool CopiesStore::LockBarcode(const QString& barcode)
 }
 
 bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed,
-                              QString& message)
+                              QString& message,
+                              const QString* shown)
 {
     CSQLConnection& conn = *m_connection;
     if (!conn.BeginTrans()) {
@@ -500,9 +468,14 @@ bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString&
     // The barcode as the lending desk reads it is held from the check to the commit.
     QString stored;
     if (!LockBarcode(barcode) ||
-        !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+        !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copyId),
                      stored, nullptr, &m_error))
         return fail(failed);
+    // Only over the barcode the window showed: one another workstation set meanwhile stays.
+    if (shown && stored != *shown)
+        return fail(QStringLiteral("Kod kreskowy egzemplarza zmieniono w międzyczasie na innym stanowisku na „%1”. Nie zapisano "
+                                   "zmiany; otwórz okno ponownie, aby zobaczyć zapisany kod.")
+                        .arg(stored));
     QString taken;
     if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, taken))
         return fail(taken);
@@ -523,11 +496,11 @@ bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString&
     return true;
 }
 
-bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
+bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message, const QString* shown)
 {
     m_error.clear();
     return SaveBarcode(copyId, TruncateBarcode(code.trimmed()), QString(), QStringLiteral("Błąd zapisu kodu kreskowego egzemplarza"),
-                       message);
+                       message, shown);
 }
 
 namespace {
@@ -770,13 +743,16 @@ bool CopiesStore::BindIssues(int volumeId, const QList<int>& issueIds, QString& 
     return true;
 }
 
-bool CopiesStore::UnbindIssues(const QList<int>& issueIds)
+bool CopiesStore::UnbindIssues(int volumeId, const QList<int>& issueIds)
 {
     m_error.clear();
     if (issueIds.isEmpty())
         return true;
+    // Only out of the volume they were shown in: an issue another workstation bound into another volume
+    // meanwhile stays there.
     return Sql::Exec(m_connection,
-                     QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = NULL WHERE ZAS_TYP = 1 AND ZAS_ID IN %1").arg(AuthoritySql::IdList(issueIds)),
+                     QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = NULL WHERE ZAS_TYP = 1 AND ZAS_ID IN %1 AND ZAS_RCZ_ID = %2")
+                         .arg(AuthoritySql::IdList(issueIds), QString::number(volumeId)),
                      &m_error);
 }
 
@@ -786,8 +762,8 @@ Loaded CopiesStore::LoadIssue(int issueId, Issue& issue)
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT COALESCE(ZCZ_ROK, -1), COALESCE(ZCZ_SZEREG, -1), COALESCE(ZCZ_NUM_ZESZ, ''), "
                                   "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, -1), COALESCE(ZCZ_ILOSC_WYPOZ, 0), "
-                                  "xmin::text FROM ZASOB WHERE ZAS_ID = %1")
-                       .arg(issueId),
+                                  "%2 FROM ZASOB WHERE ZAS_ID = %1")
+                       .arg(QString::number(issueId), StoredColumns::SelectList(kIssueColumns)),
                    rows, &m_error))
         return Loaded::Failed;
     if (rows.isEmpty())
@@ -799,42 +775,82 @@ Loaded CopiesStore::LoadIssue(int issueId, Issue& issue)
     issue.volumeText = r.value(3);
     issue.count = r.value(4).toInt();
     issue.lent = r.value(5).toInt();
-    issue.version = r.value(6);
+    issue.stored.Take(kIssueColumns, r.mid(6));
     return Loaded::Row;
 }
 
 bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message)
 {
     m_error.clear();
+    message.clear();
     auto value = [](int n) { return n < 0 ? QStringLiteral("NULL") : QString::number(n); };
     const QString id = QString::number(issueId);
-    // Only a new year, serial number or issue text can make the issue clash with another one; an empty
-    // year or serial number clashes with nothing.
-    const bool renumbered = issue.year != loaded.year || issue.serial != loaded.serial || issue.number != loaded.number;
-    bool refused = false;
-    const RowGuard::Result result = WriteBack(issueId, loaded.version, [&](QString& error) {
+    ChangedColumns set;
+    set.Set(kIssueColumns[0], issue.year != loaded.year, value(issue.year));
+    set.Set(kIssueColumns[1], issue.serial != loaded.serial, value(issue.serial));
+    set.Set(kIssueColumns[2], issue.number.left(50) != loaded.number.left(50), Sql::QuoteLiteral(issue.number.left(50)));
+    set.Set(kIssueColumns[3], issue.volumeText.left(50) != loaded.volumeText.left(50), Sql::QuoteLiteral(issue.volumeText.left(50)));
+    set.Set(kIssueColumns[4], issue.count != loaded.count, value(issue.count));
+    // Only a new year or serial number can make the issue clash with another one; an empty year or serial
+    // number clashes with nothing.
+    const bool renumbered = issue.year != loaded.year || issue.serial != loaded.serial;
+    QHash<int, StoredColumns> read{{issueId, loaded.stored}};
+    static const char* const kLabels[] = {"rok", "numer kolejny", "numer zeszytu", "rocznik", "liczba egzemplarzy"};
+    for (;;) {
+        CatalogTransaction trans(m_connection);
+        if (!trans.Begin()) {
+            m_error = trans.Error();
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return false;
+        }
+        const auto refuse = [&](const QString& text) {
+            trans.Rollback();
+            message = text;
+            return false;
+        };
+        QString locked;
+        bool noRow = false;
+        if (!Sql::Scalar(m_connection, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 AND ZAS_TYP = 1 FOR UPDATE").arg(id),
+                         locked, &noRow, &m_error))
+            return refuse(QStringLiteral("Błąd zapisu zeszytu"));
+        if (noRow)
+            return refuse(kCopyDeletedElsewhere);
         if (renumbered && issue.year >= 0 && issue.serial >= 0) {
             int same = 0;
             if (!Sql::ScalarInt(m_connection,
                                 QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
                                                "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
                                     .arg(id, value(issue.year), value(issue.serial)),
-                                same, nullptr, &error))
-                return false;
-            if (same > 0) {
-                message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
-                refused = true;
-                return false;
-            }
+                                same, nullptr, &m_error))
+                return refuse(QStringLiteral("Błąd zapisu zeszytu"));
+            if (same > 0)
+                return refuse(QStringLiteral("Ten numer egzemplarza już istnieje w bazie."));
         }
-        return Sql::Exec(m_connection,
-                         QStringLiteral("UPDATE ZASOB SET ZCZ_ROK = %1, ZCZ_SZEREG = %2, ZCZ_NUM_ZESZ = %3, ZCZ_ROCZNIK = %4, "
-                                        "ZCZ_ILOSC_RAZEM = %5 WHERE ZAS_ID = %6 AND ZAS_TYP = 1")
-                             .arg(value(issue.year), value(issue.serial), Sql::QuoteLiteral(issue.number.left(50)),
-                                  Sql::QuoteLiteral(issue.volumeText.left(50)), value(issue.count), id),
-                         &error);
-    }, message);
-    if (result == RowGuard::Result::Failed && !refused)
-        message = QStringLiteral("Błąd zapisu zeszytu");
-    return result == RowGuard::Result::Written;
+        QMap<int, QStringList> clashing;
+        QList<int> gone;
+        switch (set.WriteRows(m_connection, QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), {issueId}, read, &clashing, &gone,
+                              &m_error)) {
+        case ChangedColumns::Result::Written:
+            if (trans.Commit())
+                return true;
+            m_error = trans.Error();
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return false;
+        case ChangedColumns::Result::NoRow: return refuse(kCopyDeletedElsewhere);
+        case ChangedColumns::Result::Failed: return refuse(QStringLiteral("Błąd zapisu zeszytu"));
+        case ChangedColumns::Result::Clash: break;
+        }
+        trans.Rollback();
+        const QStringList columns = clashing.value(issueId);
+        QStringList labels;
+        for (const QString& c : columns)
+            labels << QString::fromUtf8(kLabels[qMax<qsizetype>(0, kIssueColumns.indexOf(c))]);
+        if (!ChangedColumns::AskToOverwrite(ChangedQuestion(false, labels.join(QStringLiteral(", ")))))
+            return false;
+        if (read[issueId].AcceptStored(m_connection, QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), issueId, columns, &m_error) ==
+            Loaded::Failed) {
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return false;
+        }
+    }
 }

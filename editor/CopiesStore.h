@@ -7,7 +7,8 @@
 // (IX_UNIQUE_ZASOB for the inventory number within its book, IX_ZAS_BARCOD_U for non-empty barcodes)
 // decide between two workstations, and their refusal comes back as a message of its own.
 
-#include "catalog/RowGuard.h"
+#include "CopyEditSet.h"
+#include "db/ChangedColumns.h"
 #include "db/Loaded.h"
 
 #include <QDate>
@@ -34,8 +35,8 @@ struct BookCopyData {
     QString title;
     QString author;
     bool periodicalVolume = false;
-    // The row version read with the copy (empty: not known, no check when it is written back).
-    QString version;
+    // The copy as read (LoadCopy): an update writes the fields changed over it, each over its stored value.
+    CopyEditValues read;
 };
 
 class CopiesStore {
@@ -79,18 +80,20 @@ public:
     // every number checked and all rows in one transaction: nothing is added unless all are. message is
     // the text to show for every result but Added; firstNumber the first number added as text.
     AddResult AddCopies(const BookCopyData& data, const QString& numberText, QString& message, QString& firstNumber);
-    // Rewrites the accession data of a copy (book and number stay) over the copy as it was read
-    // (data.version): a copy another workstation saved since is written only when the librarian agrees
-    // (kCopyChangedElsewhere); one deleted meanwhile is not written (kCopyDeletedElsewhere). False and
-    // the message on a refusal; false with an empty message when the librarian kept the other change.
+    // Rewrites the accession data of a copy (book and number stay) that the form changed over the copy as
+    // it was read (data.read), as CopyEditSet::SaveCopy writes a copy: a changed field another workstation
+    // changed too is written only when the librarian agrees (ChangedQuestion); a copy deleted meanwhile is
+    // not written (kCopyDeletedElsewhere). False and the message on a refusal; false with an empty message
+    // when the librarian kept the other change.
     bool UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice = nullptr);
     // Loads the accession data of a copy; number is its inventory number. A failed read (Error says why)
     // apart from a missing copy.
     [[nodiscard]] Loaded LoadCopy(int copyId, BookCopyData& data, int& number);
     // Shows why a copy's form does not open: the copy is gone, or its read failed (error).
     static void TellCopyNotRead(Loaded read, int copyId, const QString& error);
-    // Sets the barcode of a copy after the checks: false and the message on a conflict or failure.
-    bool SetBarcode(int copyId, const QString& code, QString& message);
+    // Sets the barcode of a copy after the checks: false and the message on a conflict or failure. shown,
+    // when given, is the barcode the window read: one another workstation set since is not written over.
+    bool SetBarcode(int copyId, const QString& code, QString& message, const QString* shown = nullptr);
     // Inside the open transaction: holds the barcode as the lending desk reads it (when it reads it as an
     // inventory number) until the transaction ends. False when the lock could not be taken.
     bool LockBarcode(const QString& barcode);
@@ -114,40 +117,39 @@ public:
         QString volumeText;
         int count = 1;
         int lent = 0;
-        // The row version read with the issue (empty: not known, no check when it is written back).
-        QString version;
+        // The written columns as stored when read.
+        StoredColumns stored;
     };
     // Adds an issue to the description; its ZAS_ID, or -1 with the message ("Ten numer egzemplarza już istnieje w bazie."
     // when the year and serial number are in use).
     int AddIssue(int descriptionId, const Issue& issue, QString& message);
     [[nodiscard]] Loaded LoadIssue(int issueId, Issue& issue);
-    // Rewrites an issue's fields, any number allowed, over the issue as it was read (issue.version), as
-    // UpdateCopy does. A new year, serial number or issue text (against
-    // loaded, the issue as it was read) must not clash with another issue of the description.
+    // Rewrites the fields of an issue the form changed over loaded (the issue as it was read), any number
+    // allowed, each only over its stored value, as UpdateCopy does: a loan at the desk meanwhile (the lent
+    // count) is no change of them. A new year or serial number must not clash with another issue of the
+    // description.
     bool UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message);
     // Binds the issues into the volume (one transaction); false when one is not an unbound issue of the
     // volume's description.
     bool BindIssues(int volumeId, const QList<int>& issueIds, QString& message);
-    // Takes the issues out of their volume.
-    bool UnbindIssues(const QList<int>& issueIds);
+    // Takes the issues out of the volume volumeId (those still in it).
+    bool UnbindIssues(int volumeId, const QList<int>& issueIds);
 
     const QString& Error() const { return m_error; }
 
-    // Writes a copy's row back over the copy as it was read (version, see UpdateCopy): write runs in the
-    // transaction that holds the row. message is kCopyDeletedElsewhere for a copy deleted meanwhile and
-    // empty when the librarian kept the other workstation's change; Error() holds a failure's detail.
-    RowGuard::Result WriteBack(int copyId, const QString& version, const std::function<bool(QString& error)>& write,
-                               QString& message);
-
-    static const QString kCopyChangedElsewhere;
+    // The question of fields (their labels, or for several copies each copy's number with them) another
+    // workstation changed in a copy since the window read it.
+    static QString ChangedQuestion(bool several, const QString& fields);
     static const QString kCopyDeletedElsewhere;
+    static const QStringList kIssueColumns;
 
 private:
     bool InsertRow(const BookCopyData& data, int number, const QString& barcode, const QString& price, QString& error);
     QString AccessionAssignments(const BookCopyData& data, const QString& price) const;
     // Stores the barcode (with the other assignments) in a transaction of its own, checked under the
     // lock of the barcode as the desk reads it; failed is the message of a failure.
-    bool SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed, QString& message);
+    bool SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed, QString& message,
+                     const QString* shown = nullptr);
 
     CSQLConnection* m_connection;
     QString m_error;

@@ -1,11 +1,18 @@
 #pragma once
 // The copy edit of the inventory-book and withdrawals windows without a screen: reading one copy with its
 // withdrawal entry and its description, reading several copies for the values they share, and writing
-// the changes back (one copy with the barcode check, or several copies with only the values that were
+// the changes back (one copy with the barcode check, or several copies with the values changed among those
 // left open, together with their withdrawal entries in the withdrawals mode).
+//
+// A save writes only the fields the librarian changed over what the dialog read, each only while the row
+// still holds there what was read: another workstation's change of another field stays, and one of a
+// changed field is written over only after a question. The currency of the price follows the entry date
+// only when the date or the price changes, and a missing entry date stays missing unless one is typed.
 
+#include "db/ChangedColumns.h"
 #include "db/Loaded.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,12 +24,14 @@ struct CopyEditValues {
     int descriptionId = 0;
     int bookId = 0;
     int number = 0;
+    QString numberText; // the inventory number with the book's letter mark, for messages
     int status = 0;
     QString barcode;
     QString remarks;
     int acquisitionId = 0; // SPN_ID, 0 for none
     QString entryDate;     // "YYYY-MM-DD", empty when none
     QString price;         // shown with a decimal comma
+    int currency = -1;     // ZKS_R_CENY, -1 for none
     QString document;
     QString callNumber;
     QString volume;
@@ -34,8 +43,13 @@ struct CopyEditValues {
     int withdrawalKind = 0; // UB_RUB_ID, 0 for none
     QString withdrawalDate;
     QString withdrawalNumber;
-    // The copy's row version as read (empty: not known, no check when it is written back).
+    // The copy's row version as read.
     QString version;
+    // The written columns of the copy and of its withdrawal entry as stored when read.
+    StoredColumns stored;
+    StoredColumns withdrawalStored;
+
+    bool Withdrawn() const { return withdrawalId > 0 || status != 0; }
 };
 
 // What the dialog shows of the copy's description.
@@ -65,37 +79,64 @@ public:
         bool sameDate = true, sameWay = true, samePrice = true, sameDocument = true, sameCallNumber = true,
              sameVolume = true, sameRemarks = true, sameTitle = true, sameAuthor = true, sameKind = true,
              sameWithdrawalDate = true;
+        // Every copy as read, by ZAS_ID.
+        QHash<int, CopyEditValues> copies;
     };
     bool LoadShared(const QList<int>& copyIds, bool withdrawalsMode, Shared& shared);
 
-    // One copy. editable: the accession data may change (the copy is not withdrawn, or the dialog is in
-    // its withdrawals mode); the title and author always may. A changed barcode is checked first: a
-    // conflict gives BarcodeTaken with its message and writes nothing. The copy and (withdrawalsMode) its
-    // withdrawal entry are written in one transaction.
-    // A price that cannot be read gives BadPrice, an empty withdrawal number or one another withdrawal of
-    // the book has (withdrawalsMode) BadWithdrawalNumber, each with its message, and writes nothing.
-    // The copy is written over the copy as it was read (values.version), as CopiesStore::UpdateCopy
-    // writes it: Declined when the librarian kept another workstation's change, Failed with the message
-    // CopiesStore::kCopyDeletedElsewhere when the copy was deleted meanwhile.
-    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice, BadWithdrawalNumber, Declined };
-    SaveResult SaveCopy(int copyId, const CopyEditValues& values, bool editable, bool withdrawalsMode, QString& message,
-                        bool* badPrice = nullptr);
-
-    // Several copies: which fields are open (unchanged values shared by all copies).
+    // The fields a save may write: the accession data when the copy is not withdrawn (or in the withdrawals
+    // mode), the title and author always; several copies: only the values they share.
     struct OpenFields {
         bool date = true, price = true, way = true, document = true, callNumber = true, volume = true, remarks = true,
              title = true, author = true, kind = true, withdrawalDate = true;
     };
-    // The assignments of the open fields, in the order of the columns; empty when no field is open.
-    static QStringList SharedAssignments(const CopyEditValues& values, const OpenFields& open, bool* badPrice = nullptr);
-    // One UPDATE of the copies; true also when no field was open (nothing to write).
-    bool SaveShared(const QList<int>& copyIds, const CopyEditValues& values, const OpenFields& open, bool* badPrice = nullptr);
-    // The withdrawal entries' kind and date where open; true when neither is open.
-    bool SaveSharedWithdrawals(const QList<int>& withdrawalIds, const CopyEditValues& values, const OpenFields& open);
+
+    // One copy, values over loaded (the copy as the dialog read it). editable: the accession data may
+    // change (the copy is not withdrawn, or the dialog is in its withdrawals mode); the title and author
+    // always may. A changed barcode is checked first: a conflict gives BarcodeTaken with its message and
+    // writes nothing. The copy and (withdrawalsMode) its withdrawal entry are written in one transaction.
+    // A price that cannot be read gives BadPrice, an empty withdrawal number or one another withdrawal of
+    // the book has (withdrawalsMode) BadWithdrawalNumber, each with its message, and writes nothing.
+    // Declined when the librarian kept another workstation's change of a changed field; Failed with the
+    // message CopiesStore::kCopyDeletedElsewhere when the copy was deleted meanwhile, or kWithdrawnMeanwhile
+    // when it was withdrawn meanwhile and accession data would go into it.
+    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice, BadWithdrawalNumber, Declined };
+    SaveResult SaveCopy(int copyId, const CopyEditValues& values, const CopyEditValues& loaded, bool editable,
+                        bool withdrawalsMode, QString& message, bool* badPrice = nullptr);
+
+    // The assignments of the changed fields among the open ones (values over loaded), in the order of the
+    // columns; empty when none changed.
+    static ChangedColumns CopyAssignments(const CopyEditValues& values, const CopyEditValues& loaded, const OpenFields& open,
+                                          bool* badPrice = nullptr);
+    static ChangedColumns WithdrawalAssignments(const CopyEditValues& values, const CopyEditValues& loaded,
+                                                const OpenFields& open, bool number);
+
+    // Several copies (and, withdrawalsMode, their withdrawal entries withdrawalIds) in one transaction:
+    // the changed open fields of values over shared.reference, each copy only while it still holds what was
+    // read of it. True also when nothing changed. On a refusal or failure message says why (and badPrice for
+    // a price that cannot be read); nothing is written then. Declined: the librarian kept another
+    // workstation's change.
+    SaveResult SaveShared(const QList<int>& copyIds, const QList<int>& withdrawalIds, const CopyEditValues& values,
+                          const Shared& shared, const OpenFields& open, bool withdrawalsMode, QString& message,
+                          bool* badPrice = nullptr);
 
     const QString& Error() const { return m_error; }
 
+    // A copy withdrawn at another workstation after the dialog read it takes no accession data.
+    static const QString kWithdrawnMeanwhile;
+    // The written columns of a copy and of a withdrawal entry.
+    static const QStringList kCopyColumns;
+    static const QStringList kWithdrawalColumns;
+    // The label of a written column, for the questions.
+    static QString Label(const QString& column);
+
 private:
+    // The save of SaveCopy and SaveShared: the copies copyIds and the withdrawal entries withdrawalIds, as
+    // loaded holds them. barcode: a new barcode of the one copy; number: the withdrawal number of its entry.
+    SaveResult SaveRows(const Shared& loaded, const QList<int>& copyIds, const QList<int>& withdrawalIds,
+                        const CopyEditValues& values, const OpenFields& open, bool withdrawalsMode, const QString* barcode,
+                        const int* number, QString& message, bool* badPrice);
+
     CSQLConnection* m_connection;
     QString m_error;
 };

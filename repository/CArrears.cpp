@@ -30,8 +30,10 @@ Loaded CArrears::Load(int id, ArrearsRow& row)
     return Loaded::Row;
 }
 
-bool CArrears::Save(ArrearsRow& row)
+bool CArrears::Save(ArrearsRow& row, const ArrearsRow* loaded, bool* changedElsewhere)
 {
+    if (changedElsewhere)
+        *changedElsewhere = false;
     if (row.id == 0) {
         int id = 0;
         if (!Sql::ScalarInt(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, %3) RETURNING ID_ZAL")
@@ -42,12 +44,20 @@ bool CArrears::Save(ArrearsRow& row)
         row.id = id;
         return true;
     }
+    const QString asLoaded = loaded ? QStringLiteral(" AND ID_CZ = %1 AND IDSZKOL = %2 AND ILOSC = %3")
+                                          .arg(QString::number(loaded->readerId), QString::number(loaded->schoolId),
+                                               QString::number(loaded->count))
+                                    : QString();
     int n = 0;
-    return Sql::ScalarInt(m_repo, QStringLiteral("WITH u AS (UPDATE uZaleglosci SET ID_CZ = %1, IDSZKOL = %2, ILOSC = %3 WHERE "
-                                                 "ID_ZAL = %4 RETURNING 1) SELECT count(*) FROM u")
-                                      .arg(QString::number(row.readerId), QString::number(row.schoolId), QString::number(row.count), QString::number(row.id)),
-                          n) &&
-           n == 1;
+    if (!Sql::ScalarInt(m_repo, QStringLiteral("WITH u AS (UPDATE uZaleglosci SET ID_CZ = %1, IDSZKOL = %2, ILOSC = %3 WHERE "
+                                               "ID_ZAL = %4%5 RETURNING 1) SELECT count(*) FROM u")
+                                    .arg(QString::number(row.readerId), QString::number(row.schoolId), QString::number(row.count),
+                                         QString::number(row.id), asLoaded),
+                        n))
+        return false;
+    if (n != 1 && changedElsewhere)
+        *changedElsewhere = true;
+    return n == 1;
 }
 
 bool CArrears::Delete(int id)

@@ -27,7 +27,10 @@ public:
     [[nodiscard]] bool List(int readerId, QList<ArrearsRow>& rows);
     [[nodiscard]] Loaded Load(int id, ArrearsRow& row);
     // Inserts (id 0, the new id is set) or updates the row.
-    bool Save(ArrearsRow& row);
+    // Inserts a new row, or writes a stored one only while it is as loaded holds it (the edit dialog's read):
+    // a row another workstation or a synchronisation changed or replaced meanwhile is not written
+    // (*changedElsewhere tells it).
+    bool Save(ArrearsRow& row, const ArrearsRow* loaded = nullptr, bool* changedElsewhere = nullptr);
     bool Delete(int id);
     // The registered institutions (id, name), by name.
     [[nodiscard]] bool Schools(QList<QPair<int, QString>>& schools);

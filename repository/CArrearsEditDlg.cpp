@@ -111,8 +111,12 @@ void CArrearsEditDlg::OnOK()
     ArrearsRow row = m_row;
     row.schoolId = schoolId;
     row.count = count.toInt();
-    if (!m_arrears.Save(row)) {
-        VeyMessageBox(QStringLiteral("Nie zapisano zaległości!"), Vey::MB_OK | Vey::MB_ICONERROR);
+    bool changedElsewhere = false;
+    if (!m_arrears.Save(row, &m_row, &changedElsewhere)) {
+        VeyMessageBox(changedElsewhere ? QStringLiteral("Nie zapisano zaległości: zaległość zmieniono lub usunięto w międzyczasie "
+                                                        "(na innym stanowisku albo przy synchronizacji). Otwórz ją ponownie.")
+                                       : QStringLiteral("Nie zapisano zaległości!"),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
     m_row = row;

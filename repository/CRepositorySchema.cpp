@@ -114,10 +114,25 @@ bool CRepositorySchema::Duplicates(CSQLConnection* repo, QStringList& lines, QSt
     return true;
 }
 
+bool CRepositorySchema::HasAgreedData(CSQLConnection* repo, bool& has, QString* error)
+{
+    int count = 0;
+    if (!Sql::ScalarInt(repo, QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                                             "AND table_name = 'uszkczytl' AND column_name = 'dane_sync'"),
+                        count, nullptr, error))
+        return false;
+    has = count > 0;
+    return true;
+}
+
 bool CRepositorySchema::Complete(CSQLConnection* repo, QString* error, QStringList* duplicates)
 {
     if (duplicates)
         duplicates->clear();
+    // The links' record of what each library and the repository last agreed on.
+    bool agreed = false;
+    if (HasAgreedData(repo, agreed, error) && !agreed)
+        (void)Sql::Exec(repo, QStringLiteral("ALTER TABLE uSzkCzytl ADD COLUMN IF NOT EXISTS DANE_SYNC text NULL"), error);
     const bool peselKey = CompletePeselKey(repo, error, duplicates);
     bool has = false;
     if (!HasKey(repo, has, error))

@@ -7,6 +7,8 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 namespace {
@@ -112,6 +114,62 @@ QString Fill(const QString& text, const QStringList& values)
 
 QString Num(int v) { return QString::number(v); }
 
+// The columns a synchronisation carries between a linked pair, decided one by one. The password goes to
+// the repository only: the library keeps its own. Empty codes and PESEL numbers are stored as NULL.
+struct Carried {
+    const char* name;
+    QString CRepositorySync::Row::*field;
+    bool pulled;
+    bool nullWhenEmpty;
+};
+const Carried kCarried[] = {
+    {"NAZW", &CRepositorySync::Row::NAZW, true, false},           {"IMIE", &CRepositorySync::Row::IMIE, true, false},
+    {"NAZIM", &CRepositorySync::Row::NAZIM, true, false},         {"KLASA", &CRepositorySync::Row::KLASA, true, false},
+    {"SZK", &CRepositorySync::Row::SZK, true, false},             {"KOD", &CRepositorySync::Row::KOD, true, true},
+    {"ADRES", &CRepositorySync::Row::ADRES, true, false},         {"TEL", &CRepositorySync::Row::TEL, true, false},
+    {"HASLO", &CRepositorySync::Row::HASLO, false, false},        {"UWAGI", &CRepositorySync::Row::UWAGI, true, false},
+    {"BD_ZRDLDN", &CRepositorySync::Row::BD_ZRDLDN, true, false}, {"BD_INFODB", &CRepositorySync::Row::BD_INFODB, true, false},
+    {"BD_SPRZ", &CRepositorySync::Row::BD_SPRZ, true, false},     {"PESEL", &CRepositorySync::Row::PESEL, true, true},
+};
+
+// The agreed data of a pair as the link records them: column -> value; a column not there is not known.
+QHash<QString, QString> AgreedValues(const QString& json)
+{
+    QHash<QString, QString> values;
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it.value().isString())
+            values.insert(it.key(), it.value().toString());
+    return values;
+}
+
+QString AgreedText(const QHash<QString, QString>& values)
+{
+    QJsonObject o;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        o.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// The record of a row pushed or pulled whole: every column agreed.
+QString AgreedOf(const CRepositorySync::Row& r)
+{
+    QHash<QString, QString> values;
+    for (const Carried& c : kCarried)
+        values.insert(QLatin1String(c.name), r.*c.field);
+    return AgreedText(values);
+}
+
+// The later of two change dates (an empty one is none).
+QString Later(const QString& a, const QString& b)
+{
+    const QString x = RTrim(a), y = RTrim(b);
+    return x.toUtf8() >= y.toUtf8() ? x : y;
+}
+
+// The school year of a promotion mark ("2026-06-26": 2026).
+QString SchoolYearOf(const QString& end) { return RTrim(end).left(4); }
+
 } // namespace
 
 CRepositorySync::Pass CRepositorySync::DecidePass(const QString& libraryStamp, const QString& repositoryStamp)
@@ -206,6 +264,8 @@ bool CRepositorySync::Run()
                 (void)CRepositorySchema::Complete(m_repo);
         }
     }
+    bool agreed = false;
+    m_agreedColumn = CRepositorySchema::HasAgreedData(m_repo, agreed) && agreed;
     Synchronize();
     if (m_repo->m_linkLost) {
         m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");
@@ -254,9 +314,10 @@ bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QS
     if (repoVersion)
         repoVersion->clear();
     QList<QStringList> link;
-    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT cz.ID, cz.DATAAM, cz.xmin::text FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
-                                               "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2 ORDER BY cz.ID"),
-                                {Num(m_school), Num(libraryId)}),
+    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT cz.ID, cz.DATAAM, cz.xmin::text, %3 FROM uCzytl cz JOIN uSzkCzytl sc ON "
+                                               "cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2 ORDER BY cz.ID"),
+                                {Num(m_school), Num(libraryId),
+                                 m_agreedColumn ? QStringLiteral("COALESCE(sc.DANE_SYNC, '')") : QStringLiteral("''")}),
                    link, error))
         return false;
     if (!link.isEmpty()) {
@@ -264,6 +325,7 @@ bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QS
         repoDataam = link.first().value(1);
         if (repoVersion)
             *repoVersion = link.first().value(2);
+        m_agreed.insert(repoId, link.first().value(3));
     }
     return true;
 }
@@ -287,6 +349,19 @@ void CRepositorySync::Synchronize()
     const Pass pass = DecidePass(m_libraryStamp, datam);
     if (pass == Pass::Nothing)
         return;
+    // This library's last promotion, and whether the repository records promotions: a class another
+    // library's promotion moved waits for this library's own.
+    QList<QStringList> promotion;
+    int recorded = 0;
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT COALESCE(PAR_CHR, ''), COALESCE(PAR_INT, 1) FROM PARAM WHERE PAR_ID = 46"), promotion) ||
+        !Sql::ScalarInt(m_repo, QStringLiteral("SELECT CAST(to_regclass('upromocja') IS NOT NULL AS integer)"), recorded)) {
+        m_errors << QStringLiteral("Nie można odczytać znacznika promocji.");
+        return;
+    }
+    m_promotedYear = promotion.isEmpty() ? QString() : SchoolYearOf(promotion.first().value(0));
+    m_promotionPending = !promotion.isEmpty() && promotion.first().value(1).toInt() == 0;
+    m_promotionsRecorded = recorded == 1;
+    m_centralPass = pass == Pass::CentralPull;
 
     if (pass == Pass::CentralPull) {
         // Every repository reader of the school: changes made centrally since this library's stamp win,
@@ -311,16 +386,7 @@ void CRepositorySync::Synchronize()
                 // Not read is not missing: the library's reader is neither overwritten nor compared.
                 m_errors << QStringLiteral("Nie można odczytać czytelnika biblioteki (id = %1): nie zsynchronizowano.").arg(libId);
             } else if (read == Loaded::Row) {
-                Write w = Write::NotWritten;
-                if (DecideReader(l[2], local.DATAAM) == ReaderAction::Push) {
-                    w = PushRow(local, false, true, repoId, l[2], l[3]);
-                } else {
-                    Row repo;
-                    if (LoadRepositoryRow(repoId, repo) == Loaded::Row)
-                        w = PullRow(libId, repo, &local.DATAAM, local.version);
-                }
-                if (w == Write::Changed)
-                    SyncLinked(local, 0, QString());
+                SyncLinked(local, 0, QString());
             } else {
                 PullReader(libId, repoId);
             }
@@ -338,17 +404,20 @@ void CRepositorySync::Synchronize()
     // The linked repository readers as they are now, each with its row version: a pair found alike in both
     // reads needs no further statement.
     QList<QStringList> linkRows;
-    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT sc.ID_CZ_LOKAL, %1, cz.xmin::text FROM uSzkCzytl sc JOIN uCzytl cz ON "
+    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT sc.ID_CZ_LOKAL, %1, cz.xmin::text, %3 FROM uSzkCzytl sc JOIN uCzytl cz ON "
                                                "cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL <> 0"),
                                 {QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")),
-                                 Num(m_school)}),
+                                 Num(m_school), m_agreedColumn ? QStringLiteral("COALESCE(sc.DANE_SYNC, '')") : QStringLiteral("''")}),
                    linkRows)) {
         m_errors << QStringLiteral("Nie można odczytać powiązań czytelników z repozytorium.");
         return;
     }
     QHash<int, Row> links;
-    for (const QStringList& l : linkRows)
-        links.insert(l[0].toInt(), ToRow(l.mid(1)));
+    for (const QStringList& l : linkRows) {
+        const Row repo = ToRow(l.mid(1, 21));
+        links.insert(l[0].toInt(), repo);
+        m_agreed.insert(repo.id, l.value(22));
+    }
 
     Range(int(locals.size()));
     // New library readers go to the repository a block at a time (PushBlock); those it leaves, and every
@@ -493,17 +562,17 @@ bool CRepositorySync::PullBlock(const QList<Row>& block)
     QStringList links;
     for (const auto& t : taken)
         links << QLatin1Char('(') + Num(m_school) + QStringLiteral(", ") + Num(t.first->id) + QStringLiteral(", ") +
-                     Num(t.second) + QLatin1Char(')');
-    const QString upsert = QStringLiteral(" ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL");
-    if (!links.isEmpty() &&
-        !Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES ") +
-                               links.join(QStringLiteral(", ")) + upsert)) {
+                     Num(t.second) + (m_agreedColumn ? QStringLiteral(", ") + T(AgreedOf(*t.first)) : QString()) + QLatin1Char(')');
+    const QString upsert = QStringLiteral(" ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL") +
+                           (m_agreedColumn ? QStringLiteral(", DANE_SYNC = EXCLUDED.DANE_SYNC") : QString());
+    const QString into = m_agreedColumn ? QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL, DANE_SYNC) VALUES ")
+                                        : QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES ");
+    if (!links.isEmpty() && !Sql::Exec(m_repo, into + links.join(QStringLiteral(", ")) + upsert)) {
         // Link by link: a reader whose link cannot be written leaves the library again, or the next run
         // would take him in twice.
         for (qsizetype i = 0; i < taken.size(); ++i) {
             QString error;
-            if (Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES ") + links[i] + upsert,
-                          &error)) {
+            if (Sql::Exec(m_repo, into + links[i] + upsert, &error)) {
                 ++m_pulled;
                 continue;
             }
@@ -546,8 +615,22 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam, cons
 CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam,
                                                       const QString& repoVersion, const Row* repoRead)
 {
-    // The side written must still be the row version read with its change date: a change that does not date
-    // the row (a promotion, the repository's window on the same day) is not overwritten.
+    // Two active readers: column by column.
+    if (local.V != 0) {
+        Row repo;
+        if (repoRead && repoRead->id == repoId) {
+            repo = *repoRead;
+        } else {
+            const Loaded read = LoadRepositoryRow(repoId, repo);
+            if (read == Loaded::Failed)
+                Error(local, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
+            if (read != Loaded::Row)
+                return Write::NotWritten;
+        }
+        if (repo.V != 0)
+            return MergeLinked(local, repo);
+    }
+    // A deletion on either side: the side written must still be the row version read with its change date.
     switch (DecideReader(repoDataam, local.DATAAM)) {
     case ReaderAction::Pull: {
         Row repo;
@@ -590,6 +673,184 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     if (answer == Vey::IDNO)
         return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
     return Write::NotWritten;
+}
+
+QString CRepositorySync::PromotedYearOf(int repoId)
+{
+    QString year;
+    if (!m_promotionsRecorded ||
+        !Sql::Scalar(m_repo, QStringLiteral("SELECT COALESCE(max(ROK), '') FROM uPromocja WHERE ID_CZ = %1").arg(repoId), year))
+        return QString();
+    return SchoolYearOf(year);
+}
+
+void CRepositorySync::RecordAgreed(int repoId, const Row& local, const Row& repo)
+{
+    if (!m_agreedColumn)
+        return;
+    QHash<QString, QString> values = AgreedValues(m_agreed.value(repoId));
+    for (const Carried& c : kCarried)
+        if (local.*c.field == repo.*c.field)
+            values.insert(QLatin1String(c.name), local.*c.field);
+    const QString text = AgreedText(values);
+    if (text == m_agreed.value(repoId))
+        return;
+    // A record not written leaves the columns to the change dates next time, as before it was kept.
+    if (Sql::Exec(m_repo, Fill(QStringLiteral("UPDATE uSzkCzytl SET DANE_SYNC = %1 WHERE ID_SZK = %2 AND ID_CZ = %3"),
+                               {T(text), Num(m_school), Num(repoId)})))
+        m_agreed.insert(repoId, text);
+}
+
+CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row& repo)
+{
+    const QHash<QString, QString> agreed = AgreedValues(m_agreed.value(repo.id));
+    const ReaderAction byDate = DecideReader(repo.DATAAM, local.DATAAM);
+    // A class another library's promotion moved, in a school year this library has not promoted yet: this
+    // library's promotion moves its reader; until then the two classes stay as they are.
+    const auto nextClass = [](const QString& klasa) {
+        return klasa.isEmpty() || klasa.at(0) < QLatin1Char('1') || klasa.at(0) > QLatin1Char('8')
+                   ? QString()
+                   : (QString(QChar(klasa.at(0).unicode() + 1)) + klasa.mid(1)).toCaseFolded();
+    };
+    const QString promoted = local.KLASA != repo.KLASA ? PromotedYearOf(repo.id) : QString();
+    const bool promotedElsewhere = !promoted.isEmpty() && m_promotedYear.toUtf8() < promoted.toUtf8() &&
+                                   repo.KLASA.toCaseFolded() == nextClass(local.KLASA);
+    // This library's own promotion that the repository has not followed yet: the class goes there.
+    const bool promotedHere = m_promotionPending && promoted.isEmpty() && !nextClass(repo.KLASA).isEmpty() &&
+                              local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
+    enum class Way { Keep, Push, Pull, Ask };
+    QList<const Carried*> push, pull, asked;
+    for (const Carried& c : kCarried) {
+        const QString l = local.*c.field, r = repo.*c.field;
+        if (l == r)
+            continue;
+        const QString name = QLatin1String(c.name);
+        const bool known = agreed.contains(name);
+        const QString a = agreed.value(name);
+        Way way = Way::Ask;
+        if (known && r == a)
+            way = Way::Push;
+        else if (known && l == a)
+            way = Way::Pull;
+        else
+            way = byDate == ReaderAction::Pull ? Way::Pull : byDate == ReaderAction::Push ? Way::Push : m_centralPass ? Way::Pull : Way::Ask;
+        if (name == QLatin1String("KLASA")) {
+            if (promotedHere)
+                way = Way::Push;
+            else if (promotedElsewhere && (way == Way::Pull || !known || l == a))
+                way = Way::Keep;
+        }
+        if (way == Way::Pull && !c.pulled)
+            way = Way::Keep;
+        if (way == Way::Push)
+            push << &c;
+        else if (way == Way::Pull)
+            pull << &c;
+        else if (way == Way::Ask)
+            asked << &c;
+    }
+    if (!asked.isEmpty()) {
+        // The same day on both sides: the librarian says which data are right, for these columns only (but
+        // for the personal data, whose question it is, they stay as they are).
+        bool personal = false;
+        for (const Carried* c : std::as_const(asked))
+            personal = personal || (QByteArray(c->name) != "NAZIM" && QByteArray(c->name) != "KOD" &&
+                                    QByteArray(c->name) != "HASLO" && !QByteArray(c->name).startsWith("BD_"));
+        const int answer = personal ? Ask(PersonalDataMessage(repo, local, false),
+                                          Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON3)
+                                    : Vey::IDCANCEL;
+        for (const Carried* c : std::as_const(asked)) {
+            if (answer == Vey::IDYES && c->pulled)
+                pull << c;
+            else if (answer == Vey::IDNO)
+                push << c;
+        }
+    }
+    // Alike: only the change dates are brought into step (each side only while it is the version read, so
+    // that a change made since is read and decided).
+    if (push.isEmpty() && pull.isEmpty() && RTrim(local.DATAAM) == RTrim(repo.DATAAM)) {
+        RecordAgreed(repo.id, local, repo);
+        return Write::NotWritten;
+    }
+    // The pair as it is to be: each side's own value where it goes to the other.
+    Row merged = local;
+    for (const Carried* c : std::as_const(pull))
+        merged.*c->field = repo.*c->field;
+    Row mergedRepo = repo;
+    for (const Carried* c : std::as_const(push))
+        mergedRepo.*c->field = local.*c->field;
+    const QString dataam = Later(local.DATAAM, repo.DATAAM);
+    QString error;
+    // The library's checks of a pull: a barcode another reader or a copy holds, or another active reader of
+    // the same name, class and school, leaves the pair as it is.
+    if (!pull.isEmpty()) {
+        const QString kod = merged.KOD.trimmed();
+        int n = 0;
+        if (kod != local.KOD.trimmed() && !kod.isEmpty()) {
+            if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1 AND ID <> %2) + "
+                                                           "(SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1)"),
+                                            {T(kod), Num(local.id)}),
+                                n, nullptr, &error) ||
+                n > 0) {
+                Error(repo, QStringLiteral("nie zaktualizowano w bibliotece: kod kreskowy jest już używany"), error);
+                return Write::NotWritten;
+            }
+        }
+        if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND KLASA = %2 AND "
+                                                       "SZK = %3 AND ID <> %4"),
+                                        {T(merged.NAZIM), T(merged.KLASA), T(merged.SZK), Num(local.id)}),
+                            n, nullptr, &error) ||
+            n > 0) {
+            Error(repo, QStringLiteral("nie zaktualizowano w bibliotece: czytelnik o tych danych już istnieje"), error);
+            return Write::NotWritten;
+        }
+    }
+    const auto assignments = [&](const QList<const Carried*>& columns, const Row& from, const QString& stamp, const QString& own) {
+        QStringList set;
+        for (const Carried* c : columns)
+            set << QLatin1String(c->name) + QLatin1Char('=') + (c->nullWhenEmpty ? N(from.*c->field) : T(from.*c->field));
+        if (stamp != RTrim(own))
+            set << QStringLiteral("DATAAM=") + T(stamp);
+        return set.join(QStringLiteral(", "));
+    };
+    // Each side only while it is still the row version read (and still active).
+    const auto write = [&](CSQLConnection* c, const QString& table, const QString& set, const Row& row) {
+        QString written;
+        bool none = false;
+        if (!Sql::Scalar(c,
+                         Fill(QStringLiteral("UPDATE %1 SET %2 WHERE ID=%3 AND V <> 0 AND COALESCE(rtrim(DATAAM::text), '')=%4%5 "
+                                             "RETURNING ID"),
+                              {table, set, Num(row.id), T(RTrim(row.DATAAM)), VersionGuard(row.version)}),
+                         written, &none, &error))
+            return Write::NotWritten;
+        return none ? Write::Changed : Write::Done;
+    };
+    // The repository first, then the library; a side whose data and date are as they are to be is left.
+    const struct {
+        CSQLConnection* connection;
+        QString table;
+        const QList<const Carried*>& columns;
+        const Row& from;
+        const Row& written;
+        QString failure;
+        int& count;
+    } sides[] = {{m_repo, QStringLiteral("uCzytl"), push, local, repo, QStringLiteral("nie zapisano w repozytorium"), m_pushed},
+                 {m_lib, QStringLiteral("uCZYTL"), pull, repo, local, QStringLiteral("nie zaktualizowano w bibliotece"), m_pulled}};
+    for (const auto& side : sides) {
+        if (side.columns.isEmpty() && dataam == RTrim(side.written.DATAAM))
+            continue;
+        const Write w = write(side.connection, side.table, assignments(side.columns, side.from, dataam, side.written.DATAAM), side.written);
+        if (w == Write::NotWritten)
+            Error(side.from, side.failure, error);
+        if (w != Write::Done)
+            return w;
+        if (!side.columns.isEmpty())
+            ++side.count;
+    }
+    Row localNow = merged, repoNow = mergedRepo;
+    localNow.DATAAM = repoNow.DATAAM = dataam;
+    RecordAgreed(repo.id, localNow, repoNow);
+    return Write::Done;
 }
 
 QString CRepositorySync::PersonalDataMessage(const Row& repo, const Row& library, bool restoreWithLoans)
@@ -653,7 +914,7 @@ QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
         const QString pesel = r.PESEL.trimmed();
         values << QLatin1Char('(') +
                       QStringList{Num(int(values.size())), Num(r.id), pesel.isEmpty() ? QStringLiteral("NULL") : T(pesel),
-                                  T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
+                                  T(AgreedOf(r)), T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
                                   T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
                                   T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}
                           .join(QStringLiteral(", ")) +
@@ -672,7 +933,7 @@ QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
         m_repo->BeginTrans() && Sql::Exec(m_repo, QStringLiteral("LOCK TABLE uCzytl IN SHARE ROW EXCLUSIVE MODE"), &error) &&
         Sql::Rows(m_repo,
                   Fill(QStringLiteral(
-                           "WITH v (n, lid, sp, NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, UWAGI, USERPR_ID, DATAPR, "
+                           "WITH v (n, lid, sp, ag, NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, UWAGI, USERPR_ID, DATAPR, "
                            "USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) AS (VALUES %1), k AS MATERIALIZED (SELECT "
                            "v.*, CAST(v.sp AS citext) AS csp, CAST(v.NAZW AS citext) AS cn, CAST(v.IMIE AS citext) AS ci, "
                            "CAST(v.KLASA AS citext) AS ck, CAST(v.SZK AS citext) AS cs FROM v), ok AS MATERIALIZED (SELECT "
@@ -686,11 +947,12 @@ QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
                            "USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) SELECT NAZW, IMIE, NAZIM, KLASA, SZK, "
                            "KOD, ADRES, TEL, HASLO, 1, UWAGI, CAST(USERPR_ID AS integer), DATAPR, CAST(USERAM_ID AS integer), "
                            "DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL FROM ok ORDER BY n RETURNING ID, NAZW, IMIE, KLASA, "
-                           "SZK), l AS (INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT %2, c.ID, ok.lid FROM c JOIN "
+                           "SZK), l AS (INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL%3) SELECT %2, c.ID, ok.lid%4 FROM c JOIN "
                            "ok ON c.NAZW = ok.cn AND c.IMIE = ok.ci AND c.KLASA = ok.ck AND c.SZK = ok.cs RETURNING "
                            "ID_CZ_LOKAL) SELECT n.readers, l.ID_CZ_LOKAL FROM (SELECT count(*) AS readers FROM c) n LEFT "
                            "JOIN l ON true"),
-                       {values.join(QStringLiteral(", ")), Num(m_school)}),
+                       {values.join(QStringLiteral(", ")), Num(m_school), m_agreedColumn ? QStringLiteral(", DANE_SYNC") : QString(),
+                        m_agreedColumn ? QStringLiteral(", ok.ag") : QString()}),
                   linked, &error);
     // Every reader written with his link, or none. A new row meets only its own reader in the join (the
     // readers that go in differ in name, first name, class and school), so as many library readers
@@ -790,10 +1052,12 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                                             "HASLO, V, UWAGI, USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, "
                                             "BD_SPRZ, PESEL) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10, %11, %12, "
                                             "%13, %14, %15, %16, %17, %18) RETURNING ID) INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, "
-                                            "ID_CZ_LOKAL) SELECT %19, ID, %20 FROM c RETURNING ID_CZ"),
+                                            "ID_CZ_LOKAL%21) SELECT %19, ID, %20%22 FROM c RETURNING ID_CZ"),
                              {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
                               T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
-                              T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(m_school), Num(libraryId)}),
+                              T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(m_school), Num(libraryId),
+                              m_agreedColumn ? QStringLiteral(", DANE_SYNC") : QString(),
+                              m_agreedColumn ? QStringLiteral(", ") + T(AgreedOf(r)) : QString()}),
                         newId, nullptr, &error) &&
             newId.toInt() > 0 && end(true)) {
             ++m_pushed;
@@ -922,9 +1186,12 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
                                        : QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
             return Write::NotWritten;
         }
-        if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) ON "
-                                                   "CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL"),
-                                    {Num(m_school), Num(repositoryId), Num(newId.toInt())}),
+        if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL%4) VALUES (%1, %2, %3%5) ON "
+                                                   "CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL%6"),
+                                    {Num(m_school), Num(repositoryId), Num(newId.toInt()),
+                                     m_agreedColumn ? QStringLiteral(", DANE_SYNC") : QString(),
+                                     m_agreedColumn ? QStringLiteral(", ") + T(AgreedOf(r)) : QString(),
+                                     m_agreedColumn ? QStringLiteral(", DANE_SYNC = EXCLUDED.DANE_SYNC") : QString()}),
                        &error)) {
             // The library keeps the reader; without the link the next run would take him in twice.
             (void)Sql::Exec(m_lib, QStringLiteral("DELETE FROM uCZYTL WHERE ID = %1").arg(newId.toInt()));

@@ -136,8 +136,31 @@ private:
     int Ask(const QString& text, unsigned flags);
     void Error(const Row& r, const QString& what, const QString& detail = QString());
 
+    // A linked pair both of whose readers are active, column by column against the data the two sides
+    // last agreed on (the link's record): a column changed on one side only goes to the other; one changed
+    // on both (or whose agreed value is not known) goes the way of the later change date, and on the same
+    // day the librarian is asked (repository wins in the central pass). A class moved by another library's
+    // promotion of a school year this library has not promoted yet waits for this library's own promotion.
+    // Each side is written only while it is still the row version read.
+    Write MergeLinked(const Row& local, const Row& repo);
+    // The link's record of the agreed data of the pair written: the columns where the two sides agree.
+    void RecordAgreed(int repoId, const Row& local, const Row& repo);
+    // The end of the school year the repository last recorded a promotion of the reader for ("" none).
+    QString PromotedYearOf(int repoId);
+
     CSQLConnection* m_repo;
     CSQLConnection* m_lib;
     int m_school;
     QString m_libraryStamp;
+    // The links have their record of the agreed data (an earlier repository that could not take it has not).
+    bool m_agreedColumn = false;
+    // That record by repository reader, as read with the links.
+    QHash<int, QString> m_agreed;
+    // The central pass: the repository's data win where the change dates tell nothing.
+    bool m_centralPass = false;
+    // This library's last promotion: the end of the school year it followed, and whether the repository
+    // still has to follow it.
+    QString m_promotedYear;
+    bool m_promotionPending = false;
+    bool m_promotionsRecorded = false; // the repository keeps its promotions (uPromocja)
 };

@@ -81,10 +81,13 @@ CREATE TABLE uSzkola (
 CREATE UNIQUE INDEX IX_uSzkola_nazwa ON uSzkola (nazwa);
 
 -- Which institutions know a reader, and under which id in their own database (0: not taken in yet).
+-- DANE_SYNC: the reader's data as the institution's library and the repository last agreed on them (a JSON
+-- object of the columns), so that a synchronisation tells which side changed which column since.
 CREATE TABLE uSzkCzytl (
     ID_SZK       integer NOT NULL,
     ID_CZ        integer NOT NULL,
     ID_CZ_LOKAL  integer NOT NULL DEFAULT 0,
+    DANE_SYNC    text NULL,
     CONSTRAINT PK_uSzkCzytl PRIMARY KEY (ID_SZK, ID_CZ)
 );
 CREATE INDEX IX_uSzkCzytl_ID_CZ ON uSzkCzytl (ID_CZ);

@@ -101,12 +101,19 @@ bool CDictionaryItemDlg::Save()
         error = t.GetErrorText();
         t.Close();
     } else {
-        // The text only when it changed since the dialog opened.
+        // The text only when it changed since the dialog opened, and only over the text the list showed.
         ChangedColumns set;
         set.Set(QLatin1String(k.text), m_strText != m_readText, Sql::QuoteLiteral(m_strText));
-        const Loaded written = set.Write(m_connection, QLatin1String(k.table), QLatin1String(k.id), m_nId, &error);
-        ok = written == Loaded::Row;
-        if (written == Loaded::NoRow)
+        StoredColumns shown;
+        shown.TakeShown(QLatin1String(k.text), m_readText);
+        const ChangedColumns::Saved written =
+            set.WriteAsking(m_connection, QLatin1String(k.table), QLatin1String(k.id), m_nId, shown,
+                            [](const QStringList&) { return ChangedColumns::Question(QStringLiteral("Ten wpis"), {QStringLiteral("tekst")}); },
+                            &error);
+        if (written == ChangedColumns::Saved::Declined)
+            return false;
+        ok = written == ChangedColumns::Saved::Written;
+        if (written == ChangedColumns::Saved::Gone)
             error = QStringLiteral("Ten wpis został w międzyczasie usunięty na innym stanowisku.");
     }
     if (!ok)

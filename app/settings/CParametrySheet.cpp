@@ -177,8 +177,8 @@ void CParametrySheet::accept()
         QDialog::accept();
         return;
     case CProgramSettings::SaveResult::ChangedElsewhere:
-        // The settings in force take the other workstation's values; the sheet is opened again on them
-        // and on this user's other changes.
+        // The settings in force take the other workstation's values; the sheet is opened again on what
+        // this user typed, its next OK writing it over them knowingly.
         settings.TakeStoredValues(edited);
         m_reopenWith = std::make_unique<CProgramSettings>(edited);
         done(Reopened);

@@ -18,6 +18,9 @@
 namespace {
 // Column order of SERVER.
 enum { ColId, ColNum, ColName, ColAddress, ColPort, ColDatabase, ColUser, ColPass, ColCharset };
+// The columns a save of an existing server writes when changed.
+const QStringList kWritten{QStringLiteral("SRV_ADRES"), QStringLiteral("SRV_PORT"), QStringLiteral("SRV_DATABASE"),
+                           QStringLiteral("SRV_USER"), QStringLiteral("SRV_PASS")};
 } // namespace
 
 CServerDlg::CServerDlg(CSQLConnection* connection, QWidget* parent)
@@ -78,6 +81,8 @@ void CServerDlg::OnInitDialog()
     }
     if (m_nServerId <= 0)
         return;
+    // The stored columns first: a change saved between the two reads is asked about, never overwritten.
+    (void)m_stored.Read(m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, kWritten);
     VEYTable t;
     t.SetConnection(m_connection);
     t.SetSource(QStringLiteral("SERVER"));
@@ -117,21 +122,28 @@ bool CServerDlg::Save()
     if (m_nServerId > 0) {
         // The fields changed over what was read, and the password when typed or found in clear text.
         const QStringList typed = Typed();
-        const char* columns[] = {"SRV_ADRES", "SRV_PORT", "SRV_DATABASE", "SRV_USER"};
         ChangedColumns set;
         for (int i = 0; i < 4; ++i)
-            set.Set(QLatin1String(columns[i]), typed[i] != m_read.value(i),
-                    i == 1 ? typed[i] : Sql::QuoteLiteral(typed[i]));
-        set.Set(QStringLiteral("SRV_PASS"), password != m_storedPassword, Sql::QuoteLiteral(password));
+            set.Set(kWritten[i], typed[i] != m_read.value(i), i == 1 ? typed[i] : Sql::QuoteLiteral(typed[i]));
+        set.Set(kWritten[4], password != m_storedPassword, Sql::QuoteLiteral(password));
         QString error;
-        const Loaded written = set.Write(m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, &error);
-        if (written == Loaded::NoRow)
+        const ChangedColumns::Saved written = set.WriteAsking(
+            m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, m_stored,
+            [](const QStringList& columns) {
+                static const char* const kLabels[] = {"adres", "port", "baza danych", "użytkownik", "hasło"};
+                QStringList fields;
+                for (const QString& c : columns)
+                    fields << QString::fromUtf8(kLabels[qMax<qsizetype>(0, kWritten.indexOf(c))]);
+                return ChangedColumns::Question(QStringLiteral("Dane serwera"), fields);
+            },
+            &error);
+        if (written == ChangedColumns::Saved::Gone)
             error = QStringLiteral("Serwer został w międzyczasie usunięty na innym stanowisku.");
-        if (written != Loaded::Row)
+        if (written == ChangedColumns::Saved::Gone || written == ChangedColumns::Saved::Failed)
             VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych.") +
                               (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error),
                           Vey::MB_OK | Vey::MB_ICONERROR);
-        return written == Loaded::Row;
+        return written == ChangedColumns::Saved::Written;
     }
     VEYTable t;
     t.SetConnection(m_connection);

@@ -2,6 +2,8 @@
 // Dialog 362 "Informacje o serwerze:": one row of the Z39.50 server table SERVER. The password is kept
 // in SRV_PASS in its protected form (SharedSecret), never in clear text, and its edit masks it.
 
+#include "db/ChangedColumns.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -43,6 +45,7 @@ private:
     bool m_initialised = false;
     QString m_storedPassword;   // SRV_PASS as read
     QStringList m_read;         // address, port, database and user as read: a save writes what changed
+    StoredColumns m_stored;     // the written columns as stored when read: a change is written over them only
     bool m_passwordClear = false; // it was found in clear text
     bool m_passwordEdited = false;
 };

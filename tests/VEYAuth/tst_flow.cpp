@@ -8,6 +8,7 @@
 #include "db/OdbcCalls.h"
 #include "VEYAuth/PasswordRules.h"
 #include "ScriptedDialogs.h"
+#include "tests/support/SharedRowWriters.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -33,6 +34,7 @@ private:
     AuthTestDb m_db;
     ScriptedDialogs m_dlg;
     std::unique_ptr<CVEYAuthApp> m_app;
+    int m_user = 0; // the user of the shared-row template
 
     int LD() { return m_app->ExportLD(m_db.SqlUser(), m_db.SqlPassword()); }
     void SetParam(int id, const QString& value)
@@ -473,6 +475,54 @@ private slots:
         QCOMPARE(m_db.DigestOf("anna"), Md5("Inne_haslo1"));
     }
 
+    // The user edit through the template every writer of a shared row is tested by: another workstation's
+    // change of a field this edit writes is written over only after a question; one of a field it does not
+    // write stays, with no question.
+    SharedRowWriter UserWriter()
+    {
+        SharedRowWriter w;
+        w.name = "użytkownik";
+        w.written = QStringList{"USER_NAME", "USER_RNAME", "USER_RSURNAME", "LAWE_CSGEWD"};
+        w.kept = "USER_ADMIN";
+        w.make = [this] {
+            m_user = m_db.AddUser("anna", kStrong);
+            m_app->StoreCredentials(m_db.SqlUser(), m_db.SqlPassword());
+            return m_user > 0 && m_db.Exec("UPDATE USERS SET USER_RNAME = 'Anna', USER_RSURNAME = 'Nowak' WHERE USER_NAME = 'anna'");
+        };
+        w.open = [this]() -> std::function<bool()> {
+            auto record = std::make_shared<__user>();
+            if (!m_app->LoadUser(*record, m_user))
+                return {};
+            record->USER_ID = m_user;
+            const __user loaded = *record;
+            m_dlg.Clear();
+            m_dlg.users = {{true, "anna2", "Ania", "Nowakowska", "Inne_haslo1"}};
+            return [this, record, loaded] { return m_app->UpdateUser(*record, loaded); };
+        };
+        w.changeElsewhere = [this](const QString& c) {
+            const QString value = c == "USER_ADMIN" ? QStringLiteral("1") : c == "LAWE_CSGEWD" ? "'" + Md5("Obce_haslo1") + "'" : QStringLiteral("'obcy'");
+            return m_db.Exec(QStringLiteral("UPDATE USERS SET %1 = %2 WHERE USER_ID = %3").arg(c, value, QString::number(m_user)));
+        };
+        w.stored = [this](const QString& c) {
+            return m_db.Scalar(QStringLiteral("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM USERS WHERE USER_ID = %2").arg(c, QString::number(m_user)));
+        };
+        w.mine = [this](const QString& c) {
+            return c == "USER_NAME" ? QStringLiteral("anna2") : c == "USER_RNAME" ? QStringLiteral("Ania")
+                   : c == "USER_RSURNAME" ? QStringLiteral("Nowakowska") : Md5("Inne_haslo1");
+        };
+        return w;
+    }
+    void userEditKeepsAnotherWorkstationsChange_data()
+    {
+        SharedRowWriters::AddRows({UserWriter()});
+    }
+    void userEditKeepsAnotherWorkstationsChange()
+    {
+        QFETCH(QString, column);
+        QVERIFY(m_db.Reset());
+        SharedRowWriters::Run(UserWriter(), column);
+    }
+
     void deletingUsers_data()
     {
         QTest::addColumn<QString>("who");
@@ -518,7 +568,7 @@ private slots:
         SetPasswordDigestFault(2);
         QCOMPARE(HashPasswordMD5(kStrong), QString("Error creating hash"));
 
-        QVERIFY(!m_app->InsertUser(__user{0, "celina", "", "", 0}, kStrong));
+        QVERIFY(!m_app->InsertUser(__user{0, "celina", "", "", 0, QString()}, kStrong));
         QVERIFY(!m_app->SetPassword(kStrong, "Nowe_haslo1", anna));
         m_dlg.users = {{true, "anna", "", "", "Nowe_haslo1"}};
         QVERIFY(!m_app->EditUser(anna));

@@ -324,7 +324,8 @@ private slots:
 
     // Another workstation changes settings while this one's sheet is open: OK writes only what this
     // sheet changed; a setting both changed is not written over the other's value but named, and the
-    // sheet opens again on the stored value with this user's other changes. "held" has the other
+    // sheet opens again on what this user typed there, with this user's other changes; its next OK writes
+    // them knowingly. "held" has the other
     // workstation still writing (its row locked) when OK is pressed: the save waits for it and then
     // finds its value.
     void otherWorkstationMeanwhile_data()
@@ -355,8 +356,8 @@ private slots:
         int rounds = 0;
         const int result = runSheet(host, [&](CParametrySheet& sheet) {
             if (++rounds == 2) {
-                // Opened again: the other's value where both changed, this user's other changes kept.
-                QCOMPARE(sheet.m_u1->m_nStudents, 21);
+                // Opened again: what this user typed where both changed, and this user's other changes.
+                QCOMPARE(sheet.m_u1->m_nStudents, 30);
                 QCOMPARE(sheet.m_u1->m_nTeachers, 50);
                 QCOMPARE(sheet.m_ekran->m_nFontSize, 12);
                 return;
@@ -382,20 +383,18 @@ private slots:
             committer.join();
         QCOMPARE(seenWaiting, held);
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(param(1), QString("21"));
+        QCOMPARE(param(1), students.isEmpty() ? QString("21") : students);
         QCOMPARE(param(2), QString("50"));
         QCOMPARE(param(21, "par_chr"), QString("011101"));
         QCOMPARE(param(20), QString("131077"));
-        QCOMPARE(m_settings->m_nLoanDaysStudents, 21);
+        QCOMPARE(m_settings->m_nLoanDaysStudents, students.isEmpty() ? 21 : students.toInt());
         QCOMPARE(m_settings->m_nFontSize, 12);
         if (students.isEmpty()) {
             QCOMPARE(rounds, 1);
             QCOMPARE(boxes.texts(), QStringList());
         } else {
             QCOMPARE(rounds, 2);
-            QCOMPARE(boxes.texts(), QStringList{"Na innym stanowisku zmieniono w międzyczasie: Okres wypożyczenia dla "
-                                                "uczniów.\n\nUstawienia programu nie zostały zapisane; pokazano "
-                                                "zapisane wartości."});
+            QCOMPARE(boxes.texts(), QStringList{CProgramSettings::kStoredElsewhere.arg("Okres wypożyczenia dla uczniów")});
         }
     }
 
@@ -980,14 +979,15 @@ private slots:
                 repository.Close();
                 return r == CSchoolRegistration::Registered || r == CSchoolRegistration::Renamed ? 1 : 0;
             });
-        QVERIFY(o.met);
-        QCOMPARE(o.succeeded, 2);
+        // What the librarians see first: no message, one school registered and the other workstation on it.
+        QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(registered.load(), 1);
         QCOMPARE(renamed.load(), 1);
-        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(o.succeeded, 2);
         const QString school = repo.scalar("SELECT id FROM uszkola");
         QCOMPARE(repo.scalar("SELECT count(*) FROM uszkola"), QString("1"));
         QCOMPARE(param(44) + "|" + param(44, "par_chr"), school + "|" + name);
+        QVERIFY(o.met);
 
         // Another library: the name is taken while its registration waits for the repository's key.
         TestDb::Fresh otherLibrary(TestDb::Kind::Main, "sheet_other");

@@ -4,6 +4,7 @@
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/StatementSource.h"
+#include "db/ChangedColumns.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(m_db->exec("UPDATE ZESTAW SET ZST_UWAGI = 'inne' WHERE ZST_ID = 5"));
         boxes.queueAnswer(Vey::IDNO);
         QCOMPARE(s.Modify(QStringLiteral("Lektury 3"), QStringLiteral("u"), 0), -4);
-        QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kChangedElsewhere});
+        QCOMPARE(boxes.texts(), (QStringList{CSelectedStatement::kChangedElsewhere, ChangedColumns::kNotSaved}));
         QCOMPARE(m_db->scalar("SELECT ZST_NAZWA || '|' || ZST_UWAGI FROM ZESTAW WHERE ZST_ID = 5"), QStringLiteral("Lektury 2|inne"));
         QVERIFY(m_db->exec("DROP FUNCTION refuse()"));
     }
@@ -344,7 +345,7 @@ private slots:
         QVERIFY(met.met);
         QCOMPARE(result[0], 5);
         QCOMPARE(result[1], -4);
-        QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kChangedElsewhere});
+        QCOMPARE(boxes.texts(), (QStringList{CSelectedStatement::kChangedElsewhere, ChangedColumns::kNotSaved}));
         QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
         QCOMPARE(m_db->scalar(stored), QStringLiteral("Lektury szkolne|"));
 

@@ -4,9 +4,13 @@
 #include "CircFixture.h"
 #include "DeskRace.h"
 #include "db/PasswordDigest.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
 
 class TestController : public QObject {
     Q_OBJECT
@@ -203,8 +207,9 @@ private slots:
     }
 
     // A pupil is put into class 9a at another desk while the promotion waits for it, with the name of a
-    // pupil of 8a: the move of 8a is refused, the pupil is named and nothing changes.
-    void promotionNamesThePupilWhoseMoveIsRefused()
+    // pupil of 8a: the promotion, which holds the readers' table before its first move, meets him in its
+    // check of the last class made again then, refuses, and nothing changes.
+    void promotionMeetsAPupilOfClassNineAddedMeanwhile()
     {
         f.reader("Nowak", "Anna", "8a");
         f.reader("Kowal", "Ewa", "3a");
@@ -226,12 +231,63 @@ private slots:
         promote("2027-07-01", boxes);
         t.join();
         QVERIFY(met);
-        QCOMPARE(boxes.texts().last(), QStringLiteral("Nie można przenieść czytelnika Nowak Anna z klasy 8a do klasy 9a - jest już "
-                                                      "w niej czytelnik o tym samym nazwisku i imieniu.\n\rPromocja nie została wykonana."));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("W bazie są czytelnicy należący do 9 klasy.\n\rNie można kontynuować promocji."));
         QCOMPARE(f.db->scalar("SELECT string_agg(NAZIM || ':' || KLASA, ',' ORDER BY NAZIM, KLASA) FROM uCZYTL"),
                  QStringLiteral("Kowal Ewa:3a,Nowak Anna:8a,Nowak Anna:9a"));
         QCOMPARE(f.count("SELECT count(*) FROM PARAM WHERE PAR_ID=46"), 0);
         desk.Close();
+    }
+
+    // A promotion beside an import of pupils (another session adds pupils of 7b and 3b while the promotion
+    // waits for a class-5 reader another desk holds): the new pupils are promoted together or not at all,
+    // and every pupil before them exactly once.
+    void promotionBesideAnImportOfPupils()
+    {
+        f.reader("Piąty", "Jan", "5a");
+        f.reader("Siódmy", "Jan", "7a");
+        f.reader("Trzeci", "Jan", "3a");
+        CSQLConnection desk, office;
+        for (CSQLConnection* c : {&desk, &office}) {
+            c->SetDSN(f.db->connectionString());
+            QVERIFY(c->Open());
+        }
+        QVERIFY(desk.BeginTrans() && Sql::Exec(&desk, "SELECT ID FROM uCZYTL WHERE KLASA = '5a' FOR UPDATE"));
+        const QString promotion = DeskRace::BackendPid(VeyApp().m_mainConnection);
+        const QString import = DeskRace::BackendPid(office);
+        bool promotionWaited = false;
+        std::atomic<bool> imported{false};
+        std::thread importer;
+        std::thread t([&] {
+            promotionWaited = DeskRace::AllWaiting({promotion});
+            importer = std::thread([&] {
+                imported = office.BeginTrans() &&
+                           Sql::Exec(&office, "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
+                                              "('Nowy', 'Siódmy', 'Nowy Siódmy', '7b', '', 1), "
+                                              "('Nowy', 'Trzeci', 'Nowy Trzeci', '3b', '', 1)") &&
+                           office.CommitTrans();
+            });
+            // The import has committed, or waits for the promotion: the desk lets its reader go.
+            for (int i = 0; i < 200 && !imported; ++i) {
+                if (TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                       "AND pid = %1").arg(import)) == QStringLiteral("1"))
+                    break;
+                QThread::msleep(50);
+            }
+            (void)desk.RollbackTrans();
+        });
+        TestMessageBoxes boxes;
+        promote("2027-07-01", boxes);
+        t.join();
+        importer.join();
+        QVERIFY(promotionWaited);
+        QVERIFY(imported);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        const QString classes = f.db->scalar("SELECT string_agg(NAZIM || ':' || KLASA, ',' ORDER BY NAZIM) FROM uCZYTL");
+        QVERIFY2(classes == "Nowy Siódmy:7b,Nowy Trzeci:3b,Piąty Jan:6a,Siódmy Jan:8a,Trzeci Jan:4a" ||
+                     classes == "Nowy Siódmy:8b,Nowy Trzeci:4b,Piąty Jan:6a,Siódmy Jan:8a,Trzeci Jan:4a",
+                 qPrintable(classes));
+        desk.Close();
+        office.Close();
     }
 
     // Each school year is promoted once, whether or not the dates of the settings were moved on to it.

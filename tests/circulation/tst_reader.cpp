@@ -75,6 +75,37 @@ private slots:
         QCOMPARE(again.GetHaslo(), QStringLiteral("vey"));
     }
 
+    // A save the database refuses for a reason the checks do not know (here a rule of the server) says
+    // why, new reader and existing alike, and stores nothing.
+    void refusedSaveGivesTheReason()
+    {
+        const int id = f.reader("Nowak", "Jan", "3b");
+        QVERIFY(f.db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                           "'klasa zamknięta do końca roku'; END $$; CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON "
+                           "uCZYTL FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        for (bool isNew : {false, true}) {
+            TestMessageBoxes boxes;
+            CCzyt c;
+            if (isNew) {
+                c.SetNazw("Kowal");
+                c.SetImie("Ewa");
+                c.SetKlasa("3b");
+                c.SetSzk("");
+            } else {
+                QVERIFY(c.LoadById(id) == Loaded::Row);
+                c.SetTel("123");
+            }
+            QCOMPARE(c.Save(), 0);
+            QCOMPARE(c.GetSaveResult(), 9);
+            QCOMPARE(boxes.count(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.startsWith("Nie można zapisać czytelnika:") && text.contains("\n\nPowód: ") &&
+                         text.contains("klasa zamknięta do końca roku"),
+                     qPrintable(text));
+        }
+        QCOMPARE(f.db->scalar("SELECT string_agg(NAZIM || '|' || COALESCE(TEL, ''), ',') FROM uCZYTL"), QStringLiteral("Nowak Jan|"));
+    }
+
     void refusesDuplicates_data()
     {
         QTest::addColumn<QString>("pesel");

@@ -224,6 +224,29 @@ private slots:
                  QString("Własny tytuł|t. 2|K5"));
     }
 
+    // A copy without an entry date, priced in old złoty, whose call number alone is changed on the copies
+    // page: it keeps no date and its currency, so its value stays.
+    void bookCopyDialogKeepsWhatWasNotChanged()
+    {
+        const int description = Book();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, ZKS_SYGNAT) VALUES "
+                                   "(%1, %2, 6, 25000, 0, '821 M')")
+                               .arg(QString::number(description), QString::number(m_book))));
+        CZasobAddKsiegDlg d;
+        d.m_bAddMode = false;
+        d.m_nCopyId = CopyId(6);
+        Dialog(d, description);
+        QVERIFY(d.DateEdit()->text().trimmed().isEmpty());
+        d.CallNumberEdit()->setText("821 N");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar(QString("SELECT ZKS_SYGNAT || '|' || ZKS_CENA || '|' || ZKS_R_CENY || '|' || COALESCE(ZKS_DATA_WPS, '<null>') "
+                                "FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(6))),
+                 QString("821 N|25000.00|0|<null>"));
+    }
+
     void copiesGridWidthsAreRemembered()
     {
         const int description = Book();

@@ -496,7 +496,15 @@ private slots:
         // A volume with issues is not deleted, not even by a statement of its own: the key holds it.
         QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Refused);
         QVERIFY(!m_db->exec(QString("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId)));
-        QVERIFY(store.UnbindIssues({issues[0], issues[1]}));
+        // Taken out of the volume shown: an issue another workstation bound into another volume meanwhile
+        // stays there.
+        QCOMPARE(store.AddCopies(volume, "9", msg, first), CopiesStore::AddResult::Added);
+        const int otherVolume = CopyId(9);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_RCZ_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(otherVolume), QString::number(issues[1]))));
+        QVERIFY(store.UnbindIssues(volumeId, {issues[0], issues[1]}));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("2"));
+        QCOMPARE(Count(QString("ZAS_RCZ_ID = %1").arg(otherVolume)), 1);
+        QVERIFY(store.UnbindIssues(otherVolume, {issues[1]}));
         QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("3"));
         // A volume listed in a stocktaking is refused like a book copy.
         QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO DEFAULT VALUES; INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) "
@@ -555,22 +563,29 @@ private slots:
         QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 0);
     }
 
-    // Two workstations writing back one copy each over the copy as they read it: the first to get the
-    // row writes, the second is asked and, answering No, keeps the first one's change; a copy deleted
-    // meanwhile is not written and the librarian is told. Each writer of a copy's row: the copies page of
-    // the description editor, the copy dialog of the inventory book and a periodical's issue.
+    // Two workstations writing back one copy each over the copy as they read it, the second meeting what the
+    // first committed. Each changed a field of its own: both changes stay and nobody is asked. Both changed
+    // the same field: the second is asked and, answering No, keeps the first one's change (and is told how
+    // to see it). A copy deleted meanwhile is not written and the librarian is told. Each writer of a copy's
+    // row: the copies page of the description editor, the copy dialog of the inventory book and a
+    // periodical's issue.
     void twoWorkstationsWritingOneCopy_data()
     {
         QTest::addColumn<int>("writer");
+        QTest::addColumn<bool>("sameField");
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("copies page") << 0 << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
-        QTest::newRow("inventory book's copy dialog") << 1 << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
-        QTest::newRow("periodical issue") << 2 << "ZCZ_NUM_ZESZ || '|' || ZCZ_ROCZNIK" << "Nr 5|2024";
+        QTest::newRow("copies page, two fields") << 0 << false << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|Magazyn-7";
+        QTest::newRow("copies page, one field") << 0 << true << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
+        QTest::newRow("copy dialog, two fields") << 1 << false << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|Magazyn-7";
+        QTest::newRow("copy dialog, one field") << 1 << true << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
+        QTest::newRow("periodical issue, two fields") << 2 << false << "ZCZ_NUM_ZESZ || '|' || ZCZ_ROCZNIK" << "Nr 5|2024/25";
+        QTest::newRow("periodical issue, one field") << 2 << true << "ZCZ_NUM_ZESZ || '|' || ZCZ_ROCZNIK" << "Nr 5|2024";
     }
     void twoWorkstationsWritingOneCopy()
     {
         QFETCH(int, writer);
+        QFETCH(bool, sameField);
         QFETCH(QString, columns);
         QFETCH(QString, kept);
         CopiesStore store(Conn());
@@ -589,7 +604,7 @@ private slots:
         }
         QVERIFY(copy > 0);
         // What each workstation read, and what it changes: the first the price (the issue's number), the
-        // second the call number (the volume).
+        // second the call number (the volume), or the price (the number) as well.
         BookCopyData read;
         CopyEditValues values;
         CopiesStore::Issue loaded;
@@ -597,22 +612,20 @@ private slots:
         QCOMPARE(store.LoadCopy(copy, read, number), Loaded::Row);
         QCOMPARE(CopyEditSet(Conn()).LoadCopy(copy, values), Loaded::Row);
         QCOMPARE(store.LoadIssue(copy, loaded), Loaded::Row);
-        QVERIFY(!read.version.isEmpty());
-        QCOMPARE(values.version, read.version);
-        QCOMPARE(loaded.version, read.version);
         const auto write = [&](CSQLConnection* connection, int workstation, QString& said) {
+            const bool second = workstation == 1 && !sameField;
             if (writer == 2) {
                 CopiesStore::Issue issue = loaded;
-                (workstation == 0 ? issue.number : issue.volumeText) = workstation == 0 ? "Nr 5" : "2024/25";
+                (second ? issue.volumeText : issue.number) = workstation == 0 ? "Nr 5" : second ? "2024/25" : "Nr 6";
                 return CopiesStore(connection).UpdateIssue(copy, issue, loaded, said);
             }
             if (writer == 1) {
                 CopyEditValues v = values;
-                (workstation == 0 ? v.price : v.callNumber) = workstation == 0 ? "20,00" : "Magazyn-7";
-                return CopyEditSet(connection).SaveCopy(copy, v, true, false, said) == CopyEditSet::SaveResult::Saved;
+                (second ? v.callNumber : v.price) = workstation == 0 ? "20,00" : second ? "Magazyn-7" : "30,00";
+                return CopyEditSet(connection).SaveCopy(copy, v, values, true, false, said) == CopyEditSet::SaveResult::Saved;
             }
             BookCopyData d = read;
-            (workstation == 0 ? d.price : d.callNumber) = workstation == 0 ? "20,00" : "Magazyn-7";
+            (second ? d.callNumber : d.price) = workstation == 0 ? "20,00" : second ? "Magazyn-7" : "30,00";
             return CopiesStore(connection).UpdateCopy(copy, d, said);
         };
         // The question left to its default button (Enter) keeps the other workstation's change.
@@ -621,12 +634,20 @@ private slots:
         const RowMeeting::Outcome met = RowMeeting::RunInTurn(
             m_db->connectionString(), QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copy),
             [&](CSQLConnection& connection, int n) { return write(&connection, n, said[n]) ? 1 : 0; });
-        QVERIFY(met.met);
-        QCOMPARE(met.succeeded, 1);
-        QCOMPARE(boxes.texts(), QStringList{CopiesStore::kCopyChangedElsewhere});
-        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
-        QCOMPARE(said[1], QString());
         QCOMPARE(Scalar(QString("SELECT %1 FROM ZASOB WHERE ZAS_ID = %2").arg(columns, QString::number(copy))), kept);
+        QVERIFY(met.met);
+        if (!sameField) {
+            QCOMPARE(boxes.texts(), QStringList());
+            QCOMPARE(met.succeeded, 2);
+            return;
+        }
+        QCOMPARE(met.succeeded, 1);
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.texts().first().startsWith("Egzemplarz został zmieniony na innym stanowisku po jego otwarciu ("),
+                 qPrintable(boxes.texts().first()));
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
+        QCOMPARE(boxes.texts().last(), ChangedColumns::kNotSaved);
+        QCOMPARE(said[1], QString());
 
         // Yes writes over the first change knowingly.
         boxes.clear();

@@ -496,23 +496,126 @@ private slots:
         d.Grid()->removeEventFilter(&spy);
     }
 
-    void sharedAssignmentsFollowTheOpenFields()
+    // A save writes what the librarian changed, nothing else: the currency of the price follows the entry
+    // date only when the date or the price changes, and a missing entry date stays missing. Rows: what the
+    // copy holds (price, currency, entry date), what is typed, and what is stored after OK.
+    void valueFollowsOnlyWhatChanged_data()
     {
-        CopyEditValues v;
-        v.entryDate = "1994-12-31";
-        v.price = "2,5";
-        v.callNumber = "O'Brien";
-        CopyEditSet::OpenFields none;
-        none.date = none.price = none.way = none.document = none.callNumber = none.volume = none.remarks = none.title =
-            none.author = false;
-        QVERIFY(CopyEditSet::SharedAssignments(v, none).isEmpty());
-        CopyEditSet::OpenFields some = none;
-        some.date = some.price = some.callNumber = true;
-        QCOMPARE(CopyEditSet::SharedAssignments(v, some),
-                 (QStringList{"ZKS_DATA_WPS = '1994-12-31'", "ZKS_CENA = '2.5'", "ZKS_R_CENY = 0", "ZKS_SYGNAT = 'O''Brien'"}));
-        // No open field: nothing is written and the run succeeds.
-        CopyEditSet set(Conn());
-        QVERIFY(set.SaveShared({1, 2}, v, none));
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("currency");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("typedPrice");
+        QTest::addColumn<QString>("typedDate");
+        QTest::addColumn<QString>("stored");
+        // price|currency|date after the save
+        QTest::newRow("old złoty, no date, call mark only") << "25000.00" << 0 << "" << "" << "" << "25000.00|0|<null>";
+        QTest::newRow("new złoty entered 1993, call mark only") << "7.00" << 1 << "1993-03-03" << "" << "" << "7.00|1|1993-03-03";
+        QTest::newRow("no currency recorded, call mark only") << "12.00" << -1 << "2001-01-01" << "" << "" << "12.00|<null>|2001-01-01";
+        QTest::newRow("the same price typed otherwise") << "7.00" << 1 << "1993-03-03" << "7" << "" << "7.00|1|1993-03-03";
+        QTest::newRow("a date typed") << "25000.00" << 0 << "" << "" << "1996-05-05" << "25000.00|1|1996-05-05";
+        QTest::newRow("a date typed before the new złoty") << "7.00" << 1 << "2020-01-01" << "" << "1994-12-31" << "7.00|0|1994-12-31";
+        QTest::newRow("a price typed, the date as stored") << "7.00" << 1 << "1993-03-03" << "8" << "" << "8.00|0|1993-03-03";
+        QTest::newRow("a price typed, no date") << "25000.00" << 0 << "" << "30000" << "" << "30000.00|0|<null>";
+    }
+    void valueFollowsOnlyWhatChanged()
+    {
+        QFETCH(QString, price);
+        QFETCH(int, currency);
+        QFETCH(QString, date);
+        QFETCH(QString, typedPrice);
+        QFETCH(QString, typedDate);
+        QFETCH(QString, stored);
+        // One copy's dialog, then the several copies' dialog over two copies alike.
+        for (int several = 0; several < 2; ++several) {
+            const int a = Copy(41 + 2 * several, "821 M", "", m_wayA, price);
+            const int b = Copy(42 + 2 * several, "821 M", "", m_wayA, price);
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_R_CENY = %1, ZKS_DATA_WPS = %2 WHERE ZAS_ID IN (%3, %4)")
+                                   .arg(currency < 0 ? QString("NULL") : QString::number(currency),
+                                        date.isEmpty() ? QString("NULL") : "'" + date + "'", QString::number(a), QString::number(b))));
+            CCopyDlg d(nullptr, Conn());
+            if (several)
+                Multi(d, {a, b});
+            else
+                Single(d, a);
+            // A missing date shows as none.
+            QCOMPARE(d.DateEdit()->text().trimmed().isEmpty(), date.isEmpty());
+            d.CallNumberEdit()->setText("821 N");
+            if (!typedPrice.isEmpty())
+                d.PriceEdit()->setText(typedPrice);
+            if (!typedDate.isEmpty())
+                d.DateEdit()->setDate(QDate::fromString(typedDate, Qt::ISODate));
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList());
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            for (int copy : several ? QList<int>{a, b} : QList<int>{a}) {
+                QCOMPARE(Scalar(QString("SELECT ZKS_CENA || '|' || COALESCE(CAST(ZKS_R_CENY AS varchar), '<null>') || '|' || "
+                                        "COALESCE(ZKS_DATA_WPS, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
+                                    .arg(copy)),
+                         stored);
+                QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 N"));
+            }
+        }
+    }
+
+    // Another workstation changes one copy's call number and price while the several copies' dialog is open
+    // on two, and the dialog changes only the title: both copies take the title, and the one copy keeps the
+    // other workstation's call number and price; nobody is asked.
+    void severalCopiesKeepAnotherWorkstationsChange()
+    {
+        const int a = Copy(61, "821 M", "", m_wayA);
+        const int b = Copy(62, "821 M", "", m_wayA);
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, {a, b});
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_SYGNAT = '999 Z', ZKS_CENA = 25.00 WHERE ZAS_ID = %1").arg(a)));
+        d.TitleEdit()->setText("Tytuł wspólny");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QString row = "SELECT ZKS_SYGNAT || '|' || ZKS_CENA || '|' || ZAS_TYTUL FROM ZASOB WHERE ZAS_ID = %1";
+        QCOMPARE(Scalar(row.arg(a)), QString("999 Z|25.00|Tytuł wspólny"));
+        QCOMPARE(Scalar(row.arg(b)), QString("821 M|10.00|Tytuł wspólny"));
+    }
+
+    // A copy withdrawn at another workstation while the several copies' dialog is open takes no price (nor
+    // other accession data): the save is refused and nothing is written; the title alone still goes.
+    void copyWithdrawnMeanwhileTakesNoPrice()
+    {
+        const int a = Copy(51, "821 M", "", m_wayA);
+        const int b = Copy(52, "821 M", "", m_wayA);
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, {a, b});
+        QVERIFY(!d.PriceEdit()->isReadOnly());
+        Withdraw(a, m_kindA, "2026-11-30", 7);
+        d.PriceEdit()->setText("99");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{CopyEditSet::kWithdrawnMeanwhile.arg("51A")});
+        }
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(Column("ZKS_CENA", a) + "|" + Column("ZKS_CENA", b), QString("10.00|10.00"));
+        // The title is no accession data: it goes to both.
+        d.PriceEdit()->setText("10,00");
+        d.TitleEdit()->setText("Tom wspólny");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList());
+        }
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZAS_TYTUL", a) + "|" + Column("ZAS_TYTUL", b), QString("Tom wspólny|Tom wspólny"));
+        // One copy's dialog, opened on a copy in stock, is refused the same way.
+        const int c = Copy(53, "821 M", "", m_wayA);
+        CCopyDlg one(nullptr, Conn());
+        Single(one, c);
+        Withdraw(c, m_kindA, "2026-11-30", 8);
+        one.PriceEdit()->setText("99");
+        TestMessageBoxes boxes;
+        one.OnOK();
+        QCOMPARE(boxes.texts(), QStringList{CopyEditSet::kWithdrawnMeanwhile.arg("53A")});
+        QCOMPARE(Column("ZKS_CENA", c), QString("10.00"));
     }
 
     // A title written as markup naming a local picture (as an imported record may carry it) is shown as

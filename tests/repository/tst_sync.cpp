@@ -129,13 +129,13 @@ private slots:
             libB = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
         }
         QVERIFY(repo->ok() && libA->ok() && libB->ok());
-        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci, uPromocja RESTART IDENTITY"));
         // The keys a test took away to play an earlier repository.
         QVERIFY(repo->exec("CREATE UNIQUE INDEX IF NOT EXISTS IX_uCzytl_PESEL_V ON uCzytl (PESEL) WHERE V = 1 AND "
                            "PESEL IS NOT NULL AND PESEL <> ''"));
         for (auto* lib : {libA.get(), libB.get()}) {
             QVERIFY(lib->exec("TRUNCATE uWYPOZ, uCZYTL, ZASOB, OPIS RESTART IDENTITY CASCADE"));
-            QVERIFY(lib->exec("DELETE FROM PARAM WHERE PAR_ID = 43"));
+            QVERIFY(lib->exec("DELETE FROM PARAM WHERE PAR_ID IN (43, 46)"));
         }
         schoolA = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła A', '2026-12-01') RETURNING id").toInt();
         schoolB = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła B', '2026-12-01') RETURNING id").toInt();
@@ -358,12 +358,15 @@ private slots:
                  QStringLiteral("0ŻŻ%1").arg(x));
     }
 
+    // The same field changed on both sides on the same day: the librarian says which is right. (A field
+    // changed on one side only goes to the other without a question.)
     void personalDataQuestion()
     {
         const int x = reader(*libA, "Pytany", "Piotr", "5a", QString(), QStringLiteral("2026-12-01"));
         QVERIFY(sync(*libA, schoolA)->Run());
         const int rx = linked(schoolA, x);
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '999' WHERE ID = %1").arg(rx)));
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '111', ADRES = 'Nowa 2' WHERE ID = %1").arg(x)));
         QStringList asked;
         // First left to its default button (Enter): either side's data would overwrite the other's, so
         // the default is Cancel, which leaves both.
@@ -377,16 +380,24 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().startsWith(QStringLiteral("Wykryto zmienione dane osobowe czytelnika!!!\n\nCENTRALNE REPOZYTORIUM\n")));
         QVERIFY(asked.first().contains(QStringLiteral("Telefon: 999\n")));
-        QVERIFY(asked.first().contains(QStringLiteral("Telefon: brak\n")));
+        QVERIFY(asked.first().contains(QStringLiteral("Telefon: 111\n")));
         QVERIFY(asked.first().endsWith(QStringLiteral("ANULUJ - pozostaw bez zmian")));
-        QCOMPARE(libA->scalar(QStringLiteral("SELECT coalesce(TEL, '') FROM uCZYTL WHERE ID = %1").arg(x)), QString());
-        QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("999"));
+        // The address, changed in the library only, went to the repository all the same.
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("111|Nowa 2"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCzytl WHERE ID = %1").arg(rx)),
+                 QStringLiteral("999|Nowa 2"));
         // Yes: the repository's data are right.
         answer = Vey::IDYES;
         auto y = sync(*libA, schoolA);
         y->m_ask = s->m_ask;
         QVERIFY(y->Run());
         QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("999"));
+        // Decided: a run after asks nothing.
+        asked.clear();
+        auto z = sync(*libA, schoolA);
+        z->m_ask = s->m_ask;
+        QVERIFY(z->Run());
+        QCOMPARE(asked, QStringList());
     }
 
     void arrearsCountOnlyOverdueLoans()
@@ -480,7 +491,9 @@ private slots:
     {
         const int x = reader(*libA, "Pytany", "Paweł", "5a", QString(), QStringLiteral("2026-12-01"));
         QVERIFY(sync(*libA, schoolA)->Run());
+        // Changed on both sides on the same day: the question comes.
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'zmiana' WHERE ID = %1").arg(linked(schoolA, x))));
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET UWAGI = 'tutaj' WHERE ID = %1").arg(x)));
         QThread* asker = nullptr;
         Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
             if (r.text.startsWith(QStringLiteral("Wykryto")))
@@ -698,6 +711,109 @@ private slots:
                  QStringLiteral("4b|777"));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || TEL FROM uCzytl WHERE ID = %1").arg(copy)),
                  QStringLiteral("4b|777"));
+    }
+
+    // A year-end promotion run at a library as its librarian runs it, with the repository in use; the
+    // messages it showed.
+    QStringList promote(TestDb::Fresh& lib, int school)
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(lib.connectionString());
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
+        VeyApp().m_repositoryFlag = 1;
+        CProgramSettings settings;
+        settings.m_strYearStart = QStringLiteral("2026-09-01");
+        settings.m_strYearEnd = QStringLiteral("2027-06-26");
+        settings.m_nRepoSchoolId = school;
+        VeyApp().m_settings = &settings;
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        if (VeyApp().m_mainConnection.Open()) {
+            CUDS uds;
+            SetUDS(&uds);
+            uds.m_today = [] { return QStringLiteral("2027-07-01"); };
+            uds.Promocja();
+            SetUDS(nullptr);
+        }
+        VeyApp().m_settings = nullptr;
+        VeyApp().m_repositoryFlag = 0;
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_mainConnection.Close();
+        return boxes.texts();
+    }
+
+    // One pupil linked to two libraries: library A promotes him (the library and the repository at 4b),
+    // then library B changes his phone on a later day and synchronises, then A synchronises. No run undoes
+    // a change it did not see: the promotion stays where it was made, the phone reaches every side, and
+    // B's class waits for B's own promotion, which moves him once. Rows: the links' record of the agreed
+    // data kept by this version's runs; links made by an earlier release (no record); and a synchronisation
+    // of A between the library's promotion and the repository's part (which failed at first).
+    void promotionStaysOverALaterChangeElsewhere_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("record of the agreed data") << "recorded";
+        QTest::newRow("links of an earlier release") << "earlier";
+        QTest::newRow("run between the promotion's parts") << "between";
+    }
+    void promotionStaysOverALaterChangeElsewhere()
+    {
+        QFETCH(QString, way);
+        QVERIFY(repo->exec("DELETE FROM uPromocja"));
+        const int a = reader(*libA, "Wspólny", "Jan", "3b");
+        const int b = reader(*libB, "Wspólny", "Jan", "3b");
+        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
+            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(sync(*libB, schoolB)->Run());
+        const int r = linked(schoolA, a);
+        QVERIFY(r > 0);
+        QCOMPARE(linked(schoolB, b), r);
+        if (way == "earlier")
+            QVERIFY(repo->exec("UPDATE uSzkCzytl SET DANE_SYNC = NULL"));
+        if (way == "between")
+            QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                               "'refused'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL FOR EACH ROW EXECUTE "
+                               "FUNCTION refuse()"));
+        QStringList said = promote(*libA, schoolA);
+        QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
+        if (way == "between") {
+            QVERIFY(said.join('\n').contains("Nie udało się zmienić klas w centralnym repozytorium czytelników."));
+            QVERIFY(repo->exec("DROP TRIGGER refuse ON uCZYTL; DROP FUNCTION refuse()"));
+            // A synchronises before the repository's part is made again.
+            auto s = sync(*libA, schoolA);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1").arg(a)), QStringLiteral("4b"));
+            said = promote(*libA, schoolA);
+            QCOMPARE(said.last(), QStringLiteral("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana."));
+        }
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || count(p.ID_CZ) FROM uCzytl c LEFT JOIN uPromocja p ON "
+                                             "p.ID_CZ = c.ID WHERE c.ID = %1 GROUP BY c.KLASA").arg(r)),
+                 QStringLiteral("4b|1"));
+        // B's desk changes his phone on a later day; B synchronises, then A.
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '2026-12-10' WHERE ID = %1").arg(b)));
+        for (auto [lib, school] : {std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+            auto s = sync(*lib, school);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        }
+        const QString row = QStringLiteral("SELECT KLASA || '|' || COALESCE(TEL, '') FROM uCZYTL WHERE ID = %1");
+        QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
+        QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
+        QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("3b|555"));
+        // B's own promotion moves him once, everywhere.
+        said = promote(*libB, schoolB);
+        QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
+        for (auto [lib, school] : {std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+            auto s = sync(*lib, school);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        }
+        QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
+        QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
+        QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("4b|555"));
     }
 
     // The reader dialog of this library is open on a reader while the library's sync brings in another
