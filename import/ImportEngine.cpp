@@ -459,8 +459,10 @@ void Import::ImportDescriptions(qint64 length)
         if (Sql::ScalarInt(Bank(),
                            QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
                                .arg(Sql::QuoteLiteral(name.left(100)), Sql::QuoteLiteral(sourceName)),
-                           id))
+                           id)) {
             statementId = id;
+            statementName = name.left(100);
+        }
     }
     int readLayout = 0;
     if (askFormat && layout != 0) {
@@ -817,7 +819,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (!replaced.isEmpty())
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
-        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters));
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters,
+                                                    ImportCodePage::ReadAgainInDescriptions(statementId > 0 ? statementName : QString())));
     if (!ambiguous.isEmpty())
         ShowMessage(ImportCodePage::AmbiguousReadingsNote(ambiguous));
     if (!strays.isEmpty())

@@ -12,6 +12,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace CodePageCases {
 
 struct Case {
@@ -78,6 +81,23 @@ inline QByteArray MazoviaBytes(const QString& text)
     for (QChar c : text) {
         const qsizetype i = letters.indexOf(c);
         out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : Run("iconv", {"-f", "UTF-8", "-t", "CP437"}, QString(c).toUtf8());
+    }
+    return out;
+}
+
+// The text of Mazovia bytes: its Polish letters from the code page's table, the rest as code page 437.
+inline QString MazoviaText(const QByteArray& bytes)
+{
+    static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    static const unsigned char table[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
+                                            0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
+    QString out;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const auto* at = std::find(std::begin(table), std::end(table), b);
+        out += at != std::end(table) ? QString(letters.at(at - std::begin(table)))
+               : b < 0x80                  ? QString(QLatin1Char(c))
+                                           : QString::fromUtf8(Run("iconv", {"-f", "CP437", "-t", "UTF-8"}, QByteArray(1, c)));
     }
     return out;
 }

@@ -362,8 +362,9 @@ private slots:
         // Written by hand: a record of ASCII whose title takes the letters in their Windows 1250 bytes.
         const QString path = WriteCase("cp1250.mrc", HandRecord("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + HandRecord("Bez liter"));
         QVERIFY(!path.isEmpty());
-        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć "
-                                               "etykieta wskazuje MARC-8, odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1."});
+        // Every record with letters outside ASCII read so: said once for the file.
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nWszystkie rekordy zapisano w stronie kodowej Windows "
+                                               "1250, choć etykiety wskazują MARC-8; odczytano je jako Windows 1250. Sprawdź te opisy."});
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
@@ -391,14 +392,19 @@ private slots:
             return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
                                   "opisy.\nRekordy nr: %2.").arg(page, records);
         };
+        // The same of every record of the file with letters outside ASCII, said once.
+        const auto allDespite = [](const QString& page, const QString& declared = QStringLiteral("MARC-8")) {
+            return QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
+                                  "Sprawdź te opisy.").arg(page, declared);
+        };
         // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
         // the one whose letters differ there is named. "Wrocław" is no MARC-8 "Wrocđaw": no combining mark,
         // and its letters fit Windows 1250 better.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
-                                      << "Zapisano opisy do banku: 7 z 7.\n" + despite("Windows 1250", "2, 3, 4, 5, 6, 7") + "\n" + ambiguous
-                                             + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2).";
+                                      << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250") + "\n" + ambiguous
+                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
-                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + despite("DOS 852", "1, 2");
+                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it.
@@ -435,13 +441,20 @@ private slots:
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje UTF-8, "
-               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1.";
+            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("Windows 1250", "UTF-8");
         QTest::newRow("DOS 852, German and Czech")
             << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
             << "Größe und Übermut|Dům u řeky"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje MARC-8, "
-               "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.";
+            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
+        // MARC-8 that its marks prove beside a record of Windows 1250 that MARC-8 cannot read: only that
+        // record is read in another page than its leader/09's, named by its number; the MARC-8 record, which
+        // the page of that other record reads too, is named with both readings.
+        const QByteArray river = marc8("Dům u řeky");
+        QTest::newRow("MARC-8 and one record of Windows 1250")
+            << HandRecord(river) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250")) << "Dům u řeky|Zażółć gęślą jaźń"
+            << "Zapisano opisy do banku: 2 z 2.\n" + despite("Windows 1250", "2") + "\n" + ambiguous + "1 – MARC-8 „Dům u řeky” "
+                   "(możliwy też odczyt: Windows 1250 „" + QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "CP1250", "-t", "UTF-8"}, river))
+                   + "”).";
     }
     void recordsReadByWhatTheirBytesAre()
     {
@@ -468,11 +481,13 @@ private slots:
         QTest::addColumn<QString>("titles");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("message");
-        const auto read = [](const QByteArray& bytes, const char* page) {
-            return CodePageCases::Kept(QString::fromUtf8(QByteArray(page) == "marc8"
-                                                             ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
-                                                             : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes)));
+        // The text of the bytes in a page as YAZ and iconv read them, composed; as the bank keeps it.
+        const auto text = [](const QByteArray& bytes, const char* page) {
+            return QString::fromUtf8(QByteArray(page) == "marc8" ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
+                                                                 : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes))
+                .normalized(QString::NormalizationForm_C);
         };
+        const auto read = [&text](const QByteArray& bytes, const char* page) { return CodePageCases::Kept(text(bytes, page)); };
         const auto marc8 = [](const char* utf8) {
             return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
                                       QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
@@ -481,37 +496,44 @@ private slots:
                                   "podano. Sprawdź litery w tych opisach.\nRekordy nr: ";
         const QString question = ambiguous + "%1.|strona kodowa:";
         const QString saved = "Zapisano opisy do banku: %1.";
-        const auto despite = [](const QString& page, const QString& records) {
-            return QStringLiteral("\nRekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
-                                  "opisy.\nRekordy nr: %2.").arg(page, records);
+        const auto allDespite = [](const QString& page) {
+            return QStringLiteral("\nWszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują MARC-8; odczytano je jako %1. "
+                                  "Sprawdź te opisy.").arg(page);
         };
         const QString replaced = "\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: %1).\nRekordy nr: %2.";
         // Polish in ISO-8859-2 without a letter MARC-8 cannot read ("Miœ"): MARC-8 as leader/09 says, named.
         const QByteArray silesia = Encoded("Biblioteka Śląska", "ISO-8859-2"), bear = Encoded("Miś", "ISO-8859-2");
-        const QString both = "MARC-8 (możliwy też odczyt: ISO-8859-2)";
+        // Each record named with its title in each reading.
+        const auto both = [&text](const QByteArray& bytes) {
+            return QStringLiteral("MARC-8 „%1” (możliwy też odczyt: ISO-8859-2 „%2”)").arg(text(bytes, "marc8"), text(bytes, "ISO-8859-2"));
+        };
         QTest::newRow("ISO-8859-2 as leader/09 says") << HandRecord(silesia) + HandRecord(bear) << 0
                                                       << read(silesia, "marc8") + "|" + read(bear, "marc8")
-                                                      << question.arg("1 – " + both + "; 2 – " + both)
-                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both + "; 2 – " + both + "."
+                                                      << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
+                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both(silesia) + "; 2 – " + both(bear) + "."
                                                              + replaced.arg("2", "1, 2");
         QTest::newRow("ISO-8859-2 chosen") << HandRecord(silesia) + HandRecord(bear) << int(ImportCodePage::Iso88592)
                                            << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2")
-                                           << question.arg("1 – " + both + "; 2 – " + both)
-                                           << saved.arg("2 z 2") + despite("ISO-8859-2", "1, 2");
+                                           << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
+                                           << saved.arg("2 z 2") + allDespite("ISO-8859-2");
         // Czech beside Polish, both in ISO-8859-2: the file's page reads both ("Hašek", not the Windows 1250
         // "Haąek"); the record is named with the other reading.
         const QByteArray hasek = Encoded("Hašek", "ISO-8859-2"), gorge = Encoded("Wąwóz", "ISO-8859-2");
         QTest::newRow("Czech beside Polish, ISO-8859-2")
             << HandRecord(hasek) + HandRecord(gorge) << 0 << read(hasek, "ISO-8859-2") + "|" + read(gorge, "ISO-8859-2")
-            << question.arg("1 – ISO-8859-2 (możliwy też odczyt: Windows 1250)")
-            << saved.arg("2 z 2") + despite("ISO-8859-2", "2") + "\n" + ambiguous + "1 – ISO-8859-2 (możliwy też odczyt: Windows 1250).";
+            << question.arg("1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”)")
+            << saved.arg("2 z 2") + allDespite("ISO-8859-2") + "\n" + ambiguous
+                   + "1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”).";
         // Czech alone: a guess between the two pages, named; the page chosen reads it.
         QTest::newRow("Czech alone, chosen") << HandRecord(hasek) << int(ImportCodePage::Iso88592) << read(hasek, "ISO-8859-2")
-                                             << question.arg("1 – Windows 1250 (możliwy też odczyt: ISO-8859-2)")
-                                             << saved.arg("1 z 1") + despite("ISO-8859-2", "1");
+                                             << question.arg("1 – Windows 1250 „Haąek” (możliwy też odczyt: ISO-8859-2 „Hašek”)")
+                                             << saved.arg("1 z 1") + allDespite("ISO-8859-2");
         // MARC-8 without a combining mark ("Đakovo") alone: MARC-8 as leader/09 says, not Windows 1250's "Łakovo".
         const QByteArray dakovo = marc8("Đakovo");
-        const QString dakovoNames = "MARC-8 (możliwy też odczyt: Windows 1250, ISO-8859-2, DOS 852, Mazovia)";
+        const QString dakovoNames = QStringLiteral("MARC-8 „%1” (możliwy też odczyt: Windows 1250 „%2”, ISO-8859-2 „%3”, DOS 852 „%4”, "
+                                                   "Mazovia „%5”)")
+                                        .arg(text(dakovo, "marc8"), text(dakovo, "CP1250"), text(dakovo, "ISO-8859-2"), text(dakovo, "CP852"),
+                                             CodePageCases::MazoviaText(dakovo));
         QTest::newRow("MARC-8 without marks alone") << HandRecord(dakovo) << 0 << read(dakovo, "marc8")
                                                     << question.arg("1 – " + dakovoNames)
                                                     << saved.arg("1 z 1") + "\n" + ambiguous + "1 – " + dakovoNames + ".";
