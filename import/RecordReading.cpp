@@ -326,6 +326,25 @@ Weighing Weigh(const QByteArray& bytes, int declared)
 
 namespace {
 
+// Whether a page reads a record that no page reads plausibly at least as well as any other: it decodes
+// it with no more faults than any page that does.
+bool FewestFaults(const Weighing& w, int page)
+{
+    if (!w.pages[page].decodes)
+        return false;
+    for (int other : Pages())
+        if (w.pages[other].plausible || (w.pages[other].decodes && w.pages[other].faults < w.pages[page].faults))
+            return false;
+    return true;
+}
+
+// Whether a page reads a record: plausibly, or (wholly) with the fewest faults of any page that decodes a
+// record no page reads plausibly.
+bool Reads(const Weighing& w, int page, bool wholly)
+{
+    return w.pages[page].plausible || (wholly && FewestFaults(w, page));
+}
+
 // The order of two pages' claims on records: how many they read, then UTF-8, MARC-8 whose marks made
 // letters, the one-byte page whose letters fit, the order of Pages.
 struct Claim {
@@ -346,16 +365,19 @@ struct Claim {
     }
 };
 
-Claim ClaimOf(int page, const QList<const Weighing*>& records)
+// A page's claim on records; wholly: a record that no page reads plausibly counts for the pages that read
+// it with the fewest faults (the records of a source), else only plausible readings count (a record alone
+// outside its source's page, which no page reading it so leaves refused).
+Claim ClaimOf(int page, const QList<const Weighing*>& records, bool wholly = true)
 {
     Claim claim;
     claim.page = page;
     claim.order = int(Pages().indexOf(page));
     int marks = 0;
     for (const Weighing* w : records) {
-        const Weighing::Page& p = w->pages[page];
-        if (!p.plausible)
+        if (!Reads(*w, page, wholly))
             continue;
+        const Weighing::Page& p = w->pages[page];
         ++claim.read;
         claim.fit += p.fit;
         marks += p.marks;
@@ -364,11 +386,11 @@ Claim ClaimOf(int page, const QList<const Weighing*>& records)
     return claim;
 }
 
-int Best(const QList<const Weighing*>& records)
+int Best(const QList<const Weighing*>& records, bool wholly = true)
 {
     Claim best;
     for (int page : Pages()) {
-        const Claim claim = ClaimOf(page, records);
+        const Claim claim = ClaimOf(page, records, wholly);
         if (claim.read > 0 && (best.page == Undecided || best < claim))
             best = claim;
     }
@@ -382,14 +404,14 @@ bool Marc8Proved(const Weighing& w)
     return w.declared == Marc8 && w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
-// Whether the record's bytes disprove the blank leader/09's MARC-8: another page reads them plausibly,
-// MARC-8 does not (it cannot decode them, or its text has faults).
+// Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 does not read them plausibly,
+// and another page reads them better (MARC-8 cannot decode them, or its text has more faults).
 bool Marc8Disproved(const Weighing& w)
 {
     if (w.plain || w.declared != Marc8 || w.pages[Marc8].plausible)
         return false;
     for (int page : Pages())
-        if (page != Marc8 && w.pages[page].plausible)
+        if (page != Marc8 && w.pages[page].decodes && (!w.pages[Marc8].decodes || w.pages[page].faults < w.pages[Marc8].faults))
             return true;
     return false;
 }
@@ -416,7 +438,8 @@ bool Trusted(const Weighing& w, int sourcePage, bool proved)
 
 // The page a record is read in within a source of page sourcePage: the page the user chose while the
 // record decodes in it, its declaration while it holds, the source's page while it reads the record
-// plausibly (or decodes it, when that page proves itself: trusted), else the page that reads the record
+// plausibly (or decodes it, when that page proves itself: trusted; or with its fewest faults, when no page
+// reads it plausibly: a sign fastened to a word of the page's own), else the page that reads the record
 // plausibly alone; Undecided: no page does.
 int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
 {
@@ -426,9 +449,10 @@ int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool 
         return chosen;
     if (DeclarationHolds(w, blankHolds))
         return w.declared;
-    if (sourcePage != Undecided && (w.pages[sourcePage].plausible || Trusted(w, sourcePage, trusted)))
+    if (sourcePage != Undecided
+        && (w.pages[sourcePage].plausible || Trusted(w, sourcePage, trusted) || FewestFaults(w, sourcePage)))
         return sourcePage;
-    return Best({&w});
+    return Best({&w}, false);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 
@@ -71,6 +72,25 @@ inline QByteArray Run(const QString& program, const QStringList& args, const QBy
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
+// The bytes converted by iconv in memory (glibc's converter, as the iconv program); empty when a character
+// has no place in the page it is converted to.
+inline QByteArray IconvBytes(const QByteArray& bytes, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char* src = in.data();
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
+    iconv_close(cd);
+    out.resize(dst - out.data());
+    return ok ? out : QByteArray();
+}
+
 // The Polish letters of Mazovia, as the code page's table places them, over code page 437.
 inline QByteArray MazoviaBytes(const QString& text)
 {
@@ -80,7 +100,7 @@ inline QByteArray MazoviaBytes(const QString& text)
     QByteArray out;
     for (QChar c : text) {
         const qsizetype i = letters.indexOf(c);
-        out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : Run("iconv", {"-f", "UTF-8", "-t", "CP437"}, QString(c).toUtf8());
+        out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : IconvBytes(QString(c).toUtf8(), "UTF-8", "CP437");
     }
     return out;
 }
@@ -97,7 +117,7 @@ inline QString MazoviaText(const QByteArray& bytes)
         const auto* at = std::find(std::begin(table), std::end(table), b);
         out += at != std::end(table) ? QString(letters.at(at - std::begin(table)))
                : b < 0x80                  ? QString(QLatin1Char(c))
-                                           : QString::fromUtf8(Run("iconv", {"-f", "CP437", "-t", "UTF-8"}, QByteArray(1, c)));
+                                           : QString::fromUtf8(IconvBytes(QByteArray(1, c), "CP437", "UTF-8"));
     }
     return out;
 }
@@ -129,13 +149,14 @@ inline QString Read(const Case& c)
     return QString::fromUtf8(Run("iconv", {"-f", c.page, "-t", "UTF-8"}, bytes)).normalized(QString::NormalizationForm_C);
 }
 
-// The text as the bank keeps it: a character Windows 1250 cannot hold becomes "?" (asked of iconv).
+// The text as the bank keeps it: a character Windows 1250 cannot hold becomes "?" (asked of iconv), one
+// for each character, also of those written with two UTF-16 units.
 inline QString Kept(const QString& text)
 {
     QString out;
     const QString composed = text.normalized(QString::NormalizationForm_C);
-    for (QChar ch : composed) {
-        QByteArray in = QString(ch).toUtf8();
+    for (const char32_t code : composed.toUcs4()) {
+        QByteArray in = QString::fromUcs4(&code, 1).toUtf8();
         char buffer[8];
         char* src = in.data();
         size_t srcLeft = size_t(in.size());
@@ -144,9 +165,26 @@ inline QString Kept(const QString& text)
         iconv_t cd = iconv_open("CP1250", "UTF-8");
         const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
         iconv_close(cd);
-        out += ok ? ch : QChar(u'?');
+        out += ok ? QString::fromUcs4(&code, 1) : QStringLiteral("?");
     }
     return out;
+}
+
+// An ISO 2709 record of the fields given (tag and data, the data with its indicators and subfields,
+// without its terminator), leader/09 as given, as programs that write their own code page make them. A
+// length over five digits keeps its last five, as such programs write it.
+inline QByteArray IsoRecord(const QList<QPair<QByteArray, QByteArray>>& fields, char leader09 = ' ')
+{
+    QByteArray directory, data;
+    for (const auto& [tag, field] : fields) {
+        directory += tag + QByteArray::number(field.size() + 1).rightJustified(4, '0') + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += field + '\x1E';
+    }
+    directory += '\x1E';
+    const int base = 24 + int(directory.size());
+    const int length = base + int(data.size()) + 1;
+    return QByteArray::number(length % 100000).rightJustified(5, '0') + "nam " + leader09 + "22" + QByteArray::number(base).rightJustified(5, '0')
+           + " a 4500" + directory + data + "\x1D";
 }
 
 } // namespace CodePageCases

@@ -7,25 +7,21 @@
 #include "app/frame/MainFrameServices.h"
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
-#include "import/CCodePageBox.h"
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/ImportCodePage.h"
 #include "import/CZ3950Saver.h"
 #include "import/Z3950Query.h"
 #include "tests/import/CodePageCases.h"
+#include "tests/import/Iso2709Command.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QStringEncoder>
-#include <QTimer>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -96,16 +92,7 @@ QByteArray SignsXml()
 // and a 245 of the title's bytes with its indicators, leader/09 as given.
 QByteArray HandRecord(const QByteArray& title, char leader09 = ' ', const QByteArray& indicators = "00")
 {
-    const QByteArray field001 = "c1\x1E";
-    const QByteArray field245 = indicators + "\x1F" "a" + title + "\x1E";
-    const QByteArray directory = "001" + QByteArray::number(field001.size()).rightJustified(4, '0') + "00000" + "245"
-                                 + QByteArray::number(field245.size()).rightJustified(4, '0')
-                                 + QByteArray::number(field001.size()).rightJustified(5, '0') + "\x1E";
-    const int base = 24 + int(directory.size());
-    const int length = base + int(field001.size() + field245.size()) + 1;
-    // A length over five digits keeps its last five, as programs that write such records do.
-    return QByteArray::number(length % 100000).rightJustified(5, '0') + "nam " + leader09 + "22"
-           + QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + field001 + field245 + "\x1D";
+    return CodePageCases::IsoRecord({{"001", "c1"}, {"245", indicators + "\x1F" "a" + title}}, leader09);
 }
 
 // The closing note's line that names damaged records.
@@ -130,45 +117,9 @@ private:
     QList<QByteArray> m_records; // the test file's records, each with its terminator
     std::unique_ptr<TestDb::Fresh> m_bank;
 
-    // The page the question before the save is answered with (0: recognised), and the notes it showed.
-    int m_pageAnswer = 0;
-    QStringList m_pageNotes;
-    // Run while the question is open, before it is answered; m_pageCancel answers it with "Anuluj".
-    std::function<void()> m_whileAsked;
-    bool m_pageCancel = false;
-
-    // The command with its file dialog answered with the file, and the question of the page (asked when
-    // records read validly in more than one page) with m_pageAnswer; the message boxes it showed. The file
-    // goes into the dialog's name field as well: selecting it leaves that field alone while it has the focus.
-    QStringList RunCommand(const QString& file)
-    {
-        TestMessageBoxes boxes;
-        QTimer answer;
-        m_pageNotes.clear();
-        QObject::connect(&answer, &QTimer::timeout, [this, file] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->selectFile(file);
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(file);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            } else if (auto* question = qobject_cast<CCodePageDlg*>(QApplication::activeModalWidget());
-                       question && question->isVisible() && question->result() == 0) {
-                QStringList texts;
-                for (const QLabel* label : question->findChildren<QLabel*>())
-                    texts << label->text();
-                m_pageNotes << texts.join('|');
-                if (m_whileAsked)
-                    m_whileAsked();
-                question->Box()->SetPage(m_pageAnswer);
-                question->setResult(-1);
-                QMetaObject::invokeMethod(question, m_pageCancel ? "reject" : "accept", Qt::QueuedConnection);
-            }
-        });
-        answer.start(50);
-        RunIso2709Import(nullptr, VEYIMP_PATH);
-        answer.stop();
-        return boxes.texts();
-    }
+    // The command, its question of the page answered as set (Iso2709Command).
+    Iso2709Command m_command;
+    QStringList RunCommand(const QString& file) { return m_command.Run(file); }
     // A file of the test's own bytes; empty when it cannot be written.
     QString WriteCase(const QString& name, const QByteArray& bytes)
     {
@@ -442,6 +393,11 @@ private slots:
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
             << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("Windows 1250", "UTF-8");
+        // UTF-8 as leader/09 says, its only letter of more than one byte a subscript before a letter.
+        QTest::newRow("UTF-8, a subscript") << HandRecord(QByteArray("H\xE2\x82\x82O : a biography of water"), 'a') + HandRecord("Bez liter", 'a')
+                                            << "H?O : a biography of water|Bez liter"
+                                            << "Zapisano opisy do banku: 2 z 2.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
+                                               "\"?\" (rekordów: 1).\nRekordy nr: 1.";
         QTest::newRow("DOS 852, German and Czech")
             << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
             << "Größe und Übermut|Dům u řeky"
@@ -537,6 +493,24 @@ private slots:
         QTest::newRow("MARC-8 without marks alone") << HandRecord(dakovo) << 0 << read(dakovo, "marc8")
                                                     << question.arg("1 – " + dakovoNames)
                                                     << saved.arg("1 z 1") + "\n" + ambiguous + "1 – " + dakovoNames + ".";
+        // Records MARC-8 cannot read outnumber those whose marks prove it: the file's blank leaders do not
+        // hold, and a name that needs no mark is read in the page that reads it alone ("Stanisąaw"), named with
+        // its MARC-8 reading, also a record of MARC-8 that the file's page reads otherwise. MARC-8 chosen
+        // reads every record it can; the others are read in their own page, named after the save.
+        const QByteArray cracow = marc8("Kraków"), lem = marc8("Lem, Stanisław");
+        const QByteArray mixed = HandRecord(cracow) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"))
+                                 + HandRecord(Encoded("Gęślą jaźń", "windows-1250")) + HandRecord(lem);
+        const QString mixedQuestion = QStringLiteral("1 – MARC-8 „Kraków” (możliwy też odczyt: Windows 1250 „%1”); 4 – ISO-8859-2 „%2” "
+                                                     "(możliwy też odczyt: MARC-8 „Lem, Stanisław”)")
+                                          .arg(text(cracow, "CP1250"), text(lem, "ISO-8859-2"));
+        const QString cp1250Records = "\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje MARC-8, odczytano jako "
+                                      "Windows 1250. Sprawdź te opisy.\nRekordy nr: 2, 3.";
+        QTest::newRow("MARC-8 names overruled, named") << mixed << 0 << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|" + read(lem, "ISO-8859-2")
+                                                       << question.arg(mixedQuestion)
+                                                       << saved.arg("4 z 4") + cp1250Records + "\n" + ambiguous + mixedQuestion + ".";
+        QTest::newRow("MARC-8 names overruled, MARC-8 chosen") << mixed << int(ImportCodePage::Marc8)
+                                                               << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|Lem, Stanisław" << question.arg(mixedQuestion)
+                                                               << saved.arg("4 z 4") + cp1250Records;
     }
     void pageChosenBeforeTheSave()
     {
@@ -547,10 +521,10 @@ private slots:
         QFETCH(QString, message);
         const QString path = WriteCase("chosen.mrc", bytes);
         QVERIFY(!path.isEmpty());
-        m_pageAnswer = page;
+        m_command.pageAnswer = page;
         const QStringList messages = RunCommand(path);
-        m_pageAnswer = 0;
-        QCOMPARE(m_pageNotes.join('|'), question);
+        m_command.pageAnswer = 0;
+        QCOMPARE(m_command.pageNotes.join('|'), question);
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  titles);
@@ -702,22 +676,78 @@ private slots:
         const QString path = WriteCase("asked.mrc", HandRecord(hasek));
         QVERIFY(!path.isEmpty());
         const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
-        m_pageCancel = true;
+        m_command.cancel = true;
         QCOMPARE(RunCommand(path), QStringList());
-        m_pageCancel = false;
-        QCOMPARE(m_pageNotes.size(), 1);
+        m_command.cancel = false;
+        QCOMPARE(m_command.pageNotes.size(), 1);
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
-        m_pageAnswer = int(ImportCodePage::Iso88592);
-        m_whileAsked = [path] {
+        m_command.pageAnswer = int(ImportCodePage::Iso88592);
+        m_command.whileAsked = [path] {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         };
         const QStringList messages = RunCommand(path);
-        m_whileAsked = {};
-        m_pageAnswer = 0;
-        QCOMPARE(m_pageNotes.size(), 1);
+        m_command.whileAsked = {};
+        m_command.pageAnswer = 0;
+        QCOMPARE(m_command.pageNotes.size(), 1);
         QCOMPARE(messages, QStringList{"Nieprawidłowy format danych!"});
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
+    }
+
+    // Genuine MARC-8 of a catalogue under a blank leader/09: titles that open with an inverted mark or hold a
+    // flat ("¡Hola!", "¿Qué tal?", "B♭"), beside Polish ones with marks and names whose letters need none
+    // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command without a question and
+    // through the Z39.50 client and saver (Zebra serving the file's bytes).
+    void genuineMarc8ThroughFileAndServer()
+    {
+        const char* const titles[] = {"¡Hola! : curso de español", "¿Qué tal? : rozmówki", "Nocturne in B♭ minor", "Kraków",
+                                      "Lem, Stanisław", "Miłosz, Czesław"};
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("records"));
+        QByteArray bytes;
+        QStringList read;
+        for (const char* title : titles) {
+            const QByteArray marc8 = CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                                        QString::fromUtf8(title).normalized(QString::NormalizationForm_D).toUtf8());
+            bytes += CodePageCases::IsoRecord({{"001", "m8"}, {"245", "00\x1F" "a" + marc8 + " zbiorhola"}});
+            read << CodePageCases::Kept(QString::fromUtf8(CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, marc8))) + " zbiorhola";
+        }
+        const QString file = work.filePath("records/hola.mrc8");
+        QVERIFY(!WriteCase("hola.mrc8", bytes).isEmpty() && QFile::copy(m_dir.filePath("hola.mrc8"), file));
+        const auto titlesOf = [this](const QString& statement) {
+            QStringList saved = m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                               "WHERE WST_ZST_ID = " + statement).split('|');
+            saved.sort();
+            return saved.join('|');
+        };
+        read.sort();
+        const QStringList messages = RunCommand(file);
+        QCOMPARE(m_command.pageNotes, QStringList());
+        QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\nZnaki spoza strony kodowej Windows 1250"),
+                 qPrintable(messages.join('|')));
+        QCOMPARE(titlesOf(LastStatement()), read.join('|'));
+
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(work.path()));
+        Z3950Search search;
+        Z3950Query::Build(Z3950Query::Title, QStringLiteral("zbiorhola"), QStringLiteral("Biblioteka Narodowa"), search);
+        CZ3950Client client(CZ3950Client::NationalLibrary);
+        QCOMPARE(client.Connect(server.Host("Default")), 0);
+        QCOMPARE(client.Search(search.nationalQuery), 6);
+        QList<QStringList> records;
+        for (int r = 0; r < 6; ++r) {
+            const std::optional<QString> record = client.Record(r);
+            QVERIFY(record);
+            QVERIFY2(!record->contains("\nENC  |"), qPrintable(*record));
+            CMarcRecordConverter converter;
+            converter.Convert(*record);
+            records << converter.RecordLines();
+        }
+        const CZ3950Saver::Result saved = CZ3950Saver().Save(records, true, QStringLiteral("Tytuł"));
+        QCOMPARE(saved.saved, 6);
+        QCOMPARE(titlesOf(QString::number(saved.statementId)), read.join('|'));
     }
 
     // Through the ISO 2709 command and the Z39.50 save alike: characters outside the bank's code page are
