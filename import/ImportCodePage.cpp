@@ -550,6 +550,12 @@ bool AfterSubfieldCode(const QString& text, qsizetype i)
     return i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%'));
 }
 
+// The characters before and after the one at i in a word: none before one that follows a subfield's code.
+std::pair<QChar, QChar> Around(const QString& text, qsizetype i)
+{
+    return {i > 0 && !AfterSubfieldCode(text, i) ? text.at(i - 1) : QChar(), i + 1 < text.size() ? text.at(i + 1) : QChar()};
+}
+
 // Whether a character is one of MARC-8's superscripts or subscripts, which only its escapes reach: the
 // record's own wherever they stand ("H₂O", "Na⁺").
 bool IsScript(char16_t u)
@@ -570,8 +576,7 @@ int Marc8Faults(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        const QChar previous = i > 0 && !AfterSubfieldCode(text, i) ? text.at(i - 1) : QChar();
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        const auto [previous, next] = Around(text, i);
         if (c.category() == QChar::Mark_NonSpacing) {
             qsizetype base = i - 1;
             while (base >= 0 && text.at(base).category() == QChar::Mark_NonSpacing)
@@ -626,8 +631,7 @@ int OneBytePageFaults(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        const QChar previous = i > 0 && !AfterSubfieldCode(text, i) ? text.at(i - 1) : QChar();
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        const auto [previous, next] = Around(text, i);
         if (u == 0x00A1 || u == 0x00BF) {
             // The inverted marks open a word ("¡Hola"); after a letter they are no text's own ("MiĄ" read as "Mi¡").
             if (previous.isLetter())

@@ -13,9 +13,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
-#include <iterator>
-
 namespace CodePageCases {
 
 struct Case {
@@ -91,33 +88,39 @@ inline QByteArray IconvBytes(const QByteArray& bytes, const char* from, const ch
     return ok ? out : QByteArray();
 }
 
-// The Polish letters of Mazovia, as the code page's table places them, over code page 437.
-inline QByteArray MazoviaBytes(const QString& text)
+// The Polish letters of Mazovia, as the code page's table places them over code page 437, in the order of
+// MazoviaLetters.
+inline const QString& MazoviaLetters()
 {
     static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
-    static const unsigned char bytes[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
-                                            0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
+    return letters;
+}
+inline const QByteArray& MazoviaLetterBytes()
+{
+    static const QByteArray bytes("\x86\x8D\x91\x92\xA4\xA2\x9E\xA6\xA7\x8F\x95\x90\x9C\xA5\xA3\x98\xA0\xA1");
+    return bytes;
+}
+
+// The text in Mazovia: its Polish letters from the code page's table, the rest as code page 437.
+inline QByteArray MazoviaBytes(const QString& text)
+{
     QByteArray out;
     for (QChar c : text) {
-        const qsizetype i = letters.indexOf(c);
-        out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : IconvBytes(QString(c).toUtf8(), "UTF-8", "CP437");
+        const qsizetype i = MazoviaLetters().indexOf(c);
+        out += i >= 0 ? QByteArray(1, MazoviaLetterBytes().at(i)) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1())
+                                                                                         : IconvBytes(QString(c).toUtf8(), "UTF-8", "CP437");
     }
     return out;
 }
 
-// The text of Mazovia bytes: its Polish letters from the code page's table, the rest as code page 437.
+// The text of Mazovia bytes.
 inline QString MazoviaText(const QByteArray& bytes)
 {
-    static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
-    static const unsigned char table[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
-                                            0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
     QString out;
     for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const auto* at = std::find(std::begin(table), std::end(table), b);
-        out += at != std::end(table) ? QString(letters.at(at - std::begin(table)))
-               : b < 0x80                  ? QString(QLatin1Char(c))
-                                           : QString::fromUtf8(IconvBytes(QByteArray(1, c), "CP437", "UTF-8"));
+        const qsizetype i = MazoviaLetterBytes().indexOf(c);
+        out += i >= 0 ? QString(MazoviaLetters().at(i)) : static_cast<unsigned char>(c) < 0x80 ? QString(QLatin1Char(c))
+                                                                                            : QString::fromUtf8(IconvBytes(QByteArray(1, c), "CP437", "UTF-8"));
     }
     return out;
 }
