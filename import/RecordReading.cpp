@@ -486,7 +486,9 @@ void Source::Decide() const
     m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
     m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
     m_others.clear();
-    if (m_page != Undecided && m_chosen == Undecided)
+    // UTF-8 that reads the source is sure: another page's bytes are valid UTF-8 with characters of more
+    // than one byte but by rare chance, and its reading of them ("Bâ™­-Dur") is no other reading.
+    if (m_page != Undecided && m_page != Utf8 && m_chosen == Undecided)
         for (int page : Pages()) {
             if (page == m_page)
                 continue;

@@ -113,7 +113,8 @@ public:
     // The source's page: the one that reads the most of the records whose declaration does not hold
     // (Undecided while every record is plain or reads in its declaration).
     int Page() const;
-    // The other pages that read every such record plausibly too, with other letters in one at least.
+    // The other pages that read every such record plausibly too, with other letters in one at least (none
+    // beside UTF-8).
     QList<int> OtherPages() const;
     // The reading of a record added.
     ImportCodePage::ReadingChoice Of(int index) const;

@@ -571,11 +571,15 @@ private slots:
         QTest::newRow("Windows 1250 among UTF-8")
             << records({"Łódź – Gdańsk", "Źródła"}, "UTF-8") + Iconv("001  $ar3\n245  $aŁódź\n", "CP1250")
             << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 „Łódź” (możliwy też odczyt: DOS 852 „úˇdč”)");
-        // UTF-8 whose only letter of more than one byte is a subscript before a letter ("H₂O"): UTF-8, for sure
-        // (no other page is named), the subscript saved as "?".
+        // UTF-8 whose only character of more than one byte is a subscript before a letter ("H₂O"), or a flat
+        // after one (which Windows 1250 reads "Bâ™­"): UTF-8, for sure (no other page is named), the
+        // characters Windows 1250 lacks saved as "?".
         QTest::newRow("UTF-8, a subscript") << QStringLiteral("001  $ah1\n245  $aH₂O : a biography of water\n001  $ah2\n245  $aBez liter\n").toUtf8()
                                             << "H?O : a biography of water|Bez liter" << "UTF-8"
                                             << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (h1).";
+        QTest::newRow("UTF-8, a flat") << QStringLiteral("001  $ah1\n245  $aSonate B♭-Dur\n001  $ah2\n245  $aBez liter\n").toUtf8()
+                                       << "Sonate B?-Dur|Bez liter" << "UTF-8"
+                                       << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (h1).";
         // MARC-8 in a text file: read as MARC-8, its marks on their letters. Windows 1250 and ISO-8859-2
         // read the file as text too (other letters): the page taken is named with them.
         QTest::newRow("MARC-8") << records({"Dům u řeky", "Où êtes-vous, François", "Lietuvių kalba"}, "MARC-8")
