@@ -202,6 +202,8 @@ void CZ39ResultForm::StartWorker(int server)
             if (damaged)
                 m_damaged << QString::number(m_converters.size());
             const int declared = RecordReading::DeclaredInText(text);
+            if (const int key = RecordReading::ReadingKey(text))
+                m_lettered << key;
             if (reading && RecordReading::Named(*reading, declared)) {
                 if (!reading->others.isEmpty())
                     m_readings << QStringLiteral("%1 – %2").arg(QString::number(m_converters.size()), ImportCodePage::ReadingNames(*reading));
@@ -285,9 +287,10 @@ void CZ39ResultForm::OnWorkerFinished(int server)
         m_damaged.clear();
         VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
     }
-    for (auto it = m_otherPages.cbegin(); it != m_otherPages.cend(); ++it)
-        VeyMessageBox(RecordReading::OtherPageNote(it.key() / 16, it.key() % 16, it.value()), Vey::MB_OK | Vey::MB_ICONWARNING);
+    for (const QString& note : RecordReading::OtherPageNotes(m_otherPages, m_lettered))
+        VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
     m_otherPages.clear();
+    m_lettered.clear();
     if (!m_readings.isEmpty()) {
         const QString note = ImportCodePage::AmbiguousReadingsNote(m_readings);
         m_readings.clear();

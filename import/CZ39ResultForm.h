@@ -9,6 +9,7 @@
 #include "Z3950Query.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -111,6 +112,7 @@ private:
     // as text (their numbers among the server's records fetched), which are not listed.
     QStringList m_readings;
     QMap<int, QStringList> m_otherPages; // by the page read times 16 and the page leader/09 names
+    QSet<int> m_lettered; // RecordReading::ReadingKey of every record with a character outside ASCII
     QStringList m_unreadable;
     // The records the last search fetched (still in the list unless saved since).
     std::vector<const CMarcRecordConverter*> m_lastRun;

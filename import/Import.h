@@ -182,6 +182,7 @@ public:
     bool codePageGuessed = false;
     int createStatement = 0;
     int statementId = 0;
+    QString statementName; // of the statement the import made (named in the notes that tell how to read again)
     QString sourceName;
     int ownDialect = 0;
     // The records come from the MARC 21 record converter (ISO 2709 files, Z39.50): their values carry the

@@ -340,15 +340,33 @@ QString Name(int codePage)
     }
 }
 
-QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records)
+QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records, const QString& again)
 {
     QStringList names;
     for (int page : others)
         names << Name(page);
     return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie %1 i "
-                          "w stronie %2. Przyjęto stronę %1, bo jej litery lepiej pasują do tekstu. Sprawdź litery w tych opisach; "
-                          "plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu.\nRekordy nr: %3.")
-        .arg(Name(codePage), names.join(QStringLiteral(", ")), records.join(QStringLiteral(", ")));
+                          "w stronie %2. Przyjęto stronę %1, bo jej litery lepiej pasują do tekstu. Sprawdź litery w tych opisach. %4"
+                          "\nRekordy nr: %3.")
+        .arg(Name(codePage), names.join(QStringLiteral(", ")), records.join(QStringLiteral(", ")), again);
+}
+
+QString ReadAgainInDescriptions(const QString& statement)
+{
+    const QString first = statement.isEmpty()
+                              ? QStringLiteral("usuń najpierw te opisy z banku")
+                              : QStringLiteral("usuń najpierw z banku zestawienie „%1” z jego opisami (polecenie „Usuwanie opisów "
+                                               "banku księgozbioru”)")
+                                    .arg(statement);
+    return QStringLiteral("Aby odczytać plik w innej stronie, %1, a potem zaimportuj go ponownie, wybierając stronę w oknie importu: "
+                          "opisów, których numery są już w banku, import nie zapisuje.")
+        .arg(first);
+}
+
+QString ReadAgainInDictionary()
+{
+    return QStringLiteral("Plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu; hasła zapisane w tym "
+                          "odczycie zostają w słowniku, a te o błędnych literach trzeba z niego usunąć.");
 }
 
 namespace {
@@ -487,35 +505,143 @@ QString Reading(const QByteArray& bytes, int codePage)
     return DecodeRaw(bytes, codePage, nullptr, true);
 }
 
-int ReadingFaults(const QString& reading)
+bool Decodes(const QString& reading)
 {
-    const QString text = reading.normalized(QString::NormalizationForm_C);
+    for (const QChar c : reading) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ReplacementCharacter)
+            return false;
+        // The line ends and tabs of a text, and the terminators and delimiter of a MARC record, are text.
+        if (c.category() == QChar::Other_Control && u != '\t' && u != '\n' && u != '\r' && (u < 0x1D || u > 0x1F))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether a combining mark makes a letter with some Latin letter (the acute, the ogonek, the dot below):
+// such a mark that stays beside a Latin letter after composition is no letter of any language.
+bool ComposesWithLatin(char16_t mark)
+{
+    static const QHash<char16_t, bool> table = [] {
+        QHash<char16_t, bool> t;
+        static const QString bases = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz");
+        for (char16_t m = 0x0300; m < 0x0370; ++m) {
+            bool composes = false;
+            for (const QChar base : bases)
+                composes = composes || (QString(base) + QChar(m)).normalized(QString::NormalizationForm_C).size() == 1;
+            t.insert(m, composes);
+        }
+        return t;
+    }();
+    return table.value(mark, false);
+}
+
+bool IsJoiningMark(char16_t u)
+{
+    return (u >= 0xFE20 && u <= 0xFE2F) || (u >= 0x035C && u <= 0x0362);
+}
+
+// Whether the character at i follows a subfield's code after its mark (the delimiter 0x1F, "$" or "%"):
+// the code is no letter of a word.
+bool AfterSubfieldCode(const QString& text, qsizetype i)
+{
+    return i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%'));
+}
+
+// The characters before and after the one at i in a word: none before one that follows a subfield's code.
+std::pair<QChar, QChar> Around(const QString& text, qsizetype i)
+{
+    return {i > 0 && !AfterSubfieldCode(text, i) ? text.at(i - 1) : QChar(), i + 1 < text.size() ? text.at(i + 1) : QChar()};
+}
+
+// Whether a character is one of MARC-8's superscripts or subscripts, which only its escapes reach: the
+// record's own wherever they stand ("H₂O", "Na⁺").
+bool IsScript(char16_t u)
+{
+    return u == 0x00B2 || u == 0x00B3 || u == 0x00B9 || (u >= 0x2070 && u <= 0x209F);
+}
+
+// The faults of MARC-8's reading. A combining mark stands on the letter it makes one with, or joins two
+// letters (a ligature's halves, a double tilde); a mark that makes letters with no Latin letter (the
+// candrabindu, the underlines, the right cedilla, the commas above) is the romanisations' own on any
+// letter; a mark on a blank is a spacing mark, which stands apart from the words. Its signs stand where
+// text holds them: the inverted marks open a word ("¡Hola"), the flat and the sharp follow their note's
+// letter ("B♭"), the others stand apart from letters ("£5", "©2001", "5 ± 2"); its superscripts and
+// subscripts stand anywhere.
+int Marc8Faults(const QString& text)
+{
     int faults = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        // A subfield's code after its mark (the delimiter 0x1F, "$" or "%") is no letter of a word.
-        const bool afterCode = i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%'));
-        const QChar previous = i > 0 && !afterCode ? text.at(i - 1) : QChar();
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (u == QChar::ReplacementCharacter) {
-            ++faults;
-        } else if (c.category() == QChar::Other_Control) {
-            // The line ends and tabs of a text, and the terminators and delimiter of a MARC record, are no fault.
-            if (u != '\t' && u != '\n' && u != '\r' && (u < 0x1D || u > 0x1F))
-                ++faults;
-        } else if (c.category() == QChar::Mark_NonSpacing) {
-            // A combining mark carries a letter; on a Latin letter it makes one (composed above), but for
-            // the marks that join two letters (a ligature's halves, a double diacritic).
+        const auto [previous, next] = Around(text, i);
+        if (c.category() == QChar::Mark_NonSpacing) {
             qsizetype base = i - 1;
             while (base >= 0 && text.at(base).category() == QChar::Mark_NonSpacing)
                 --base;
-            const bool joining = (u >= 0xFE20 && u <= 0xFE2F) || (u >= 0x035C && u <= 0x0362);
-            if (base < 0 || !text.at(base).isLetter() || (text.at(base).script() == QChar::Script_Latin && !joining))
+            qsizetype after = i + 1;
+            while (after < text.size() && text.at(after).category() == QChar::Mark_NonSpacing)
+                ++after;
+            const QChar baseChar = base >= 0 ? text.at(base) : QChar();
+            if (base < 0) {
                 ++faults;
-        } else if (IsInnerPunctuation(c) && previous.isLetter() && next.isLetter()) {
-            // A quotation mark, an ellipsis or a dagger between two letters of a word ("Gr”áe", "D…m").
+            } else if (baseChar == QLatin1Char(' ')) {
+                // A spacing mark right after a word's letter is that letter's mark lost ("być " read as MARC-8).
+                if (base > 0 && text.at(base - 1).isLetter())
+                    ++faults;
+            } else if (!baseChar.isLetter()) {
+                ++faults;
+            } else if (IsJoiningMark(u)) {
+                if (after >= text.size() || !text.at(after).isLetter())
+                    ++faults;
+            } else if (baseChar.script() == QChar::Script_Latin && ComposesWithLatin(u)) {
+                // It stayed beside its letter in the composed text: it makes no letter with it ("Krakw̤" of "Kraków").
+                ++faults;
+            }
+        } else if (IsScript(u)) {
+        } else if (u == 0x00A1 || u == 0x00BF) {
+            if (previous.isLetter())
+                ++faults;
+        } else if (u == 0x266D || u == 0x266F) {
+            if (next.isLetter())
+                ++faults;
+        } else if (IsSign(c) && (previous.isLetter() || next.isLetter())) {
+            // A sign fastened to a word ("Đ£ka" of "Łąka", "Ha£ek" of "Hašek", "Krak©đw" of "Kraków").
             ++faults;
+        }
+    }
+    return faults;
+}
+
+// Whether the run of punctuation that begins at i is followed by a letter.
+bool LetterAfterPunctuation(const QString& text, qsizetype i)
+{
+    while (i < text.size() && IsInnerPunctuation(text.at(i)))
+        ++i;
+    return i < text.size() && text.at(i).isLetter();
+}
+
+// The faults of a one-byte page's reading: signs and quotation marks fastened to words, a superscript
+// before a letter, a capital inside a lower-case word.
+int OneBytePageFaults(const QString& text)
+{
+    int faults = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        const auto [previous, next] = Around(text, i);
+        if (u == 0x00A1 || u == 0x00BF) {
+            // The inverted marks open a word ("¡Hola"); after a letter they are no text's own ("MiĄ" read as "Mi¡").
+            if (previous.isLetter())
+                ++faults;
+        } else if (IsInnerPunctuation(c) && previous.isLetter() && LetterAfterPunctuation(text, i)) {
+            // A quotation mark, an ellipsis or a dagger between two letters of a word ("Gr”áe", "D…m"), or a
+            // run of them ("Hâ‚‚O").
+            ++faults;
+            while (i + 1 < text.size() && IsInnerPunctuation(text.at(i + 1)))
+                ++i;
         } else if (c.category() == QChar::Number_Other && next.isLetter()) {
             // A superscript or a fraction before a letter ("²eky"); after one it may be the text's own ("m²").
             ++faults;
@@ -531,16 +657,32 @@ int ReadingFaults(const QString& reading)
     return faults;
 }
 
+} // namespace
+
+int ReadingFaults(const QString& reading, int codePage)
+{
+    // Bytes that are valid UTF-8 with characters of more than one byte are UTF-8 text whatever the
+    // characters are: no other page's text reads so but by rare chance.
+    if (codePage == Utf8)
+        return 0;
+    const QString text = reading.normalized(QString::NormalizationForm_C);
+    return codePage == Marc8 ? Marc8Faults(text) : OneBytePageFaults(text);
+}
+
 QString ReadingLine(const ReadingChoice& choice)
 {
     QString line = QStringLiteral("ENC  |") + QLatin1String(choice.page > 0 ? kReadingTokens[choice.page] : "none");
     QStringList others;
     for (int page : choice.others)
         others << QLatin1String(kReadingTokens[page]);
-    if (!others.isEmpty())
+    if (!others.isEmpty() || choice.tie || !choice.titles.isEmpty())
         line += QLatin1Char('|') + others.join(QLatin1Char(','));
     if (choice.tie)
         line += QStringLiteral("|tie");
+    // The titles as Base64 of their UTF-8, so that no character of theirs is read as the line's mark or a
+    // subfield's.
+    if (!choice.titles.isEmpty())
+        line += QStringLiteral("|t=") + QString::fromLatin1(choice.titles.join(QChar(0x1E)).toUtf8().toBase64());
     return line;
 }
 
@@ -558,15 +700,23 @@ std::optional<ReadingChoice> ReadingOfRecord(const QString& recordText)
         if (const int page = PageOfToken(token); page != Undecided)
             choice.others << page;
     choice.tie = parts.contains(QStringLiteral("tie"));
+    for (const QString& part : parts)
+        if (part.startsWith(QStringLiteral("t=")))
+            choice.titles = QString::fromUtf8(QByteArray::fromBase64(part.mid(2).toLatin1())).split(QChar(0x1E));
     return choice;
 }
 
 QString ReadingNames(const ReadingChoice& choice)
 {
+    // Each reading with the record's title in it, when known: the user judges the letters.
+    const auto named = [&choice](int page, qsizetype at) {
+        const QString title = choice.titles.value(at);
+        return title.isEmpty() ? Name(page) : QStringLiteral("%1 „%2”").arg(Name(page), title);
+    };
     QStringList others;
-    for (int page : choice.others)
-        others << Name(page);
-    return QStringLiteral("%1 (możliwy też odczyt: %2)").arg(Name(choice.page), others.join(QStringLiteral(", ")));
+    for (qsizetype i = 0; i < choice.others.size(); ++i)
+        others << named(choice.others.at(i), i + 1);
+    return QStringLiteral("%1 (możliwy też odczyt: %2)").arg(named(choice.page, 0), others.join(QStringLiteral(", ")));
 }
 
 QString AmbiguousReadingsNote(const QStringList& records)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -81,8 +82,15 @@ int Detect(const QByteArray& bytes);
 // The name of a code page for the user.
 QString Name(int codePage);
 // The closing note of a file whose code page was a guess: which page was taken, which other pages read
-// the file as text too, and the records whose letters depend on it.
-QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records);
+// the file as text too, the records whose letters depend on it, and how to read the file again in another
+// page (again).
+QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records, const QString& again);
+// How to read a descriptions file again in another page: a record whose number is in the bank is not
+// saved again, so the descriptions of the first reading go first (statement: the statement it made; empty
+// when it made none).
+QString ReadAgainInDescriptions(const QString& statement);
+// How to read a dictionary file again in another page: the headings of the first reading stay.
+QString ReadAgainInDictionary();
 // The text of bytes in that code page; undecided is read as Windows 1250. UTF-8 comes composed (NFC).
 QString Decode(const QByteArray& bytes, int codePage);
 // What decoding a line met besides its code page's own text.
@@ -92,21 +100,31 @@ struct DecodeNotes {
 };
 // As Decode, noting characters outside Windows 1250 that became "?" (undefined bytes of the page too).
 QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes);
-// A reading of a record's bytes is plausible text when it has no fault: no byte its page leaves undefined
-// (nor a UTF-8 fault), no control character (but tabs, line ends and the terminators and delimiter of a
-// MARC record), no sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka"), no quotation mark or ellipsis
-// between two letters ("Gr”áe"), no capital right after a lower-case letter inside a word ("KrakĂłw"), no
-// combining mark without its letter or one that makes no letter with a Latin letter ("Gdas̨k"), but the
-// marks that join two letters (a ligature's halves).
 // The text of the bytes in a page as it is judged: undefined bytes as U+FFFD.
 QString Reading(const QByteArray& bytes, int codePage);
-// The faults of a reading (0: plausible text).
-int ReadingFaults(const QString& reading);
+// Whether a reading is text of its page: no byte the page leaves undefined (U+FFFD, or a UTF-8 fault) and
+// no control character but tabs, line ends and the terminators and delimiter of a MARC record.
+bool Decodes(const QString& reading);
+// How plausible a reading that decodes is in its page, for ranking the pages that decode a record: its
+// faults (0: plausible text). A fault is what the page's own text never holds where it stands, so that each
+// character of the page's repertoire where text holds it is no fault in it:
+// - UTF-8: none (bytes of other pages are valid UTF-8 with characters of more than one byte but by rare
+//   chance);
+// - MARC-8: a combining mark with no letter under it, or one that makes letters with Latin letters but
+//   stays beside its Latin letter uncomposed ("Gdas̨k", "Krakw̤"), a ligature's half without its second
+//   letter, a spacing mark right after a word's letter; a sign fastened to a word ("Đ£ka") but the inverted
+//   marks opening one ("¡Hola") and the flat and the sharp after their note's letter ("B♭"); its
+//   superscripts and subscripts wherever;
+// - a one-byte page: a sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka"), an inverted mark after a letter,
+//   a quotation mark or ellipsis (or a run of them) between two letters ("Gr”áe", "Hâ‚‚O"), a superscript
+//   before a letter ("²eky"), a capital right after a lower-case letter inside a word ("KrakĂłw").
+int ReadingFaults(const QString& reading, int codePage);
 // The reading of a record (RecordReading::Source): the page taken, and the other pages named with it.
 struct ReadingChoice {
-    int page = Undecided;  // the page taken; Undecided: no reading is plausible
-    QList<int> others;     // the other pages whose plausible readings differ from the one taken, when named
-    bool tie = false;      // named because another page reads it too (the letters do not decide)
+    int page = Undecided;  // the page taken; Undecided: no page decodes the record
+    QList<int> others;     // the other pages whose readings differ from the one taken, when named
+    bool tie = false;      // named because another page reads it as well (the letters do not decide)
+    QStringList titles;    // the record's title in the page taken and in each other page, in that order (when known)
 };
 // The line a record's text carries after its leader line to say its reading ("ENC  |cp1250|marc8"), and
 // the choice read back from a record's text (none when the text carries no such line).

@@ -301,7 +301,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     if (!otherPage.isEmpty())
         ShowMessage(OtherPageRecordsNote(otherPage));
     if (!guessed.isEmpty())
-        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessed));
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessed, ImportCodePage::ReadAgainInDictionary()));
     if (!ambiguous.isEmpty())
         ShowMessage(ImportCodePage::AmbiguousReadingsNote(ambiguous));
     subjects ? ClearSubjectRecord() : ClearPersonalRecord();

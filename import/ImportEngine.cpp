@@ -467,19 +467,21 @@ void Import::ImportDescriptions(qint64 length)
         return;
     }
     DropLeftStatements(Bank());
-    QString statementName;
+    statementName.clear();
     if (createStatement) {
         if (!sourceName.isEmpty())
             sourceName = QStringLiteral("źródło: ") + sourceName;
-        statementName = (QStringLiteral("Import - ")
-                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
-                            .left(100);
+        const QString name = (QStringLiteral("Import - ")
+                              + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
+                                 .left(100);
         int id = 0;
         if (Sql::ScalarInt(Bank(),
                            QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
-                               .arg(Sql::QuoteLiteral(statementName), Sql::QuoteLiteral(sourceName)),
-                           id))
+                               .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(sourceName)),
+                           id)) {
             statementId = id;
+            statementName = name;
+        }
     }
     int readLayout = 0;
     if (askFormat && layout != 0) {
@@ -908,7 +910,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (!replaced.isEmpty())
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
-        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters));
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters,
+                                                    ImportCodePage::ReadAgainInDescriptions(statementId > 0 ? statementName : QString())));
     if (!ambiguous.isEmpty())
         ShowMessage(ImportCodePage::AmbiguousReadingsNote(ambiguous));
     if (!strays.isEmpty())

@@ -1,5 +1,7 @@
 #include "RecordReading.h"
 
+#include <QRegularExpression>
+
 #include <yaz/yaz-iconv.h>
 
 #include <algorithm>
@@ -81,31 +83,69 @@ double LetterWeight(QChar c)
     return 0.02;
 }
 
-// MARC-8's text with its superscripts and subscripts as plain digits. ANSEL has none: MARC-8 writes them
-// only behind the escapes to its superscript and subscript sets ("H", ESC b, "2", ESC s, "O": "H₂O"), so
-// they are the record's own, also before a letter, where a one-byte page's would be a misreading.
-QString WithoutScriptNumbers(QString text)
+// The marks of MARC-8's reading that made letters: the combining marks that composed with their letters,
+// and the ligatures' and double tildes' halves that join two letters. An escape to another of its sets
+// (Greek, Cyrillic, the superscripts) is MARC-8's own as well: no other page reads it as text.
+int MarksThatMadeLetters(const QString& raw, const QByteArray& bytes)
 {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0x00B2 || u == 0x00B3 || u == 0x00B9 || (u >= 0x2070 && u <= 0x209F))
-            c = QLatin1Char('0');
+    const auto marks = [](const QString& text) {
+        return int(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Mark_NonSpacing; }));
+    };
+    const QString composed = raw.normalized(QString::NormalizationForm_C);
+    int made = marks(raw) - marks(composed);
+    for (qsizetype i = 1; i + 1 < composed.size(); ++i) {
+        const char16_t u = composed.at(i).unicode();
+        if (((u >= 0xFE20 && u <= 0xFE2F) || (u >= 0x035C && u <= 0x0362)) && composed.at(i - 1).isLetter() && composed.at(i + 1).isLetter())
+            ++made;
     }
-    return text;
+    return made + (bytes.contains('\x1B') ? 1 : 0);
 }
 
-int ComposedMarks(const QByteArray& bytes)
+// Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
+bool IsIsoRecord(const QByteArray& record)
 {
-    int marks = 0;
-    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
-        if (b >= 0xE0 && b <= 0xFE)
-            ++marks;
-    }
-    return marks;
+    return record.size() > 24 && std::all_of(record.cbegin(), record.cbegin() + 5, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A short form of a title for the user: its subfields' marks (the delimiter of ISO 2709, "$" or "%" of the
+// text form, each with its code) as blanks, at most 60 characters.
+QString ShortTitle(QString text, bool iso)
+{
+    static const QRegularExpression isoMark(QStringLiteral("\\x{1F}."));
+    static const QRegularExpression textMark(QStringLiteral("[$%][A-Za-z0-9]"));
+    text.replace(iso ? isoMark : textMark, QStringLiteral(" "));
+    text = text.simplified();
+    return text.size() > 60 ? text.left(59) + QStringLiteral("…") : text;
 }
 
 } // namespace
+
+QByteArray TitleBytes(const QByteArray& record)
+{
+    // ISO 2709: the field 245 through the directory, its indicators left out.
+    if (IsIsoRecord(record)) {
+        const int base = record.mid(12, 5).toInt();
+        for (qsizetype at = 24; at + 12 <= record.size() && record.at(at) != '\x1E'; at += 12) {
+            if (record.mid(at, 3) != "245")
+                continue;
+            const int length = record.mid(at + 3, 4).toInt();
+            const int start = record.mid(at + 7, 5).toInt();
+            if (base + start + length > record.size() || length < 3)
+                return QByteArray();
+            QByteArray field = record.mid(base + start, length);
+            field.chop(field.endsWith('\x1E') ? 1 : 0);
+            return field.mid(2);
+        }
+        return QByteArray();
+    }
+    // A record of text lines: the line of 245, its tag and indicators left out.
+    for (qsizetype at = 0; at >= 0 && at < record.size(); at = record.indexOf('\n', at) < 0 ? -1 : record.indexOf('\n', at) + 1)
+        if (record.mid(at, 3) == "245") {
+            const qsizetype end = record.indexOf('\n', at);
+            return record.mid(at + 5, end < 0 ? -1 : end - at - 5);
+        }
+    return QByteArray();
+}
 
 int Declared(const char* record, int length)
 {
@@ -139,8 +179,17 @@ QString Marc8Reading(const QByteArray& bytes)
     // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again). A control byte
     // that is no text's own is no character either.
     bool ansel = true;
+    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character.
+    unsigned char firstHalf = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (ansel && (b == 0xEB || b == 0xFA)) {
+            firstHalf = b;
+        } else if (ansel && (b == 0xEC || b == 0xFB)) {
+            if (firstHalf != b - 1)
+                text += QChar(QChar::ReplacementCharacter);
+            firstHalf = 0;
+        }
         if (b == 0x1B) {
             qsizetype at = i + 1;
             if (at < bytes.size() && bytes.at(at) == '$')
@@ -191,6 +240,35 @@ QString OtherPageNote(int page, int declared, const QStringList& records)
         .arg(Name(page), Name(declared), records.join(QStringLiteral(", ")));
 }
 
+int ReadingKey(const QString& recordText)
+{
+    const QStringList lines = recordText.split(QLatin1Char('\n'));
+    bool lettered = false;
+    for (const QString& line : lines)
+        if (!line.startsWith(QStringLiteral("LDR  |")) && !line.startsWith(QStringLiteral("ENC  |")))
+            lettered = lettered || std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (!lettered)
+        return 0;
+    const int declared = DeclaredInText(recordText);
+    const auto reading = ReadingOfRecord(recordText);
+    return (reading ? reading->page : declared) * 16 + declared;
+}
+
+QStringList OtherPageNotes(const QMap<int, QStringList>& records, const QSet<int>& lettered)
+{
+    QStringList notes;
+    if (lettered.size() == 1 && records.size() == 1 && records.firstKey() == *lettered.cbegin()) {
+        const int page = records.firstKey() / 16, declared = records.firstKey() % 16;
+        notes << QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
+                                "Sprawdź te opisy.")
+                     .arg(Name(page), Name(declared));
+        return notes;
+    }
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        notes << OtherPageNote(it.key() / 16, it.key() % 16, it.value());
+    return notes;
+}
+
 const QList<int>& Pages()
 {
     static const QList<int> pages = {Utf8, Cp1250, Iso88592, Cp852, Mazovia, Marc8};
@@ -214,14 +292,17 @@ Weighing Weigh(const QByteArray& bytes, int declared)
     w.plain = Plain(bytes);
     if (w.plain)
         return w;
+    const QByteArray title = TitleBytes(bytes);
     for (int page : Pages()) {
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
             continue;
-        const QString text = Text(bytes, page).normalized(QString::NormalizationForm_C);
-        p.valid = ReadingFaults(page == Marc8 ? WithoutScriptNumbers(text) : text) == 0;
-        if (!p.valid)
+        const QString raw = Text(bytes, page);
+        const QString text = raw.normalized(QString::NormalizationForm_C);
+        p.decodes = Decodes(text);
+        if (!p.decodes)
             continue;
+        p.faults = ReadingFaults(text, page);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -230,12 +311,39 @@ Weighing Weigh(const QByteArray& bytes, int declared)
                     p.others << c.unicode();
             }
         if (page == Marc8)
-            p.marks = ComposedMarks(bytes);
+            p.marks = MarksThatMadeLetters(raw, bytes);
+        if (!title.isEmpty())
+            p.title = ShortTitle(Text(title, page).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
     }
+    // Bytes that are valid UTF-8 with characters of more than one byte are no MARC-8 text unless its marks
+    // make letters: its signs and specials before the bytes that continue a UTF-8 character ("Krak©đw").
+    if (w.pages[Utf8].decodes && w.pages[Marc8].decodes && w.pages[Marc8].marks == 0)
+        ++w.pages[Marc8].faults;
+    for (int page : Pages())
+        w.pages[page].plausible = w.pages[page].decodes && w.pages[page].faults == 0;
     return w;
 }
 
 namespace {
+
+// Whether a page reads a record that no page reads plausibly at least as well as any other: it decodes
+// it with no more faults than any page that does.
+bool FewestFaults(const Weighing& w, int page)
+{
+    if (!w.pages[page].decodes)
+        return false;
+    for (int other : Pages())
+        if (w.pages[other].plausible || (w.pages[other].decodes && w.pages[other].faults < w.pages[page].faults))
+            return false;
+    return true;
+}
+
+// Whether a page reads a record: plausibly, or (wholly) with the fewest faults of any page that decodes a
+// record no page reads plausibly.
+bool Reads(const Weighing& w, int page, bool wholly)
+{
+    return w.pages[page].plausible || (wholly && FewestFaults(w, page));
+}
 
 // The order of two pages' claims on records: how many they read, then UTF-8, MARC-8 whose marks made
 // letters, the one-byte page whose letters fit, the order of Pages.
@@ -257,16 +365,19 @@ struct Claim {
     }
 };
 
-Claim ClaimOf(int page, const QList<const Weighing*>& records)
+// A page's claim on records; wholly: a record that no page reads plausibly counts for the pages that read
+// it with the fewest faults (the records of a source), else only plausible readings count (a record alone
+// outside its source's page, which no page reading it so leaves refused).
+Claim ClaimOf(int page, const QList<const Weighing*>& records, bool wholly = true)
 {
     Claim claim;
     claim.page = page;
     claim.order = int(Pages().indexOf(page));
     int marks = 0;
     for (const Weighing* w : records) {
-        const Weighing::Page& p = w->pages[page];
-        if (!p.valid)
+        if (!Reads(*w, page, wholly))
             continue;
+        const Weighing::Page& p = w->pages[page];
         ++claim.read;
         claim.fit += p.fit;
         marks += p.marks;
@@ -275,57 +386,73 @@ Claim ClaimOf(int page, const QList<const Weighing*>& records)
     return claim;
 }
 
-int Best(const QList<const Weighing*>& records)
+int Best(const QList<const Weighing*>& records, bool wholly = true)
 {
     Claim best;
     for (int page : Pages()) {
-        const Claim claim = ClaimOf(page, records);
+        const Claim claim = ClaimOf(page, records, wholly);
         if (claim.read > 0 && (best.page == Undecided || best < claim))
             best = claim;
     }
     return best.page;
 }
 
-// Whether the record's bytes prove the blank leader/09's MARC-8: combining marks that made letters.
+// Whether the record's bytes prove the blank leader/09's MARC-8: a plausible reading with marks that made
+// letters or escapes to MARC-8's other sets.
 bool Marc8Proved(const Weighing& w)
 {
-    return w.declared == Marc8 && w.pages[Marc8].valid && w.pages[Marc8].marks > 0;
+    return w.declared == Marc8 && w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
-// Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 cannot read them, another page can.
+// Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 does not read them plausibly,
+// and another page reads them better (MARC-8 cannot decode them, or its text has more faults).
 bool Marc8Disproved(const Weighing& w)
 {
-    if (w.plain || w.declared != Marc8 || w.pages[Marc8].valid)
+    if (w.plain || w.declared != Marc8 || w.pages[Marc8].plausible)
         return false;
     for (int page : Pages())
-        if (page != Marc8 && w.pages[page].valid)
+        if (page != Marc8 && w.pages[page].decodes && (!w.pages[Marc8].decodes || w.pages[page].faults < w.pages[Marc8].faults))
             return true;
     return false;
 }
 
-// Whether the record's declaration holds: its bytes read validly in the page it declares. A blank leader/09
-// over bytes without a combining mark (which every program that writes its own page leaves as well) holds
-// while the source's blank leaders are MARC-8's (blankHolds): decided from all its records.
+// Whether the record's declaration holds: its bytes decode in the page it declares. A blank leader/09
+// that the record's own marks do not prove (which every program that writes its own page leaves as well)
+// holds while the source's blank leaders are MARC-8's (blankHolds): decided from all its records.
 bool DeclarationHolds(const Weighing& w, bool blankHolds)
 {
-    if (w.declared == Undecided || !w.pages[w.declared].valid)
+    if (w.declared == Undecided || !w.pages[w.declared].decodes)
         return false;
-    if (w.declared != Marc8 || w.pages[Marc8].marks > 0)
+    if (w.declared != Marc8 || Marc8Proved(w))
         return true;
     return blankHolds;
 }
 
-// The page a record is read in within a source of page sourcePage: its declaration while it holds, the
-// source's page while it reads the record, else the page that reads the record alone; Undecided: none.
-int PageIn(const Weighing& w, int sourcePage, bool blankHolds)
+// Whether a source's page proves itself for the records that decode in it: MARC-8 whose marks made
+// letters in the records it reads plausibly. Bytes that are valid UTF-8 are no MARC-8 text without its
+// marks all the same.
+bool Trusted(const Weighing& w, int sourcePage, bool proved)
+{
+    return proved && sourcePage == Marc8 && w.pages[Marc8].decodes && !w.pages[Utf8].decodes;
+}
+
+// The page a record is read in within a source of page sourcePage: the page the user chose while the
+// record decodes in it, its declaration while it holds, the source's page while it reads the record
+// plausibly (or decodes it, when that page proves itself: trusted; or with its fewest faults, when no page
+// reads it plausibly: a sign fastened to a word of the page's own), else the page that reads the record
+// plausibly alone; Undecided: no page does.
+int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
 {
     if (w.plain)
         return w.declared != Undecided ? w.declared : sourcePage != Undecided ? sourcePage : int(Cp1250);
+    if (chosen != Undecided && w.pages[chosen].decodes)
+        return chosen;
     if (DeclarationHolds(w, blankHolds))
         return w.declared;
-    if (sourcePage != Undecided && w.pages[sourcePage].valid)
+    if (sourcePage != Undecided
+        && (w.pages[sourcePage].plausible || Trusted(w, sourcePage, trusted) || FewestFaults(w, sourcePage)))
         return sourcePage;
-    return Best({&w});
+    return Best({&w}, false);
 }
 
 } // namespace
@@ -342,9 +469,9 @@ void Source::Decide() const
     if (m_decided)
         return;
     m_decided = true;
-    // The source's blank leaders are MARC-8's while no more of its records disprove it (MARC-8 cannot read
-    // them, another page can) than prove it (their marks made letters); a page the user chose takes their
-    // place where the record's bytes do not prove MARC-8.
+    // The source's blank leaders are MARC-8's while no more of its records disprove it (another page reads
+    // them, MARC-8 does not) than prove it (their marks made letters); a page the user chose takes their
+    // place where the record's bytes decode in it.
     int proved = 0, disproved = 0;
     for (const Weighing& w : m_records) {
         proved += Marc8Proved(w) ? 1 : 0;
@@ -357,15 +484,18 @@ void Source::Decide() const
         if (!w.plain && !DeclarationHolds(w, m_blankHolds))
             undeclared << &w;
     m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
+    m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
     m_others.clear();
-    if (m_page != Undecided && m_chosen == Undecided)
+    // UTF-8 that reads the source is sure: another page's bytes are valid UTF-8 with characters of more
+    // than one byte but by rare chance, and its reading of them ("Bâ™­-Dur") is no other reading.
+    if (m_page != Undecided && m_page != Utf8 && m_chosen == Undecided)
         for (int page : Pages()) {
             if (page == m_page)
                 continue;
             bool all = true, differs = false;
             for (const Weighing* w : std::as_const(undeclared)) {
-                all = all && w->pages[page].valid;
-                differs = differs || (w->pages[page].valid && w->pages[page].hash != w->pages[m_page].hash);
+                all = all && w->pages[page].plausible;
+                differs = differs || (w->pages[page].plausible && w->pages[page].hash != w->pages[m_page].hash);
             }
             // MARC-8 without a combining mark is no other reading while its letters fit worse ("Tytuđ").
             if (all && differs && page == Marc8) {
@@ -377,7 +507,7 @@ void Source::Decide() const
         }
     m_letters.clear();
     for (const Weighing& w : m_records) {
-        const int page = PageIn(w, m_page, m_blankHolds);
+        const int page = PageIn(w, m_chosen, m_page, m_blankHolds, m_trusted);
         if (w.plain || page == Undecided)
             continue;
         for (char16_t c : w.pages[page].others)
@@ -411,43 +541,69 @@ ReadingChoice Source::Choose(const Weighing& w) const
 {
     Decide();
     ReadingChoice choice;
-    choice.page = PageIn(w, m_page, m_blankHolds);
+    choice.page = PageIn(w, m_chosen, m_page, m_blankHolds, m_trusted);
     if (w.plain || choice.page == Undecided)
         return choice;
     const Weighing::Page& taken = w.pages[choice.page];
+    const auto better = [&](const QList<int>& pages) {
+        QList<int> fewer;
+        for (int page : pages)
+            if (w.pages[page].faults < taken.faults)
+                fewer << page;
+        return fewer;
+    };
+    // Another reading is one that decodes the record with other letters and no more faults (a plausible
+    // one, where the reading taken is plausible).
+    const auto differs = [&](int page) {
+        return page != Undecided && page != choice.page && w.pages[page].decodes && w.pages[page].faults <= taken.faults
+               && w.pages[page].hash != taken.hash;
+    };
     QList<int> others;
     for (int page : Pages())
-        if (page != choice.page && w.pages[page].valid && w.pages[page].hash != taken.hash)
+        if (differs(page))
             others << page;
+    const auto named = [&](const QList<int>& pages, bool tie) {
+        choice.others = pages;
+        choice.tie = tie && !pages.isEmpty();
+        if (!pages.isEmpty() && !taken.title.isEmpty()) {
+            choice.titles << taken.title;
+            for (int page : pages)
+                choice.titles << w.pages[page].title;
+        }
+        return choice;
+    };
     if (others.isEmpty())
         return choice;
-    const auto differs = [&](int page) { return page != Undecided && w.pages[page].valid && w.pages[page].hash != taken.hash; };
-    // Read in its declaration: named when the source's page reads it otherwise, and a blank leader/09 read
-    // as MARC-8 without a record of the source whose marks prove it, when another page reads it otherwise.
-    if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
-        if (w.declared == Marc8 && w.pages[Marc8].marks == 0 && !m_marc8Proved)
-            choice.others = others;
-        else if (differs(m_page))
-            choice.others = {m_page};
-        choice.tie = !choice.others.isEmpty();
+    // The page the user chose holds for every record that decodes in it.
+    if (m_chosen != Undecided && choice.page == m_chosen)
         return choice;
+    // Read in its declaration: named when MARC-8 stands by its blank leader/09 alone, no record of the
+    // source proving it; when the source's page reads it otherwise; when another page reads it with fewer
+    // faults.
+    if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
+        if (w.declared == Marc8 && !Marc8Proved(w) && !m_marc8Proved)
+            return named(others, true);
+        if (differs(m_page))
+            return named({m_page}, true);
+        return named(better(others), true);
     }
     // Read outside the source's page: named with what else it could be.
-    if (choice.page != m_page) {
-        choice.others = others;
-        return choice;
-    }
+    if (choice.page != m_page)
+        return named(others, false);
     // Read in the source's page while another page reads the whole source as well: named.
+    QList<int> wholeSource;
     for (int page : m_others)
         if (differs(page))
-            choice.others << page;
-    if (!choice.others.isEmpty()) {
-        choice.tie = true;
-        return choice;
-    }
-    // The page the user chose holds for every record it reads.
-    if (m_chosen != Undecided)
-        return choice;
+            wholeSource << page;
+    if (!wholeSource.isEmpty())
+        return named(wholeSource, true);
+    // Read in the source's page that proves itself, with faults that another page's reading has not.
+    if (taken.faults > 0)
+        return named(better(others), true);
+    // A blank leader/09 that the source overruled, while other records of the source prove MARC-8: its
+    // MARC-8 reading is named with the one taken, so that the user can choose.
+    if (w.declared == Marc8 && m_marc8Proved && differs(Marc8))
+        return named({Marc8}, true);
     // A record whose letters in the source's page are its own (no other record holds one of them), which
     // another one-byte page reads with letters of the other records alone, may have been written in that
     // page (a record of another program in the file): it stays in the source's page, which reads it, and is
@@ -457,18 +613,15 @@ ReadingChoice Source::Choose(const Weighing& w) const
         own = own || m_letters.value(c) <= 1;
     if (!own)
         return choice;
-    for (int page : others) {
+    for (int page : std::as_const(others)) {
         // UTF-8 and MARC-8 that another page reads as text too are no sign of a record of another program.
         if (page == Utf8 || page == Marc8)
             continue;
         bool sourceLetters = true;
         for (char16_t c : w.pages[page].others)
             sourceLetters = sourceLetters && m_letters.value(c) - (taken.others.contains(c) ? 1 : 0) >= 1;
-        if (sourceLetters) {
-            choice.others = others;
-            choice.tie = true;
-            return choice;
-        }
+        if (sourceLetters)
+            return named(others, true);
     }
     return choice;
 }

@@ -1,32 +1,43 @@
 #pragma once
 // The reading of MARC records' bytes as text, one decision for the text import, the ISO 2709 reading
 // module and the Z39.50 client. The pages weighed are always the same: UTF-8, Windows 1250, ISO-8859-2,
-// DOS 852, Mazovia and MARC-8. A record's bytes read validly in a page when every byte is a character
-// there and the text is plausible (ImportCodePage::ReadingFaults: MARC-8's combining marks each on a base
-// letter, no control or undefined byte, no sign fastened to a word).
+// DOS 852, Mazovia and MARC-8. A record's bytes decode in a page when every byte is a character there
+// (ImportCodePage::Decodes), and read plausibly there when the text has no fault besides
+// (ImportCodePage::ReadingFaults: what the page's own text never holds). Plausibility only ranks the
+// pages: a page the user chose, a page the record declares and a page that proves itself by its marks
+// are taken for every record that decodes in them.
 //
 // A source (a file, or one server's result set) is decided as a whole (Source):
+// - a page the user chose for the source is taken for every record that decodes in it;
 // - a record that declares its page (ISO 2709 and Z39.50: leader/09 "a" is UTF-8, blank is MARC-8) is
-//   read in it while its bytes read validly there; a blank leader/09 over bytes without a combining mark
-//   (which programs that write their own page leave as well) holds while the source's blank leaders are
-//   MARC-8's: no more of its records disprove it (MARC-8 cannot read them) than prove it (their marks);
+//   read in it while its bytes decode there. A blank leader/09 is proved by a plausible MARC-8 reading
+//   whose marks make letters (or by MARC-8's escapes); without that proof it holds while the source's
+//   blank leaders are MARC-8's: no more of its records disprove it (another page reads them plausibly,
+//   MARC-8 does not; valid UTF-8 among them) than prove it;
 // - the other records (those whose declaration does not hold, and the records of a text file, which
-//   declare nothing) are read in the source's page: the page that reads the most of them, on a tie the
-//   one their letters fit better (UTF-8 first, then MARC-8 whose marks made letters, then the one-byte
-//   page whose letters are the more usual ones of the languages written in Latin letters);
-// - a record is read in another page only when the source's page cannot read it: in the page that reads
-//   it alone, weighed the same way; a record that no page reads is refused, never saved changed.
-// A record read validly in another page too, with other letters, is named with both readings when it was
-// read outside the source's page, when its letters are found in no other record of the source while the
-// other page reads it with theirs, or when it is MARC-8 by its blank leader/09 alone; the user can choose
-// the source's page (Choose) and read it again.
+//   declare nothing) are read in the source's page: the page that reads the most of them plausibly, on a
+//   tie the one their letters fit better (UTF-8 first, then MARC-8 whose marks made letters, then the
+//   one-byte page whose letters are the more usual ones of the languages written in Latin letters); a
+//   source's page of MARC-8 whose marks made letters is taken for every such record that decodes in it;
+// - a record is read in another page only when the source's page does not read it: in the page that
+//   reads it plausibly alone, weighed the same way; a record that no page reads so is refused, never
+//   saved changed.
+// A record read as well in another page, with other letters, is named with the readings and its title in
+// each when it was read outside the source's page, when its letters are found in no other record of the
+// source while the other page reads it with theirs, when it is MARC-8 by its blank leader/09 alone, when
+// the reading taken has faults that another page's has not, and when the source overruled its blank
+// leader/09 although other records prove MARC-8; the user can choose the source's page (Choose) and read
+// it again.
 
 #include "import/ImportCodePage.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace RecordReading {
 
@@ -49,6 +60,16 @@ bool Named(const ImportCodePage::ReadingChoice& choice, int declared);
 // of record numbers under its page read and its page declared.
 QString OtherPageNote(int page, int declared, const QStringList& records);
 
+// Where a record of a source was read, from its text (its leader line and reading line): the page read
+// times 16 and the page its leader/09 names; 0 for a record without a character outside ASCII in its
+// fields (every page reads it alike).
+int ReadingKey(const QString& recordText);
+// The closing notes of the records read in another page than the one their leader/09 names: records, their
+// numbers by ReadingKey; lettered, the ReadingKey of every record of the source with a character outside
+// ASCII. When all those were read in one other page, one note says so for the whole source; else one note
+// per pair of pages names its records.
+QStringList OtherPageNotes(const QMap<int, QStringList>& records, const QSet<int>& lettered);
+
 // Whether the bytes are printable ASCII (line ends, tabs and a record's terminators and delimiter too),
 // without MARC-8's escapes nor other control bytes: every page reads them alike, as text.
 bool Plain(const QByteArray& bytes);
@@ -56,16 +77,23 @@ bool Plain(const QByteArray& bytes);
 // The pages weighed, in their order on a tie.
 const QList<int>& Pages();
 
+// The bytes of a record's title (the field 245 after its indicators) in the record's bytes: ISO 2709, or
+// the lines of a MARC text record; empty when it has none.
+QByteArray TitleBytes(const QByteArray& record);
+
 // One record's readings in every page weighed.
 struct Weighing {
     int declared = ImportCodePage::Undecided; // the page the record declares; Undecided: none
     bool plain = true;                        // Plain: every page reads it alike
     struct Page {
-        bool valid = false;
+        bool decodes = false;   // every byte is a character of the page (ImportCodePage::Decodes)
+        int faults = 0;         // ImportCodePage::ReadingFaults of a reading that decodes
+        bool plausible = false; // decodes without a fault
         size_t hash = 0;        // of the text, to tell readings apart
         double fit = 0;         // how usual its letters are (higher: more)
-        int marks = 0;          // MARC-8: combining marks that made a letter
+        int marks = 0;          // MARC-8: marks that made letters, and escapes to its other sets
         QList<char16_t> others; // its characters outside ASCII, each once
+        QString title;          // the record's title in this reading (empty when it has none)
     };
     Page pages[ImportCodePage::Marc8 + 1];
 };
@@ -78,14 +106,15 @@ public:
     // counted from 0 in the order added.
     int Add(const QByteArray& bytes, int declared = ImportCodePage::Undecided);
     int Count() const { return int(m_records.size()); }
-    // The page the user chose for the source (ImportCodePage's pages and MARC-8): the source's page
-    // whatever the weighing says, also for records under a blank leader/09 whose bytes hold no MARC-8
-    // combining mark; records it cannot read are read as any other's.
+    // The page the user chose for the source (ImportCodePage's pages and MARC-8): taken for every record
+    // that decodes in it, whatever it declares and whatever the weighing says; a record that does not
+    // decode in it is read as any other.
     void Choose(int page) { m_chosen = page; m_decided = false; }
     // The source's page: the one that reads the most of the records whose declaration does not hold
     // (Undecided while every record is plain or reads in its declaration).
     int Page() const;
-    // The other pages that read every such record validly too, with other letters in one at least.
+    // The other pages that read every such record plausibly too, with other letters in one at least (none
+    // beside UTF-8).
     QList<int> OtherPages() const;
     // The reading of a record added.
     ImportCodePage::ReadingChoice Of(int index) const;
@@ -101,6 +130,7 @@ private:
     mutable int m_page = ImportCodePage::Undecided;
     mutable QList<int> m_others;
     mutable bool m_blankHolds = true;  // the blank leaders of the source are MARC-8's
+    mutable bool m_trusted = false;     // the source's page proves itself (MARC-8 by its marks)
     mutable bool m_marc8Proved = false; // a record's MARC-8 marks made letters
     mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
 };

@@ -116,6 +116,8 @@ QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* c
 
 void CIso2709Import::NoteReading(const QString& record, int number, Result& result)
 {
+    if (const int key = RecordReading::ReadingKey(record))
+        result.lettered << key;
     const auto reading = ImportCodePage::ReadingOfRecord(record);
     if (!reading)
         return;
@@ -376,8 +378,11 @@ QString CIso2709Import::ResultText(const Result& result)
                 + NumberTexts(result.broken).join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!result.unreadable.isEmpty())
         text += QLatin1Char('\n') + ImportCodePage::UnreadableRecordsNote(NumberTexts(result.unreadable));
+    QMap<int, QStringList> despite09;
     for (auto it = result.despite09.cbegin(); it != result.despite09.cend(); ++it)
-        text += QLatin1Char('\n') + RecordReading::OtherPageNote(it.key() / 16, it.key() % 16, NumberTexts(it.value()));
+        despite09.insert(it.key(), NumberTexts(it.value()));
+    for (const QString& note : RecordReading::OtherPageNotes(despite09, result.lettered))
+        text += QLatin1Char('\n') + note;
     if (!result.readings.isEmpty())
         text += QLatin1Char('\n') + ImportCodePage::AmbiguousReadingsNote(result.readings);
     if (!result.headingTooLong.isEmpty())

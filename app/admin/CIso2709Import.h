@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,6 +68,7 @@ public:
         // other page reads plausibly; the records whose reading is named with the others possible ("3 –
         // Windows 1250 (możliwy też odczyt: MARC-8)"); the records that no page reads as text, refused.
         QMap<int, QList<int>> despite09;
+        QSet<int> lettered; // RecordReading::ReadingKey of every record with a character outside ASCII
         QStringList readings;
         QList<int> unreadable;
         // The damaged records: longer than an ISO 2709 record can be, or of a leader or directory that

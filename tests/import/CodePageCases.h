@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 
@@ -68,16 +69,58 @@ inline QByteArray Run(const QString& program, const QStringList& args, const QBy
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
-// The Polish letters of Mazovia, as the code page's table places them, over code page 437.
-inline QByteArray MazoviaBytes(const QString& text)
+// The bytes converted by iconv in memory (glibc's converter, as the iconv program); empty when a character
+// has no place in the page it is converted to.
+inline QByteArray IconvBytes(const QByteArray& bytes, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char* src = in.data();
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
+    iconv_close(cd);
+    out.resize(dst - out.data());
+    return ok ? out : QByteArray();
+}
+
+// The Polish letters of Mazovia, as the code page's table places them over code page 437, in the order of
+// MazoviaLetters.
+inline const QString& MazoviaLetters()
 {
     static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
-    static const unsigned char bytes[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
-                                            0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
+    return letters;
+}
+inline const QByteArray& MazoviaLetterBytes()
+{
+    static const QByteArray bytes("\x86\x8D\x91\x92\xA4\xA2\x9E\xA6\xA7\x8F\x95\x90\x9C\xA5\xA3\x98\xA0\xA1");
+    return bytes;
+}
+
+// The text in Mazovia: its Polish letters from the code page's table, the rest as code page 437.
+inline QByteArray MazoviaBytes(const QString& text)
+{
     QByteArray out;
     for (QChar c : text) {
-        const qsizetype i = letters.indexOf(c);
-        out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : Run("iconv", {"-f", "UTF-8", "-t", "CP437"}, QString(c).toUtf8());
+        const qsizetype i = MazoviaLetters().indexOf(c);
+        out += i >= 0 ? QByteArray(1, MazoviaLetterBytes().at(i)) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1())
+                                                                                         : IconvBytes(QString(c).toUtf8(), "UTF-8", "CP437");
+    }
+    return out;
+}
+
+// The text of Mazovia bytes.
+inline QString MazoviaText(const QByteArray& bytes)
+{
+    QString out;
+    for (char c : bytes) {
+        const qsizetype i = MazoviaLetterBytes().indexOf(c);
+        out += i >= 0 ? QString(MazoviaLetters().at(i)) : static_cast<unsigned char>(c) < 0x80 ? QString(QLatin1Char(c))
+                                                                                            : QString::fromUtf8(IconvBytes(QByteArray(1, c), "CP437", "UTF-8"));
     }
     return out;
 }
@@ -109,13 +152,14 @@ inline QString Read(const Case& c)
     return QString::fromUtf8(Run("iconv", {"-f", c.page, "-t", "UTF-8"}, bytes)).normalized(QString::NormalizationForm_C);
 }
 
-// The text as the bank keeps it: a character Windows 1250 cannot hold becomes "?" (asked of iconv).
+// The text as the bank keeps it: a character Windows 1250 cannot hold becomes "?" (asked of iconv), one
+// for each character, also of those written with two UTF-16 units.
 inline QString Kept(const QString& text)
 {
     QString out;
     const QString composed = text.normalized(QString::NormalizationForm_C);
-    for (QChar ch : composed) {
-        QByteArray in = QString(ch).toUtf8();
+    for (const char32_t code : composed.toUcs4()) {
+        QByteArray in = QString::fromUcs4(&code, 1).toUtf8();
         char buffer[8];
         char* src = in.data();
         size_t srcLeft = size_t(in.size());
@@ -124,9 +168,26 @@ inline QString Kept(const QString& text)
         iconv_t cd = iconv_open("CP1250", "UTF-8");
         const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
         iconv_close(cd);
-        out += ok ? ch : QChar(u'?');
+        out += ok ? QString::fromUcs4(&code, 1) : QStringLiteral("?");
     }
     return out;
+}
+
+// An ISO 2709 record of the fields given (tag and data, the data with its indicators and subfields,
+// without its terminator), leader/09 as given, as programs that write their own code page make them. A
+// length over five digits keeps its last five, as such programs write it.
+inline QByteArray IsoRecord(const QList<QPair<QByteArray, QByteArray>>& fields, char leader09 = ' ')
+{
+    QByteArray directory, data;
+    for (const auto& [tag, field] : fields) {
+        directory += tag + QByteArray::number(field.size() + 1).rightJustified(4, '0') + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += field + '\x1E';
+    }
+    directory += '\x1E';
+    const int base = 24 + int(directory.size());
+    const int length = base + int(data.size()) + 1;
+    return QByteArray::number(length % 100000).rightJustified(5, '0') + "nam " + leader09 + "22" + QByteArray::number(base).rightJustified(5, '0')
+           + " a 4500" + directory + data + "\x1D";
 }
 
 } // namespace CodePageCases

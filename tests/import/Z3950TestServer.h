@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -50,20 +51,28 @@ public:
     static bool ZebraInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("zebrasrv")).isEmpty() && QFile::exists(ZebraTab() + "/marc21.abs"); }
 
     // Zebra over the records in dir/records: *.mrc in UTF-8, *.mrc8 in MARC-8, indexed afresh; *.nobrief in
-    // UTF-8 without the brief element set the client asks for, so each comes back as the server's diagnostic.
-    bool StartZebra(const QString& dir)
+    // UTF-8 without the brief element set the client asks for, so each comes back as the server's diagnostic;
+    // files of the extensions in pages in those encodings (iconv's names). The server sends each record's
+    // bytes as they are in its file.
+    bool StartZebra(const QString& dir, const QList<QPair<QString, QString>>& pages = {})
     {
         if (!WriteAbs(dir + "/marc21u.abs", "utf-8") || !WriteAbs(dir + "/marc21m8.abs", "marc8") ||
             !WriteAbs(dir + "/marc21nb.abs", "utf-8", false) || !QDir(dir).mkpath("reg"))
             return false;
+        QString types;
+        for (const auto& [extension, encoding] : pages) {
+            if (!WriteAbs(dir + "/marc21" + extension + ".abs", encoding))
+                return false;
+            types += QStringLiteral("recordType.%1: grs.marcxml.marc21%1\n").arg(extension);
+        }
         QFile cfg(dir + "/zebra.cfg");
         if (!cfg.open(QIODevice::WriteOnly))
             return false;
         cfg.write(QStringLiteral("profilePath: .:%1\nattset: bib1.att\nindex: icu.idx\nencoding: utf-8\n"
                                  "recordType.mrc: grs.marcxml.marc21u\nrecordType.mrc8: grs.marcxml.marc21m8\n"
-                                 "recordType.nobrief: grs.marcxml.marc21nb\n"
+                                 "recordType.nobrief: grs.marcxml.marc21nb\n%2"
                                  "register: reg:10M\n")
-                      .arg(ZebraTab())
+                      .arg(ZebraTab(), types)
                       .toUtf8());
         cfg.close();
         return RunTool("zebraidx", {"-c", "zebra.cfg", "-l", "zebraidx.log", "init"}, dir)

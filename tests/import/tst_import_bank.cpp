@@ -6,6 +6,7 @@
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
+#include "import/CBankDeleteWorker.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "tests/import/CodePageCases.h"
@@ -649,7 +650,7 @@ private slots:
                    + Iconv("001  $am3\n245  $aŁódź\n", "CP852")
             << "Zażółć gęślą jaźń|Śląsk i Pomorze|Łódź" << "Windows 1250"
             << "Plik odczytano w stronie kodowej Windows 1250, ale litery niektórych rekordów są literami innej strony kodowej; "
-               "odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 (m3) – DOS 852 (możliwy też odczyt: Mazovia).";
+               "odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 (m3) – DOS 852 „Łódź” (możliwy też odczyt: Mazovia „¥ód½”).";
         // Bytes Windows 1250 leaves undefined, which no page reads as text here: the record is refused.
         QTest::newRow("no page") << Iconv("001  $ag1\n245  $aZażółć gęślą jaźń\n001  $ag2\n245  $a", "CP1250")
                                         + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv("\n001  $ag3\n245  $aŁódź\n", "CP1250")
@@ -688,21 +689,30 @@ private slots:
         QTest::newRow("Windows 1250 among ISO-8859-2")
             << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
             << "Śląsk|Miś i źródła|Ząb|Wšwóz" << "ISO-8859-2"
-            << ambiguous("4 (r4) – ISO-8859-2 (możliwy też odczyt: Windows 1250)");
+            << ambiguous("4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też odczyt: Windows 1250 „Wąwóz”)");
         // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", not the
         // Windows 1250 "Haąek"), named with the other reading.
         QTest::newRow("Czech among Polish, ISO-8859-2")
             << records({"Śląsk", "Wąwóz", "Hašek"}, "ISO-8859-2") << "Śląsk|Wąwóz|Hašek" << "ISO-8859-2"
-            << ambiguous("3 (r3) – ISO-8859-2 (możliwy też odczyt: Windows 1250)");
+            << ambiguous("3 (r3) – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”)");
         // A Mazovia record among Windows 1250 ones: DOS 852 reads it as other letters too ("Wćwóz").
         QTest::newRow("Mazovia among Windows 1250")
             << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")
             << "Zażółć gęślą jaźń|Śląsk|Wąwóz" << "Windows 1250"
-            << otherPage("Windows 1250", "3 (r3) – Mazovia (możliwy też odczyt: DOS 852)");
+            << otherPage("Windows 1250", "3 (r3) – Mazovia „Wąwóz” (możliwy też odczyt: DOS 852 „Wćwóz”)");
         // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?".
         QTest::newRow("Windows 1250 among UTF-8")
             << records({"Łódź – Gdańsk", "Źródła"}, "UTF-8") + Iconv("001  $ar3\n245  $aŁódź\n", "CP1250")
-            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 (możliwy też odczyt: DOS 852)");
+            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 „Łódź” (możliwy też odczyt: DOS 852 „úˇdč”)");
+        // UTF-8 whose only character of more than one byte is a subscript before a letter ("H₂O"), or a flat
+        // after one (which Windows 1250 reads "Bâ™­"): UTF-8, for sure (no other page is named), the
+        // characters Windows 1250 lacks saved as "?".
+        QTest::newRow("UTF-8, a subscript") << QStringLiteral("001  $ah1\n245  $aH₂O : a biography of water\n001  $ah2\n245  $aBez liter\n").toUtf8()
+                                            << "H?O : a biography of water|Bez liter" << "UTF-8"
+                                            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (h1).";
+        QTest::newRow("UTF-8, a flat") << QStringLiteral("001  $ah1\n245  $aSonate B♭-Dur\n001  $ah2\n245  $aBez liter\n").toUtf8()
+                                       << "Sonate B?-Dur|Bez liter" << "UTF-8"
+                                       << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (h1).";
         // MARC-8 in a text file: read as MARC-8, its marks on their letters. Windows 1250 and ISO-8859-2
         // read the file as text too (other letters): the page taken is named with them.
         QTest::newRow("MARC-8") << records({"Dům u řeky", "Où êtes-vous, François", "Lietuvių kalba"}, "MARC-8")
@@ -710,8 +720,8 @@ private slots:
                                 << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 2).\nRekordy nr: 2 (r2), 3 (r3).|"
                                    "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie MARC-8 "
                                    "i w stronie Windows 1250, ISO-8859-2. Przyjęto stronę MARC-8, bo jej litery lepiej pasują do tekstu. "
-                                   "Sprawdź litery w tych opisach; plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu."
-                                   "\nRekordy nr: 1, 2, 3.";
+                                   "Sprawdź litery w tych opisach. " + ImportCodePage::ReadAgainInDescriptions(QString())
+                                   + "\nRekordy nr: 1, 2, 3.";
         // MARC-8 with escapes to Cyrillic ("Война и мир", as yaz-iconv writes it): a byte ANSEL leaves
         // undefined in the second record makes it text in no page, escapes or not.
         const QByteArray war("\x1B(NwOJNA\x1B(B \x1B(NI\x1B(B \x1B(NMIR\x1B(B");
@@ -764,23 +774,38 @@ private slots:
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), title);
     }
 
-    // A file whose letters two pages read as text: the page taken is named with the other, and the file
-    // read again in the page the user chose takes that page.
+    // A file whose letters two pages read as text: the page taken is named with the other, with how to read
+    // the file again in another page. Read again at once, its record is passed over (its number is in the
+    // bank); done as the note says (the statement of the first reading removed), it comes in the page chosen.
     void pageChosenByTheUser()
     {
         const QString path = Write("hasek.txt", Iconv("001  $ah1\n245  $aHašek\n", "ISO-8859-2"));
         {
             Import e;
             ImportTestProgress p;
-            Run(e, p, path, 0);
+            Run(e, p, path);
             QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Haąek"));
             QCOMPARE(p.Read().secondCounter, QStringLiteral("Windows 1250 (przyjęta)"));
+            const QString statement = S("SELECT ZST_NAZWA FROM ZESTAW");
+            QVERIFY(statement.startsWith("Import - "));
             QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
                                              "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
-                                             "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
-                                             "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 1."});
+                                             "lepiej pasują do tekstu. Sprawdź litery w tych opisach. Aby odczytać plik w innej stronie, "
+                                             "usuń najpierw z banku zestawienie „" + statement + "” z jego opisami (polecenie „Usuwanie "
+                                             "opisów banku księgozbioru”), a potem zaimportuj go ponownie, wybierając stronę w oknie "
+                                             "importu: opisów, których numery są już w banku, import nie zapisuje.\nRekordy nr: 1."});
         }
-        init();
+        {
+            Import e;
+            ImportTestProgress p;
+            p.codePageChoice = ImportCodePage::Iso88592;
+            Run(e, p, path);
+            QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), QStringLiteral("Haąek"));
+            QCOMPARE(p.messages, QStringList{"Pominięto opisy, których numery są już w banku (opisów: 1).\nRekordy nr: 1 (h1)."});
+        }
+        CBankDeleteWorker removal(&VeyApp().m_bankConnection);
+        removal.SetStatement(S("SELECT min(ZST_ID) FROM ZESTAW").toInt());
+        QCOMPARE(removal.DeleteStatement(), int(CBankDeleteWorker::Deleted));
         Import e;
         ImportTestProgress p;
         p.codePageChoice = ImportCodePage::Iso88592;
@@ -834,8 +859,8 @@ private slots:
                                           "Rekordy nr: 1 (m1), 3 (p1).",
                                           "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
                                           "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
-                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
-                                          "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 2."}));
+                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach. "
+                                          + ImportCodePage::ReadAgainInDescriptions(QString()) + "\nRekordy nr: 2."}));
     }
 
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
@@ -1204,8 +1229,9 @@ private slots:
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Mädchen und Bären|Bez liter"));
         QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
                                          "stronie Windows 1250 i w stronie DOS 852, Mazovia. Przyjęto stronę Windows 1250, bo jej "
-                                         "litery lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie "
-                                         "w innej stronie, wybierając ją w oknie importu.\nRekordy nr: 1."});
+                                         "litery lepiej pasują do tekstu. Sprawdź litery w tych opisach. Aby odczytać plik w innej "
+                                         "stronie, usuń najpierw te opisy z banku, a potem zaimportuj go ponownie, wybierając stronę "
+                                         "w oknie importu: opisów, których numery są już w banku, import nie zapisuje.\nRekordy nr: 1."});
         QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250 (przyjęta)"));
     }
 

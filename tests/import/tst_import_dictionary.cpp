@@ -114,8 +114,9 @@ private slots:
                                           "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”",
                                           "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
                                           "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
-                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
-                                          "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 2."}));
+                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach. Plik można odczytać ponownie w "
+                                          "innej stronie, wybierając ją w oknie importu; hasła zapisane w tym odczycie zostają w "
+                                          "słowniku, a te o błędnych literach trzeba z niego usunąć.\nRekordy nr: 2."}));
         QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia fizyczna', 'Kartografia', 'Hydrologia', 'Hydrologia - historia')"),
                  QString("Hydrologia - historia|Kartografia fizyczna"));
         QCOMPARE(e.recordsAdded, 2);

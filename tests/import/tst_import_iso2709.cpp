@@ -7,7 +7,6 @@
 #include "app/frame/MainFrameServices.h"
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
-#include "import/CCodePageBox.h"
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/ImportCodePage.h"
@@ -17,18 +16,15 @@
 #include "import/Z3950Query.h"
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportFaults.h"
+#include "tests/import/Iso2709Command.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QStringEncoder>
-#include <QTimer>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -99,16 +95,7 @@ QByteArray SignsXml()
 // and a 245 of the title's bytes with its indicators, leader/09 as given.
 QByteArray HandRecord(const QByteArray& title, char leader09 = ' ', const QByteArray& indicators = "00")
 {
-    const QByteArray field001 = "c1\x1E";
-    const QByteArray field245 = indicators + "\x1F" "a" + title + "\x1E";
-    const QByteArray directory = "001" + QByteArray::number(field001.size()).rightJustified(4, '0') + "00000" + "245"
-                                 + QByteArray::number(field245.size()).rightJustified(4, '0')
-                                 + QByteArray::number(field001.size()).rightJustified(5, '0') + "\x1E";
-    const int base = 24 + int(directory.size());
-    const int length = base + int(field001.size() + field245.size()) + 1;
-    // A length over five digits keeps its last five, as programs that write such records do.
-    return QByteArray::number(length % 100000).rightJustified(5, '0') + "nam " + leader09 + "22"
-           + QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + field001 + field245 + "\x1D";
+    return CodePageCases::IsoRecord({{"001", "c1"}, {"245", indicators + "\x1F" "a" + title}}, leader09);
 }
 
 // The closing note's line that names damaged records.
@@ -133,45 +120,9 @@ private:
     QList<QByteArray> m_records; // the test file's records, each with its terminator
     std::unique_ptr<TestDb::Fresh> m_bank;
 
-    // The page the question before the save is answered with (0: recognised), and the notes it showed.
-    int m_pageAnswer = 0;
-    QStringList m_pageNotes;
-    // Run while the question is open, before it is answered; m_pageCancel answers it with "Anuluj".
-    std::function<void()> m_whileAsked;
-    bool m_pageCancel = false;
-
-    // The command with its file dialog answered with the file, and the question of the page (asked when
-    // records read validly in more than one page) with m_pageAnswer; the message boxes it showed. The file
-    // goes into the dialog's name field as well: selecting it leaves that field alone while it has the focus.
-    QStringList RunCommand(const QString& file)
-    {
-        TestMessageBoxes boxes;
-        QTimer answer;
-        m_pageNotes.clear();
-        QObject::connect(&answer, &QTimer::timeout, [this, file] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->selectFile(file);
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(file);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            } else if (auto* question = qobject_cast<CCodePageDlg*>(QApplication::activeModalWidget());
-                       question && question->isVisible() && question->result() == 0) {
-                QStringList texts;
-                for (const QLabel* label : question->findChildren<QLabel*>())
-                    texts << label->text();
-                m_pageNotes << texts.join('|');
-                if (m_whileAsked)
-                    m_whileAsked();
-                question->Box()->SetPage(m_pageAnswer);
-                question->setResult(-1);
-                QMetaObject::invokeMethod(question, m_pageCancel ? "reject" : "accept", Qt::QueuedConnection);
-            }
-        });
-        answer.start(50);
-        RunIso2709Import(nullptr, VEYIMP_PATH);
-        answer.stop();
-        return boxes.texts();
-    }
+    // The command, its question of the page answered as set (Iso2709Command).
+    Iso2709Command m_command;
+    QStringList RunCommand(const QString& file) { return m_command.Run(file); }
     // A file of the test's own bytes; empty when it cannot be written.
     QString WriteCase(const QString& name, const QByteArray& bytes)
     {
@@ -417,8 +368,9 @@ private slots:
         // Written by hand: a record of ASCII whose title takes the letters in their Windows 1250 bytes.
         const QString path = WriteCase("cp1250.mrc", HandRecord("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + HandRecord("Bez liter"));
         QVERIFY(!path.isEmpty());
-        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć "
-                                               "etykieta wskazuje MARC-8, odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1."});
+        // Every record with letters outside ASCII read so: said once for the file.
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nWszystkie rekordy zapisano w stronie kodowej Windows "
+                                               "1250, choć etykiety wskazują MARC-8; odczytano je jako Windows 1250. Sprawdź te opisy."});
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
@@ -446,14 +398,19 @@ private slots:
             return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
                                   "opisy.\nRekordy nr: %2.").arg(page, records);
         };
+        // The same of every record of the file with letters outside ASCII, said once.
+        const auto allDespite = [](const QString& page, const QString& declared = QStringLiteral("MARC-8")) {
+            return QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
+                                  "Sprawdź te opisy.").arg(page, declared);
+        };
         // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
         // the one whose letters differ there is named. "Wrocław" is no MARC-8 "Wrocđaw": no combining mark,
         // and its letters fit Windows 1250 better.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
-                                      << "Zapisano opisy do banku: 7 z 7.\n" + despite("Windows 1250", "2, 3, 4, 5, 6, 7") + "\n" + ambiguous
-                                             + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2).";
+                                      << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250") + "\n" + ambiguous
+                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
-                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + despite("DOS 852", "1, 2");
+                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it.
@@ -490,13 +447,25 @@ private slots:
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje UTF-8, "
-               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1.";
+            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("Windows 1250", "UTF-8");
+        // UTF-8 as leader/09 says, its only letter of more than one byte a subscript before a letter.
+        QTest::newRow("UTF-8, a subscript") << HandRecord(QByteArray("H\xE2\x82\x82O : a biography of water"), 'a') + HandRecord("Bez liter", 'a')
+                                            << "H?O : a biography of water|Bez liter"
+                                            << "Zapisano opisy do banku: 2 z 2.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
+                                               "\"?\" (rekordów: 1).\nRekordy nr: 1.";
         QTest::newRow("DOS 852, German and Czech")
             << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
             << "Größe und Übermut|Dům u řeky"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje MARC-8, "
-               "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.";
+            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
+        // MARC-8 that its marks prove beside a record of Windows 1250 that MARC-8 cannot read: only that
+        // record is read in another page than its leader/09's, named by its number; the MARC-8 record, which
+        // the page of that other record reads too, is named with both readings.
+        const QByteArray river = marc8("Dům u řeky");
+        QTest::newRow("MARC-8 and one record of Windows 1250")
+            << HandRecord(river) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250")) << "Dům u řeky|Zażółć gęślą jaźń"
+            << "Zapisano opisy do banku: 2 z 2.\n" + despite("Windows 1250", "2") + "\n" + ambiguous + "1 – MARC-8 „Dům u řeky” "
+                   "(możliwy też odczyt: Windows 1250 „" + QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "CP1250", "-t", "UTF-8"}, river))
+                   + "”).";
     }
     void recordsReadByWhatTheirBytesAre()
     {
@@ -523,11 +492,13 @@ private slots:
         QTest::addColumn<QString>("titles");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("message");
-        const auto read = [](const QByteArray& bytes, const char* page) {
-            return CodePageCases::Kept(QString::fromUtf8(QByteArray(page) == "marc8"
-                                                             ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
-                                                             : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes)));
+        // The text of the bytes in a page as YAZ and iconv read them, composed; as the bank keeps it.
+        const auto text = [](const QByteArray& bytes, const char* page) {
+            return QString::fromUtf8(QByteArray(page) == "marc8" ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
+                                                                 : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes))
+                .normalized(QString::NormalizationForm_C);
         };
+        const auto read = [&text](const QByteArray& bytes, const char* page) { return CodePageCases::Kept(text(bytes, page)); };
         const auto marc8 = [](const char* utf8) {
             return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
                                       QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
@@ -536,40 +507,65 @@ private slots:
                                   "podano. Sprawdź litery w tych opisach.\nRekordy nr: ";
         const QString question = ambiguous + "%1.|strona kodowa:";
         const QString saved = "Zapisano opisy do banku: %1.";
-        const auto despite = [](const QString& page, const QString& records) {
-            return QStringLiteral("\nRekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
-                                  "opisy.\nRekordy nr: %2.").arg(page, records);
+        const auto allDespite = [](const QString& page) {
+            return QStringLiteral("\nWszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują MARC-8; odczytano je jako %1. "
+                                  "Sprawdź te opisy.").arg(page);
         };
         const QString replaced = "\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: %1).\nRekordy nr: %2.";
         // Polish in ISO-8859-2 without a letter MARC-8 cannot read ("Miœ"): MARC-8 as leader/09 says, named.
         const QByteArray silesia = Encoded("Biblioteka Śląska", "ISO-8859-2"), bear = Encoded("Miś", "ISO-8859-2");
-        const QString both = "MARC-8 (możliwy też odczyt: ISO-8859-2)";
+        // Each record named with its title in each reading.
+        const auto both = [&text](const QByteArray& bytes) {
+            return QStringLiteral("MARC-8 „%1” (możliwy też odczyt: ISO-8859-2 „%2”)").arg(text(bytes, "marc8"), text(bytes, "ISO-8859-2"));
+        };
         QTest::newRow("ISO-8859-2 as leader/09 says") << HandRecord(silesia) + HandRecord(bear) << 0
                                                       << read(silesia, "marc8") + "|" + read(bear, "marc8")
-                                                      << question.arg("1 – " + both + "; 2 – " + both)
-                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both + "; 2 – " + both + "."
+                                                      << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
+                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both(silesia) + "; 2 – " + both(bear) + "."
                                                              + replaced.arg("2", "1, 2");
         QTest::newRow("ISO-8859-2 chosen") << HandRecord(silesia) + HandRecord(bear) << int(ImportCodePage::Iso88592)
                                            << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2")
-                                           << question.arg("1 – " + both + "; 2 – " + both)
-                                           << saved.arg("2 z 2") + despite("ISO-8859-2", "1, 2");
+                                           << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
+                                           << saved.arg("2 z 2") + allDespite("ISO-8859-2");
         // Czech beside Polish, both in ISO-8859-2: the file's page reads both ("Hašek", not the Windows 1250
         // "Haąek"); the record is named with the other reading.
         const QByteArray hasek = Encoded("Hašek", "ISO-8859-2"), gorge = Encoded("Wąwóz", "ISO-8859-2");
         QTest::newRow("Czech beside Polish, ISO-8859-2")
             << HandRecord(hasek) + HandRecord(gorge) << 0 << read(hasek, "ISO-8859-2") + "|" + read(gorge, "ISO-8859-2")
-            << question.arg("1 – ISO-8859-2 (możliwy też odczyt: Windows 1250)")
-            << saved.arg("2 z 2") + despite("ISO-8859-2", "2") + "\n" + ambiguous + "1 – ISO-8859-2 (możliwy też odczyt: Windows 1250).";
+            << question.arg("1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”)")
+            << saved.arg("2 z 2") + allDespite("ISO-8859-2") + "\n" + ambiguous
+                   + "1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”).";
         // Czech alone: a guess between the two pages, named; the page chosen reads it.
         QTest::newRow("Czech alone, chosen") << HandRecord(hasek) << int(ImportCodePage::Iso88592) << read(hasek, "ISO-8859-2")
-                                             << question.arg("1 – Windows 1250 (możliwy też odczyt: ISO-8859-2)")
-                                             << saved.arg("1 z 1") + despite("ISO-8859-2", "1");
+                                             << question.arg("1 – Windows 1250 „Haąek” (możliwy też odczyt: ISO-8859-2 „Hašek”)")
+                                             << saved.arg("1 z 1") + allDespite("ISO-8859-2");
         // MARC-8 without a combining mark ("Đakovo") alone: MARC-8 as leader/09 says, not Windows 1250's "Łakovo".
         const QByteArray dakovo = marc8("Đakovo");
-        const QString dakovoNames = "MARC-8 (możliwy też odczyt: Windows 1250, ISO-8859-2, DOS 852, Mazovia)";
+        const QString dakovoNames = QStringLiteral("MARC-8 „%1” (możliwy też odczyt: Windows 1250 „%2”, ISO-8859-2 „%3”, DOS 852 „%4”, "
+                                                   "Mazovia „%5”)")
+                                        .arg(text(dakovo, "marc8"), text(dakovo, "CP1250"), text(dakovo, "ISO-8859-2"), text(dakovo, "CP852"),
+                                             CodePageCases::MazoviaText(dakovo));
         QTest::newRow("MARC-8 without marks alone") << HandRecord(dakovo) << 0 << read(dakovo, "marc8")
                                                     << question.arg("1 – " + dakovoNames)
                                                     << saved.arg("1 z 1") + "\n" + ambiguous + "1 – " + dakovoNames + ".";
+        // Records MARC-8 cannot read outnumber those whose marks prove it: the file's blank leaders do not
+        // hold, and a name that needs no mark is read in the page that reads it alone ("Stanisąaw"), named with
+        // its MARC-8 reading, also a record of MARC-8 that the file's page reads otherwise. MARC-8 chosen
+        // reads every record it can; the others are read in their own page, named after the save.
+        const QByteArray cracow = marc8("Kraków"), lem = marc8("Lem, Stanisław");
+        const QByteArray mixed = HandRecord(cracow) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"))
+                                 + HandRecord(Encoded("Gęślą jaźń", "windows-1250")) + HandRecord(lem);
+        const QString mixedQuestion = QStringLiteral("1 – MARC-8 „Kraków” (możliwy też odczyt: Windows 1250 „%1”); 4 – ISO-8859-2 „%2” "
+                                                     "(możliwy też odczyt: MARC-8 „Lem, Stanisław”)")
+                                          .arg(text(cracow, "CP1250"), text(lem, "ISO-8859-2"));
+        const QString cp1250Records = "\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje MARC-8, odczytano jako "
+                                      "Windows 1250. Sprawdź te opisy.\nRekordy nr: 2, 3.";
+        QTest::newRow("MARC-8 names overruled, named") << mixed << 0 << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|" + read(lem, "ISO-8859-2")
+                                                       << question.arg(mixedQuestion)
+                                                       << saved.arg("4 z 4") + cp1250Records + "\n" + ambiguous + mixedQuestion + ".";
+        QTest::newRow("MARC-8 names overruled, MARC-8 chosen") << mixed << int(ImportCodePage::Marc8)
+                                                               << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|Lem, Stanisław" << question.arg(mixedQuestion)
+                                                               << saved.arg("4 z 4") + cp1250Records;
     }
     void pageChosenBeforeTheSave()
     {
@@ -580,10 +576,10 @@ private slots:
         QFETCH(QString, message);
         const QString path = WriteCase("chosen.mrc", bytes);
         QVERIFY(!path.isEmpty());
-        m_pageAnswer = page;
+        m_command.pageAnswer = page;
         const QStringList messages = RunCommand(path);
-        m_pageAnswer = 0;
-        QCOMPARE(m_pageNotes.join('|'), question);
+        m_command.pageAnswer = 0;
+        QCOMPARE(m_command.pageNotes.join('|'), question);
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  titles);
@@ -735,22 +731,78 @@ private slots:
         const QString path = WriteCase("asked.mrc", HandRecord(hasek));
         QVERIFY(!path.isEmpty());
         const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
-        m_pageCancel = true;
+        m_command.cancel = true;
         QCOMPARE(RunCommand(path), QStringList());
-        m_pageCancel = false;
-        QCOMPARE(m_pageNotes.size(), 1);
+        m_command.cancel = false;
+        QCOMPARE(m_command.pageNotes.size(), 1);
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
-        m_pageAnswer = int(ImportCodePage::Iso88592);
-        m_whileAsked = [path] {
+        m_command.pageAnswer = int(ImportCodePage::Iso88592);
+        m_command.whileAsked = [path] {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         };
         const QStringList messages = RunCommand(path);
-        m_whileAsked = {};
-        m_pageAnswer = 0;
-        QCOMPARE(m_pageNotes.size(), 1);
+        m_command.whileAsked = {};
+        m_command.pageAnswer = 0;
+        QCOMPARE(m_command.pageNotes.size(), 1);
         QCOMPARE(messages, QStringList{"Nieprawidłowy format danych!"});
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
+    }
+
+    // Genuine MARC-8 of a catalogue under a blank leader/09: titles that open with an inverted mark or hold a
+    // flat ("¡Hola!", "¿Qué tal?", "B♭"), beside Polish ones with marks and names whose letters need none
+    // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command without a question and
+    // through the Z39.50 client and saver (Zebra serving the file's bytes).
+    void genuineMarc8ThroughFileAndServer()
+    {
+        const char* const titles[] = {"¡Hola! : curso de español", "¿Qué tal? : rozmówki", "Nocturne in B♭ minor", "Kraków",
+                                      "Lem, Stanisław", "Miłosz, Czesław"};
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("records"));
+        QByteArray bytes;
+        QStringList read;
+        for (const char* title : titles) {
+            const QByteArray marc8 = CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                                        QString::fromUtf8(title).normalized(QString::NormalizationForm_D).toUtf8());
+            bytes += CodePageCases::IsoRecord({{"001", "m8"}, {"245", "00\x1F" "a" + marc8 + " zbiorhola"}});
+            read << CodePageCases::Kept(QString::fromUtf8(CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, marc8))) + " zbiorhola";
+        }
+        const QString file = work.filePath("records/hola.mrc8");
+        QVERIFY(!WriteCase("hola.mrc8", bytes).isEmpty() && QFile::copy(m_dir.filePath("hola.mrc8"), file));
+        const auto titlesOf = [this](const QString& statement) {
+            QStringList saved = m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                               "WHERE WST_ZST_ID = " + statement).split('|');
+            saved.sort();
+            return saved.join('|');
+        };
+        read.sort();
+        const QStringList messages = RunCommand(file);
+        QCOMPARE(m_command.pageNotes, QStringList());
+        QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\nZnaki spoza strony kodowej Windows 1250"),
+                 qPrintable(messages.join('|')));
+        QCOMPARE(titlesOf(LastStatement()), read.join('|'));
+
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(work.path()));
+        Z3950Search search;
+        Z3950Query::Build(Z3950Query::Title, QStringLiteral("zbiorhola"), QStringLiteral("Biblioteka Narodowa"), search);
+        CZ3950Client client(CZ3950Client::NationalLibrary);
+        QCOMPARE(client.Connect(server.Host("Default")), 0);
+        QCOMPARE(client.Search(search.nationalQuery), 6);
+        QList<QStringList> records;
+        for (int r = 0; r < 6; ++r) {
+            const std::optional<QString> record = client.Record(r);
+            QVERIFY(record);
+            QVERIFY2(!record->contains("\nENC  |"), qPrintable(*record));
+            CMarcRecordConverter converter;
+            converter.Convert(*record);
+            records << converter.RecordLines();
+        }
+        const CZ3950Saver::Result saved = CZ3950Saver().Save(records, true, QStringLiteral("Tytuł"));
+        QCOMPARE(saved.saved, 6);
+        QCOMPARE(titlesOf(QString::number(saved.statementId)), read.join('|'));
     }
 
     // Through the ISO 2709 command and the Z39.50 save alike: characters outside the bank's code page are

@@ -544,31 +544,42 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre_data()
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("reading");
+    QTest::addColumn<QStringList>("titles"); // the title in the reading taken and in each other one named
     QTest::addColumn<int>("page"); // the page the user chose (0: recognised)
+    const QString rest = QStringLiteral(" program a computer");
+    const auto in = [&rest](const QByteArray& bytes, const char* page) {
+        return QString::fromUtf8(QByteArray(page) == "MARC-8" ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
+                                 : QByteArray(page) == "Mazovia" ? CodePageCases::MazoviaText(bytes).toUtf8()
+                                                                 : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes))
+                   .normalized(QString::NormalizationForm_C)
+               + rest;
+    };
     QTest::newRow("UTF-8") << QByteArray("\xC5\x81\xC4\x85ka") << QStringLiteral("Łąka program a computer")
-                           << QStringLiteral("ENC  |utf-8") << 0;
-    QTest::newRow("Windows 1250") << QByteArray("\xA3\xB9kami") << QStringLiteral("Łąkami program a computer")
-                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie") << 0;
+                           << QStringLiteral("ENC  |utf-8") << QStringList() << 0;
+    const QByteArray meadows("\xA3\xB9kami");
+    QTest::newRow("Windows 1250") << meadows << QStringLiteral("Łąkami program a computer")
+                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie") << QStringList{in(meadows, "CP1250"), in(meadows, "ISO-8859-2")}
+                                  << 0;
     // MARC-8 without a combining mark ("Đakovo", which Windows 1250 reads as "Łakovo"): leader/09 holds, the
     // other readings named.
     const QByteArray dakovo = CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"}, QByteArray("Đakovo"));
     QTest::newRow("MARC-8 without marks")
-        << dakovo << QString::fromUtf8(CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, dakovo)) + " program a computer"
-        << QStringLiteral("ENC  |marc8|cp1250,iso-8859-2,cp852,mazovia|tie") << 0;
+        << dakovo << in(dakovo, "MARC-8") << QStringLiteral("ENC  |marc8|cp1250,iso-8859-2,cp852,mazovia|tie")
+        << QStringList{in(dakovo, "MARC-8"), in(dakovo, "CP1250"), in(dakovo, "ISO-8859-2"), in(dakovo, "CP852"), in(dakovo, "Mazovia")} << 0;
     // Czech in ISO-8859-2, which Windows 1250 reads as well ("Haąek"): the page the user chose reads it.
     const QByteArray hasek = CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", "ISO-8859-2"}, QByteArray("Hašek,"));
-    QTest::newRow("ISO-8859-2 chosen")
-        << hasek << QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "ISO-8859-2", "-t", "UTF-8"}, hasek)) + " program a computer"
-        << QStringLiteral("ENC  |iso-8859-2") << int(ImportCodePage::Iso88592);
+    QTest::newRow("ISO-8859-2 chosen") << hasek << in(hasek, "ISO-8859-2") << QStringLiteral("ENC  |iso-8859-2") << QStringList()
+                                       << int(ImportCodePage::Iso88592);
 }
 
 // A record is read in the encoding under which its bytes are text, whatever its leader/09 says; a reading
-// other than the leader's is said in the record's text.
+// other than the leader's is said in the record's text, with the record's title in each reading named.
 void TestZ3950Client::recordsReadByWhatTheirBytesAre()
 {
     QFETCH(QByteArray, title);
     QFETCH(QString, read);
     QFETCH(QString, reading);
+    QFETCH(QStringList, titles);
     QFETCH(int, page);
     QCOMPARE(title.size(), 6);
     Z3950TestProxy proxy;
@@ -587,7 +598,10 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre()
     QCOMPARE(c.Title(), read);
     QCOMPARE(records.at(0).at(3).toBool(), false);
     const QStringList lines = text.split(QLatin1Char('\n'));
-    QCOMPARE(lines.value(1).startsWith(QStringLiteral("ENC  |")) ? lines.value(1) : QString(), reading);
+    const QString line = lines.value(1).startsWith(QStringLiteral("ENC  |")) ? lines.value(1) : QString();
+    QCOMPARE(line.section(QStringLiteral("|t="), 0, 0), reading);
+    const auto choice = ImportCodePage::ReadingOfRecord(text);
+    QCOMPARE(choice ? choice->titles : QStringList(), titles);
 }
 
 void TestZ3950Client::recordOfEachPage_data()

@@ -546,8 +546,9 @@ void TestZ3950Window::damagedRecordsAreKeptAndNamed()
     QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Niektóre pobrane rekordy są uszkodzone: odczytano z nich to, co dało się "
                                                         "odczytać (bajty, które nie są znakami UTF-8, jako \"?\"). Sprawdź te opisy "
                                                         "(rekordów: 2).\nRekordy nr: 1, 2."),
-                                         QStringLiteral("Rekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje UTF-8, "
-                                                        "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.")}));
+                                         // Every record with letters outside ASCII was read so: said once for the search.
+                                         QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej DOS 852, choć etykiety wskazują "
+                                                        "UTF-8; odczytano je jako DOS 852. Sprawdź te opisy.")}));
     form.OnSave();
     QVERIFY(saved.wait(30000));
     const int statementId = saved.at(0).at(0).toInt();
@@ -621,21 +622,22 @@ void TestZ3950Window::pageChosenReadsTheSearchAgain()
     const QString guessed = QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "CP1250", "-t", "UTF-8"}, hasek)) + " program a computer";
     QCOMPARE(form.Converter(0).Title(), guessed);
     QCOMPARE(form.Converter(1).Title(), guessed);
+    const QString chosen = QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "ISO-8859-2", "-t", "UTF-8"}, hasek)) + " program a computer";
+    // Each record named with its title in each reading.
+    const QString named = QStringLiteral("Windows 1250 „%1” (możliwy też odczyt: ISO-8859-2 „%2”)").arg(guessed, chosen);
     QCOMPARE(boxes.texts(), QStringList{"Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je "
-                                        "tak, jak podano. Sprawdź litery w tych opisach.\nRekordy nr: 1 – Windows 1250 (możliwy też "
-                                        "odczyt: ISO-8859-2); 2 – Windows 1250 (możliwy też odczyt: ISO-8859-2)."});
+                                        "tak, jak podano. Sprawdź litery w tych opisach.\nRekordy nr: 1 – " + named + "; 2 – " + named + "."});
     boxes.clear();
     QCOMPARE(form.pageBox()->currentText(), QStringLiteral("rozpoznaj z rekordów"));
     form.pageBox()->SetPage(ImportCodePage::Iso88592);
     form.OnPageChosen();
     QVERIFY(done.wait(20000));
     QCOMPARE(form.RecordCount(), 3);
-    const QString chosen = QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "ISO-8859-2", "-t", "UTF-8"}, hasek)) + " program a computer";
     // yaz-ztest's first two records hold the title; the third is of ASCII alone.
     for (int r = 0; r < 2; ++r)
         QCOMPARE(form.Converter(r).Title(), chosen);
-    QCOMPARE(boxes.texts(), QStringList{"Rekordy zapisane w stronie kodowej ISO-8859-2, choć etykieta wskazuje MARC-8, odczytano jako "
-                                        "ISO-8859-2. Sprawdź te opisy.\nRekordy nr: 1, 2."});
+    QCOMPARE(boxes.texts(), QStringList{"Wszystkie rekordy zapisano w stronie kodowej ISO-8859-2, choć etykiety wskazują MARC-8; "
+                                        "odczytano je jako ISO-8859-2. Sprawdź te opisy."});
 }
 
 QTEST_MAIN(TestZ3950Window)

@@ -1,12 +1,16 @@
 // Searching Zebra over records of our own, one file in UTF-8 and one in MARC-8: searches by title, author
 // and ISBN, built as the query dialog builds them, find the right records, and the records come back
 // decoded by their leader with Polish letters intact (precomposed). A search the server refuses shows the
-// server's diagnostic, and so does a record the server replaces by its diagnostic.
+// server's diagnostic, and so does a record the server replaces by its diagnostic. A result set's blank
+// leaders/09 are decided on all its records: ISO-8859-2 whose letters MARC-8 reads too ("Miœ") among
+// records MARC-8 cannot read comes as ISO-8859-2; MARC-8 names that need no mark ("Stanisław") beside
+// records whose marks prove MARC-8 come as MARC-8.
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Worker.h"
 #include "import/Z3950Query.h"
 
+#include "CodePageCases.h"
 #include "Z3950TestServer.h"
 
 #include <QFile>
@@ -21,6 +25,8 @@ private slots:
     void finds();
     void refusedSearchShowsTheDiagnostic();
     void diagnosticRecordIsNoRow();
+    void blankLeaderDecidedForTheResultSet_data();
+    void blankLeaderDecidedForTheResultSet();
 
 private:
     QTemporaryDir m_dir;
@@ -51,7 +57,22 @@ void TestZ3950Zebra::initTestCase()
         xml.close();
         QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", d + "/green.xml"}, d, d + "/records/" + name));
     }
-    QVERIFY(m_server.StartZebra(d));
+    // Records of ISO-8859-2 and of MARC-8 under a blank leader/09, each file's titles with a word of its own.
+    const auto write = [&d](const QString& name, const QStringList& titles, const char* page) {
+        QByteArray bytes;
+        for (const QString& title : titles) {
+            const QByteArray text = QByteArray(page) == "marc8"
+                                        ? CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                                             title.normalized(QString::NormalizationForm_D).toUtf8())
+                                        : CodePageCases::IconvBytes(title.toUtf8(), "UTF-8", page);
+            bytes += CodePageCases::IsoRecord({{"245", "00\x1F" "a" + text}});
+        }
+        QFile file(d + "/records/" + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("iso.l2", {"Miś zrodloiso", "Żółw i źródła zrodloiso", "Biblioteka Śląska zrodloiso"}, "ISO-8859-2"));
+    QVERIFY(write("names.mrc8", {"Kraków zrodlomarc", "Lem, Stanisław zrodlomarc", "Miłosz, Czesław zrodlomarc"}, "marc8"));
+    QVERIFY(m_server.StartZebra(d, {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
 }
 
 void TestZ3950Zebra::finds_data()
@@ -132,6 +153,37 @@ void TestZ3950Zebra::diagnosticRecordIsNoRow()
     QCOMPARE(statuses.last(), QStringLiteral("Błąd serwera nr 25: Specified element set name not valid for specified database (B)"));
     QCOMPARE(statuses.count(QStringLiteral("Połączenie zerwane")), 0);
     QCOMPARE(errors, QStringList());
+}
+
+void TestZ3950Zebra::blankLeaderDecidedForTheResultSet_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("ISO-8859-2, some read by MARC-8 too") << "zrodloiso"
+                                                         << QStringList{"Biblioteka Śląska zrodloiso", "Miś zrodloiso", "Żółw i źródła zrodloiso"};
+    QTest::newRow("MARC-8, some without marks") << "zrodlomarc"
+                                                << QStringList{"Kraków zrodlomarc", "Lem, Stanisław zrodlomarc", "Miłosz, Czesław zrodlomarc"};
+}
+
+void TestZ3950Zebra::blankLeaderDecidedForTheResultSet()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, titles);
+    Z3950Search search;
+    Z3950Query::Build(Z3950Query::Title, word, QStringLiteral("Biblioteka Narodowa"), search);
+    CZ3950Client client(CZ3950Client::NationalLibrary);
+    QCOMPARE(client.Connect(m_server.Host("Default")), 0);
+    QCOMPARE(client.Search(search.nationalQuery), int(titles.size()));
+    QStringList read;
+    for (int r = 0; r < int(titles.size()); ++r) {
+        const std::optional<QString> record = client.Record(r);
+        QVERIFY(record);
+        CMarcRecordConverter c;
+        c.Convert(*record);
+        read << c.Title();
+    }
+    read.sort();
+    QCOMPARE(read, titles);
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Zebra)
