@@ -10,20 +10,20 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/bin"
 # Every package is installed but those named in STUB_MISSING; the client's version is STUB_CLIENT.
 cat > "$tmp/bin/dpkg-query" <<'STUB'
-#!/usr/bin/env bash
-format=$2 pkg=$3
-case "$format" in
-  *Status*) [[ " $STUB_MISSING " == *" $pkg "* ]] || printf 'install ok installed' ;;
-  *Version*) [[ "$pkg" == postgresql-client-15 ]] && printf '%s' "$STUB_CLIENT" ;;
+#!/bin/sh
+case "$2" in
+  *Status*) case " $STUB_MISSING " in *" $3 "*) ;; *) printf 'install ok installed' ;; esac ;;
+  *Version*) [ "$3" = postgresql-client-15 ] && printf '%s' "$STUB_CLIENT" ;;
 esac
+exit 0
 STUB
 cat > "$tmp/bin/apt-get" <<'STUB'
-#!/usr/bin/env bash
-args=()
+#!/bin/sh
+line=apt-get
 for a in "$@"; do
-  case "$a" in -o|DPkg::Lock::Timeout=*|-y|-qq|--no-install-recommends) ;; *) args+=("$a") ;; esac
+  case "$a" in -o|DPkg::Lock::Timeout=*|-y|-qq|--no-install-recommends) ;; *) line="$line $a" ;; esac
 done
-echo "apt-get ${args[*]}" >> "$STUB_LOG"
+echo "$line" >> "$STUB_LOG"
 STUB
 printf '#!/bin/sh\nexec "$@"\n' > "$tmp/bin/sudo"
 chmod +x "$tmp/bin/"*
