@@ -246,10 +246,17 @@ void CDictionaryDlg::resizeEvent(QResizeEvent* event)
     int top = 0;
     int x = DictionaryGrid::LayOut(width(), height(), m_grid, m_close, buttons, &top);
     if (Editable() && m_nKind == DICT_RESPONSIBILITY) {
-        // The frame's bottom edge lines up with the buttons' bottom edge.
-        const int frameTop = top + m_close->height() - m_separatorFrame->height();
-        x -= 8 + m_separatorFrame->width();
-        m_separatorFrame->move(x, frameTop);
-        m_semicolon->move(x + 10, frameTop + 18);
+        // The frame holds its title over the check box, as large as the window's font needs (90 x 40 at
+        // the least); its bottom edge lines up with the buttons' bottom edge, and the list with its search
+        // field ends above it.
+        const QSize box = m_semicolon->sizeHint();
+        const int title = m_separatorFrame->fontMetrics().height();
+        const int frameWidth = qMax(90, qMax(m_separatorFrame->minimumSizeHint().width(), box.width() + 20));
+        const int frameHeight = qMax(40, title + box.height() + 6);
+        const int frameTop = top + m_close->height() - frameHeight;
+        x -= 8 + frameWidth;
+        m_separatorFrame->setGeometry(x, frameTop, frameWidth, frameHeight);
+        m_semicolon->setGeometry(x + 10, frameTop + title + 2, box.width(), box.height());
+        DictionaryGrid::Place(m_grid, width() < 100 ? 200 : width(), frameTop);
     }
 }

@@ -15,7 +15,7 @@ CDictionaryForm::CDictionaryForm(int kind, const QString& caption, QWidget* pare
     , m_caption(caption)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1734);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("Usuń"), 1734);
     m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1815);
     m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1831);
     m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1832);

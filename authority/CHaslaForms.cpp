@@ -57,10 +57,10 @@ CHeadingsForm::CHeadingsForm(bool formal, QWidget* parent, CSQLConnection* conne
     m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1343);
     m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1344);
     m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1302);
-    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1065);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("Usuń"), 1065);
     m_replace = DictionaryGrid::Button(this, QStringLiteral("Z&amień"), formal ? 1806 : 1066);
     if (!formal) {
-        m_seeAlso = DictionaryGrid::Button(this, QStringLiteral("&Odsyłacze"), 1018);
+        m_seeAlso = DictionaryGrid::Button(this, QStringLiteral("Odsyłacz&e"), 1018);
         m_seeAlso->setIcon(VeyResources::Icon(239));
         connect(m_seeAlso, &QPushButton::clicked, this, &CHeadingsForm::OnSeeAlso);
     }

@@ -19,7 +19,7 @@ CSerieForm::CSerieForm(QWidget* parent, CSQLConnection* connection)
     m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1890);
     m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1832);
     m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1831);
-    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1734);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("Usuń"), 1734);
     m_replace = DictionaryGrid::Button(this, QStringLiteral("Z&amień"), 1892);
     m_grid = DictionaryGrid::CreateGrid(this, m_connection, this);
     setWindowTitle(QStringLiteral("Słownik tytułów serii"));

@@ -93,10 +93,10 @@ CKatalogForm::CKatalogForm(const QString& documentName, QWidget* parent, CSQLCon
     };
     m_close = button(QStringLiteral("&Zamknij"), &CKatalogForm::CloseWindow);
     m_count = button(QStringLiteral("Po&licz"), &CKatalogForm::OnCount);
-    m_remove = button(QStringLiteral("&Usuń opis"), &CKatalogForm::OnRemoveDescription);
+    m_remove = button(QStringLiteral("Usuń opis"), &CKatalogForm::OnRemoveDescription);
     m_add = button(QStringLiteral("&Dodaj opis"), &CKatalogForm::OnAddDescription);
     m_removeAll = button(QStringLiteral("Usuń wsz&ystkie"), &CKatalogForm::OnRemoveAll);
-    m_addAll = button(QStringLiteral("D&odaj wszystkie"), &CKatalogForm::OnAddAll);
+    m_addAll = button(QStringLiteral("Dodaj wszys&tkie"), &CKatalogForm::OnAddAll);
     m_select = button(QStringLiteral("&Wybierz"), &CKatalogForm::OnSelectStatement);
     m_modify = button(QStringLiteral("Modyf. Opis"), &CKatalogForm::OnModifyDescription);
     m_rowButtons = {m_close, m_count, m_remove, m_add, m_removeAll, m_addAll, m_select, m_modify};

@@ -44,8 +44,8 @@ CSzukSwobForm::CSzukSwobForm(QWidget* parent, CSQLConnection* connection)
         return b;
     };
     m_add = button(QStringLiteral("&Dodaj opis"), &CSzukSwobForm::OnAddDescription);
-    m_remove = button(QStringLiteral("&Usuń opis"), &CSzukSwobForm::OnRemoveDescription);
-    m_addAll = button(QStringLiteral("D&odaj wszystkie"), &CSzukSwobForm::OnAddAll);
+    m_remove = button(QStringLiteral("Usuń opis"), &CSzukSwobForm::OnRemoveDescription);
+    m_addAll = button(QStringLiteral("Dodaj wszys&tkie"), &CSzukSwobForm::OnAddAll);
     m_choose = button(QStringLiteral("&Wybierz zest."), &CSzukSwobForm::OnChooseStatement);
     m_close = button(QStringLiteral("&Zamknij"), &CSzukSwobForm::OnClose);
     m_found = new QLabel(this);

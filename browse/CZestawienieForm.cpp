@@ -50,7 +50,7 @@ CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection, 
     };
     if (m_bank) {
         m_takeOverAll = button(QStringLiteral("Przejmij wszys&tkie"), &CZestawienieForm::OnTakeOverAll);
-        m_takeOver = button(QStringLiteral("&Przejmij"), &CZestawienieForm::OnTakeOver);
+        m_takeOver = button(QStringLiteral("P&rzejmij"), &CZestawienieForm::OnTakeOver);
     } else {
         m_export = button(QStringLiteral("Eksport"), &CZestawienieForm::OnExport);
     }
@@ -58,8 +58,8 @@ CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection, 
     m_new = button(QStringLiteral("&Nowe"), &CZestawienieForm::OnNew);
     m_modify = button(QStringLiteral("&Modyfikuj"), &CZestawienieForm::OnModify);
     m_select = button(QStringLiteral("&Wybierz"), &CZestawienieForm::OnSelect);
-    m_delete = button(QStringLiteral("U&suń"), &CZestawienieForm::OnDelete);
-    m_removeDesc = button(QStringLiteral("&Usuń opis"), &CZestawienieForm::OnRemoveDescription);
+    m_delete = button(QStringLiteral("Usuń"), &CZestawienieForm::OnDelete);
+    m_removeDesc = button(QStringLiteral("Usuń opis"), &CZestawienieForm::OnRemoveDescription);
     m_close = button(QStringLiteral("&Zamknij"), [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();

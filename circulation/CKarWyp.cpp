@@ -168,23 +168,39 @@ void CKarWyp::resizeEvent(QResizeEvent* event)
 
 void CKarWyp::Layout()
 {
+    // The controls at their usual sizes (buttons 75 x 23, the view list 160 wide, the count line 18 high),
+    // larger where the window's font needs more for their texts.
+    int rowHeight = 23;
+    for (QWidget* c : std::initializer_list<QWidget*>{m_close, m_ok, m_term, m_lendIssues, m_lendReserved, m_undo, m_info,
+                                                      m_views, m_codeBox})
+        rowHeight = qMax(rowHeight, c->sizeHint().height());
+    const int lineHeight = qMax(18, qMax(m_countLine->sizeHint().height(), m_summary->sizeHint().height()));
+    // The window at least as wide as its bottom row: the view list, the code field at its narrowest and
+    // the buttons shown.
+    int need = 8 + qMax(160, m_views->sizeHint().width()) + 8 + 60 + 8;
+    for (QPushButton* b : {m_close, m_ok, m_term, m_lendIssues, m_lendReserved, m_undo, m_info})
+        if (!b->isHidden())
+            need += qMax(75, b->sizeHint().width()) + 8;
+    if (minimumWidth() != need)
+        setMinimumWidth(need);
     const int w = width(), h = height();
-    const int y = h - 8 - 23;
+    const int y = h - 8 - rowHeight;
     int x = w - 8;
     for (QPushButton* b : {m_close, m_ok, m_term, m_lendIssues, m_lendReserved, m_undo, m_info}) {
         if (b->isHidden())
             continue;
+        b->resize(qMax(75, b->sizeHint().width()), rowHeight);
         x -= b->width();
         b->move(x, y);
         x -= 8;
     }
-    m_views->move(8, y);
+    m_views->setGeometry(8, y, qMax(160, m_views->sizeHint().width()), rowHeight);
     // The code field in the room left of the buttons, at most its usual 140 pixels.
     const int codeX = 8 + m_views->width() + 8;
-    m_codeBox->setGeometry(codeX, y, qBound(60, x - codeX, 140), m_codeBox->height());
-    m_countLine->setGeometry(8, y - 8 - 18, qMax(100, w / 2), 18);
-    m_summary->setGeometry(w / 2, y - 8 - 18, qMax(100, w / 2 - 8), 18);
-    m_grid->MoveWindow(8, 8, qMax(50, w - 16), qMax(50, y - 8 - 18 - 8 - 8));
+    m_codeBox->setGeometry(codeX, y, qBound(60, x - codeX, 140), rowHeight);
+    m_countLine->setGeometry(8, y - 8 - lineHeight, qMax(100, w / 2), lineHeight);
+    m_summary->setGeometry(w / 2, y - 8 - lineHeight, qMax(100, w / 2 - 8), lineHeight);
+    m_grid->MoveWindow(8, 8, qMax(50, w - 16), qMax(50, y - 8 - lineHeight - 8 - 8));
     if (m_fotoShown && !m_fotoPixmap.isNull())
         m_photo->move(8, h - 8 - m_photo->height());
     FitRows();

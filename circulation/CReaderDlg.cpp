@@ -110,6 +110,10 @@ bool CReaderDlg::OnInitDialog()
                        static_cast<QWidget*>(m_gdprPage), static_cast<QWidget*>(m_report)})
         w->setEnabled(!m_readOnly);
     m_ok->setVisible(!m_readOnly);
+    // Enter in a field is the dialog's OK (its checks, then the save); a dialog that only shows a reader
+    // closes on it.
+    m_ok->setDefault(!m_readOnly);
+    m_cancel->setDefault(m_readOnly);
     m_cancel->setEnabled(true);
 
     m_dataPage->Prepare();
@@ -275,7 +279,7 @@ void CReaderDlg::OnCancel()
         CollectPages();
         if (m_reader.IsModified() &&
             VeyMessageBox(QStringLiteral("Czy chcesz zrezygnować z edycji rekordu ?\n\r\n\rDane nie zostaną zapisane."),
-                          Vey::MB_YESNO | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON2,
+                          Vey::MB_DISCARD_QUESTION,
                           QStringLiteral("Dane zostały zmodyfikowane.")) != Vey::IDYES)
             return;
     }

@@ -6,6 +6,7 @@
 #include "COpenReaderMarks.h"
 #include "db/AppContext.h"
 #include "db/VeyMessageBox.h"
+#include "ui/UiHelpers.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -63,8 +64,8 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
         frame->showMaximized();
     else
         frame->showNormal();
-    if (QMdiArea* area = frame->mdiArea())
-        area->setActiveSubWindow(frame);
+    // New or not, the window comes up and is the current one, also when it was put down (minimized).
+    BringUpWindow(frame);
     // The keyboard goes to the control the view chose (its search field, its list), where the view hears
     // its keys (Esc closes it), not to the view's background.
     if (QWidget* view = frame->widget())

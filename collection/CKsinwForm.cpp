@@ -63,7 +63,7 @@ CKsinwForm::CKsinwForm(QWidget* parent, CSQLConnection* connection)
     m_ways->resize(150, 23);
     const QList<QPair<int, QString>> buttons = {
         {BtnModify, QStringLiteral("&Modyf.")},   {BtnModifyDescription, QStringLiteral("Modyf. Opis")},
-        {BtnDelete, QStringLiteral("U&suń")},     {BtnWithdraw, QStringLiteral("&Ubytkuj")},
+        {BtnDelete, QStringLiteral("Usuń")},     {BtnWithdraw, QStringLiteral("U&bytkuj")},
         {BtnPrint, QStringLiteral("&Wydruk")},    {BtnClose, QStringLiteral("&Zamknij")},
         {BtnDescription, QStringLiteral("Opis")},
     };
@@ -487,6 +487,9 @@ void CKsinwForm::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QList<QPushButton*> row{Button(BtnClose),    Button(BtnModify),   Button(BtnModifyDescription),
                                   Button(BtnDelete),   Button(BtnWithdraw), Button(BtnPrint)};
+    // The two lists at their usual widths, wider where the window's font needs it for their entries.
+    m_books->resize(qMax(180, m_books->sizeHint().width()), m_books->height());
+    m_ways->resize(qMax(150, m_ways->sizeHint().width()), m_ways->height());
     // The two lists beside the buttons, or on a line of their own above them where the row is too narrow.
     int rowWidth = 8 + m_books->width() + 8 + m_ways->width() + 8;
     for (QPushButton* b : row) {

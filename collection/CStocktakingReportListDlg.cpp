@@ -1,4 +1,5 @@
 #include "CStocktakingReportListDlg.h"
+#include "ui/CommandButton.h"
 
 #include "StocktakingStore.h"
 
@@ -64,6 +65,8 @@ void CStocktakingReportListDlg::OnInitDialog()
     m_initialised = true;
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
+    // The button on the left as wide as its text needs in the window's font.
+    FitCommandButton(m_delete);
     m_legacy->setChecked(m_bLegacy);
     m_delete->setEnabled(false);
     m_choose->setEnabled(false);

@@ -32,6 +32,10 @@ constexpr unsigned MB_ICONASTERISK = MB_ICONINFORMATION;
 // contents): No is its default button, so Enter, or a box that nobody can answer, loses nothing.
 constexpr unsigned MB_OVERWRITE_QUESTION = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 
+// A Yes/No question whose Yes throws away what the user typed (a window closed without saving its work):
+// No is its default button, so Esc then Enter, or a box that nobody can answer, keeps the work.
+constexpr unsigned MB_DISCARD_QUESTION = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+
 // Answers.
 enum MessageBoxResult : int {
     IDOK = 1,

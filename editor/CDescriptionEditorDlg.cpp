@@ -550,10 +550,14 @@ int CDescriptionEditorDlg::ShowPage(int index)
     COpisSubDlg* page = e.page;
     if (!page->IsCreated()) {
         m_stack->addWidget(page);
+        // Made while hidden, so that its controls show with it at once below: controls added to a page in
+        // view show only later, and none of them could take the keyboard now.
+        page->hide();
         page->Create();
     }
     m_stack->setCurrentWidget(page);
     page->show();
+    ButtonsLastInTabOrder();
     if (QWidget* focus = page->FocusWidget())
         focus->setFocus();
     else
@@ -563,6 +567,21 @@ int CDescriptionEditorDlg::ShowPage(int index)
         m_tree->setCurrentItem(item);
     }
     return 1;
+}
+
+// Tab goes through the window as it is laid out: the page list on the left, the fields of the page in view,
+// then "Zapisz" and "Zamknij". A page's controls join the window's chain when the page is made, behind
+// the buttons, so the buttons are put back behind them.
+void CDescriptionEditorDlg::ButtonsLastInTabOrder()
+{
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (w != m_save && w != m_close && w->focusPolicy() != Qt::NoFocus && isAncestorOf(w))
+            last = w;
+    if (!last)
+        return;
+    QWidget::setTabOrder(last, m_save);
+    QWidget::setTabOrder(m_save, m_close);
 }
 
 void CDescriptionEditorDlg::OnTreeSelection(QTreeWidgetItem* item)
@@ -750,7 +769,7 @@ void CDescriptionEditorDlg::reject()
         QDialog::reject();
         return;
     }
-    const int answer = VeyMessageBox(QStringLiteral("Czy na pewno chcesz anulować?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION);
+    const int answer = VeyMessageBox(QStringLiteral("Czy na pewno chcesz anulować?"), Vey::MB_DISCARD_QUESTION);
     if (answer == Vey::IDYES || answer == 0)
         QDialog::reject();
 }

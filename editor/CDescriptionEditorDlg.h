@@ -160,6 +160,7 @@ private:
     void AddCommonPages();
     void OnTreeSelection(QTreeWidgetItem* item);
     void PostShowPage(int index);
+    void ButtonsLastInTabOrder();
     COpisSubDlg* Own(COpisSubDlg* page);
     int RunModal();
 

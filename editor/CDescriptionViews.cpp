@@ -119,7 +119,7 @@ COpisShowKartaForm::COpisShowKartaForm(QWidget* parent, CSQLConnection* connecti
     m_picture->setFixedSize(32, 32);
     m_add = new QPushButton(QStringLiteral("&Dodaj opis"), this);
     m_add->setObjectName(QStringLiteral("1319"));
-    m_remove = new QPushButton(QStringLiteral("&Usuń opis"), this);
+    m_remove = new QPushButton(QStringLiteral("Usuń opis"), this);
     m_remove->setObjectName(QStringLiteral("1321"));
     auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
     close->setObjectName(QStringLiteral("1337"));
@@ -417,7 +417,7 @@ COpisBankShowFrame::COpisBankShowFrame(CSQLConnection* bankConnection, int descr
     m_card->setObjectName(QStringLiteral("1550"));
     m_card->setReadOnly(true);
     m_card->setFont(CardFont());
-    auto* import = new QPushButton(QStringLiteral("&Importuj"), this);
+    auto* import = new QPushButton(QStringLiteral("I&mportuj"), this);
     import->setObjectName(QStringLiteral("1551"));
     auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
     close->setObjectName(QStringLiteral("2"));

@@ -32,15 +32,16 @@ void CTitleSubDlg::OnInitDialog()
         b->setAutoDefault(false);
         return b;
     };
+    // Made in the order they are shown, which Tab follows.
+    m_titleButton = button(QStringLiteral("Tytuł..."));
+    m_title = new CVEYEdit(this);
+    m_title->setMaxLength(300);
     m_indicator = new CVEYEdit(this);
     m_indicator->setObjectName(QStringLiteral("c1855"));
     m_indicator->SetType(15, true);
     m_indicator->SetAllowedChars(QStringLiteral("0123456789"));
     m_indicator->setMaxLength(1);
     m_indicator->setFixedWidth(30);
-    m_title = new CVEYEdit(this);
-    m_title->setMaxLength(300);
-    m_titleButton = button(QStringLiteral("Tytuł..."));
     m_additionLabel = new QLabel(QStringLiteral("Dod. do tytułu:"), this);
     m_addition = new CVEYEdit(this);
     m_addition->setMaxLength(300);

@@ -52,6 +52,8 @@ CFtpAccountDlg::CFtpAccountDlg(QWidget* parent) : QDialog(parent), m_settings(Ft
     layout->addWidget(buttons);
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
+    // The user field shows its whole hint in the window's font.
+    m_user->setMinimumWidth(m_user->fontMetrics().horizontalAdvance(m_user->placeholderText()) + 24);
 }
 
 FtpAccount CFtpAccountDlg::Account() const

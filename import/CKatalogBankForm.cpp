@@ -71,12 +71,12 @@ CKatalogBankForm::CKatalogBankForm(const QString& documentName, QWidget* parent,
     };
     // Right to left from "&Zamknij".
     m_close = button(QStringLiteral("&Zamknij"), &CKatalogBankForm::OnClose);
-    m_remove = button(QStringLiteral("&Usuń opis"), &CKatalogBankForm::OnDeleteDescription);
+    m_remove = button(QStringLiteral("Usuń opis"), &CKatalogBankForm::OnDeleteDescription);
     m_add = button(QStringLiteral("&Dodaj opis"), &CKatalogBankForm::OnAddDescription);
     m_addAll = button(QStringLiteral("Dodaj wszys&tkie"), &CKatalogBankForm::OnAddAll);
     m_removeAll = button(QStringLiteral("Usuń wsz&ystkie"), &CKatalogBankForm::OnDeleteAll);
     m_select = button(QStringLiteral("&Wybierz"), &CKatalogBankForm::OnSelectStatement);
-    m_describe = button(QStringLiteral("&Opis"), &CKatalogBankForm::OnShowDescription);
+    m_describe = button(QStringLiteral("Opis"), &CKatalogBankForm::OnShowDescription);
 
     m_doc.updateAllViews = [this](int hint) { OnUpdate(hint); };
     connect(m_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) { m_doc.SetIndex(index); });

@@ -246,6 +246,16 @@ void CZ39ResultForm::AddListItem(int index)
     auto* item = new QTreeWidgetItem(QStringList{converter.FirstName(), converter.Title(), converter.Publisher(), converter.Year()});
     item->setData(0, Qt::UserRole, index);
     m_list->insertTopLevelItem(index, item);
+    // The columns as wide as their texts once the records of this turn are in (the list scrolls
+    // sideways rather than cut a text).
+    if (!m_fitPending) {
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitPending = false;
+            for (int c = 0; c < m_list->columnCount(); ++c)
+                m_list->resizeColumnToContents(c);
+        });
+    }
 }
 
 void CZ39ResultForm::RemoveRecords(const std::vector<const CMarcRecordConverter*>& removed)

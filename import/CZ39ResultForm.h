@@ -107,6 +107,7 @@ private:
     bool m_mayClose = true;
     bool m_nationalFetched = false;
     bool m_shown = false;
+    bool m_fitPending = false;
     QStringList m_damaged; // places in the list (from 1) of the damaged records the running search fetched
     // The records of the running search whose reading is named (place – reading), and those no page reads
     // as text (their numbers among the server's records fetched), which are not listed.

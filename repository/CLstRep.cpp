@@ -55,7 +55,7 @@ CLstRep::CLstRep(QWidget* parent, CSQLConnection* repository, CSQLConnection* ma
     m_close = Button(this, QStringLiteral("&Zamknij"));
     m_new = Button(this, QStringLiteral("&Nowy"));
     m_data = Button(this, QStringLiteral("&Dane"));
-    m_sync = Button(this, QStringLiteral("&Synchronizuj"));
+    m_sync = Button(this, QStringLiteral("S&ynchronizuj"));
     connect(m_close, &QPushButton::clicked, this, &CLstRep::CloseWindow);
     connect(m_new, &QPushButton::clicked, this, &CLstRep::OnNowy);
     connect(m_data, &QPushButton::clicked, this, &CLstRep::OnDane);

@@ -345,7 +345,7 @@ void CRepositoryReaderDlg::OnCancel()
     CollectFields();
     if (m_reader.HasChanges() &&
         VeyMessageBox(QStringLiteral("Czy chcesz zrezygnować z edycji rekordu ?\n\r\n\rDane nie zostaną zapisane."),
-                      Vey::MB_YESNO | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON2,
+                      Vey::MB_DISCARD_QUESTION,
                       QStringLiteral("Dane zostały zmodyfikowane.")) != Vey::IDYES)
         return;
     QDialog::reject();

@@ -76,7 +76,7 @@ bool CPropPage::AskCancel()
 {
     return VeyMessageBox(QStringLiteral("Proszę pamiętać, że przerwanie pracy kreatora oznacza, że program nie zostanie "
                                         "podłączony do bazy! \r\nCzy przerwać pracę kreatora?"),
-                         Vey::MB_OKCANCEL | Vey::MB_ICONEXCLAMATION, QStringLiteral("UWAGA!")) == Vey::IDOK;
+                         Vey::MB_OKCANCEL | Vey::MB_ICONEXCLAMATION | Vey::MB_DEFBUTTON2, QStringLiteral("UWAGA!")) == Vey::IDOK;
 }
 
 bool CPropPage::AskWarning(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "DatabaseTask.h"
 #include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 #include "ModeRunner.h"
 #include "ui/ProgramUi.h"
 #include "ui/VeyMessageBoxUi.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -91,6 +93,33 @@ int RunMode(int mode, QChar suffix)
     return result;
 }
 
+QString NoSwitchHelp()
+{
+    return QStringLiteral("Program konfiguracji uruchamia się z jednym przełącznikiem:\n"
+                          "reviver -SERVERVEY - kreator konfiguracji: serwer, bazy danych, login programu i źródła "
+                          "danych ODBC,\n"
+                          "reviver -RESTOREODBC - ponowny zapis źródeł danych ODBC.");
+}
+
+bool CanShowWindows()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int RunWithoutSwitch(bool window)
+{
+    const QString missing = QStringLiteral("Brak parametrów.");
+    WriteLog(QString(), missing);
+    const QString text = missing + QStringLiteral("\n\n") + NoSwitchHelp();
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (window)
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    return -1;
+}
+
 QString TakeScriptFolderSwitch(QStringList& words)
 {
     static const QLatin1String kSwitch("-SQLDIR=");
@@ -119,8 +148,15 @@ int ReviverMain(int argc, char** argv)
     QChar suffix;
     const int mode = ParseModeFromCommandLine(commandLine, &suffix);
     if (mode < 0) {
-        WriteLog(QString(), QStringLiteral("Brak parametrów."));
-        return -1;
+        // Started by hand without a switch: said in a window where one can be shown.
+        const bool window = CanShowWindows();
+        std::unique_ptr<QApplication> app;
+        if (window) {
+            app = std::make_unique<QApplication>(argc, argv);
+            InstallWidgetMessageBoxes();
+            ProgramUi::Prepare();
+        }
+        return RunWithoutSwitch(window);
     }
     // Only the wizard and the login dialog of mode 10 need windows; the other modes run without a display.
     std::unique_ptr<QCoreApplication> app;

@@ -26,6 +26,17 @@ QString ModeAppName(int mode);
 // object exists already. -1 for no mode, with "Brak parametrów." in the current folder's log.
 int RunMode(int mode, QChar suffix);
 
+// What a start without a switch says after "Brak parametrów.": the switches a user starts the program with.
+QString NoSwitchHelp();
+
+// Whether this process can show windows: a display to show them on, and not Qt's offscreen or minimal
+// platform (a scheduler's or a test's run, where nobody sees them).
+bool CanShowWindows();
+
+// A start without a switch: "Brak parametrów." in the current folder's log, how to start the program on
+// standard error and, with window, in a message box as well. -1, as for any start without a mode.
+int RunWithoutSwitch(bool window);
+
 // Takes every "-SQLDIR=<folder>" word (any letter case) out of the command line's words and returns the
 // folder of the last one: the base scripts are read from there instead of the folder beside the program.
 QString TakeScriptFolderSwitch(QStringList& words);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those that are missing.
+# Installs the Debian packages the project needs, only those that are missing (see below for upgrades).
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
@@ -24,30 +24,34 @@ for p in "${want[@]}"; do
 done
 
 # The packages that read data from outside or guard the link are brought to the distribution's security
-# releases, whether they were installed now or before, as an administrator would: the database server and
-# its client programs (the restore reads archives made elsewhere, and refuses a pg_restore older than the
-# release that mends its known faults), OpenSSL, libxml2 and libxslt, libcurl, YAZ and libzip. The test
-# runs (--tests) leave the packages of a working machine alone and only install what is missing, unless the
+# releases, as an administrator would, when this run installs packages (the database server and its client
+# programs, OpenSSL, libxml2 and libxslt, libcurl, YAZ and libzip; the restore reads archives made elsewhere),
+# and whenever the installed database client is older than the release whose pg_restore the restore
+# accepts. Otherwise a machine that has every package is left as it is: no package list is fetched and
+# nothing is upgraded, so a start of the program never upgrades, and so restarts, the machine's database
+# server under the other workstations. The test runs (--tests) only install what is missing, unless the
 # database client is older than that release.
 SECURITY_PKGS=(postgresql-15 postgresql-client-15 libpq5 openssl libssl3 libxml2 libxslt1.1 libcurl4 libyaz5 libzip4)
+CLIENT_RELEASE=15.20
 
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-upgrade=1
-if [[ "${1:-}" == "--tests" ]]; then
-  upgrade=0
-  # The restore refuses a pg_restore older than the mended release, so even a test run brings an older
-  # client to it.
-  client=$(dpkg-query -W -f='${Version}' postgresql-client-15 2>/dev/null || true)
-  if [[ -n "$client" ]] && dpkg --compare-versions "$client" lt 15.20; then upgrade=1; fi
+upgrade=0
+if ((${#missing[@]} > 0)) && [[ "${1:-}" != "--tests" ]]; then upgrade=1; fi
+client=$(dpkg-query -W -f='${Version}' postgresql-client-15 2>/dev/null || true)
+if [[ -n "$client" ]] && dpkg --compare-versions "$client" lt "$CLIENT_RELEASE"; then
+  echo "install-deps: postgresql-client-15 $client is older than $CLIENT_RELEASE"
+  upgrade=1
 fi
 
+if ((${#missing[@]} > 0 || upgrade)); then
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+fi
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all packages present"
 else
   echo "install-deps: installing ${missing[*]}"
-  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
   $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
@@ -59,6 +63,5 @@ if ((upgrade)); then
     fi
   done
   echo "install-deps: bringing ${installed[*]} to the security releases"
-  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
   $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --only-upgrade --no-install-recommends "${installed[@]}"
 fi

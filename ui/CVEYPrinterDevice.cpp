@@ -2,6 +2,7 @@
 // printout through the print dialog, and the preview window.
 
 #include "CVEYPrinter.h"
+#include "UiHelpers.h"
 
 #include "db/AppContext.h"
 #include "CVEYPrintPrev.h"
@@ -355,8 +356,7 @@ void CVEYPrinter::PrintPreview(QWidget* owner)
     m_owner = owner;
     m_printing = true;
     if (m_previewOpen && m_preview) {
-        m_preview->raise();
-        m_preview->activateWindow();
+        BringUpWindow(m_preview);
         m_preview->setFocus();
         return;
     }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QHeaderView>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -124,6 +126,42 @@ void WholeFileDates(QObject* watched, QEvent::Type type)
             details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
 }
 
+// The pictures and kinds of the file dialogs' files, told from their names alone. Qt's own provider tells
+// a file's kind from its first bytes when its name does not, and so opens and reads every file the dialog
+// or its name completion meets (also on the main thread, for a name typed into the file's field): a file
+// whose reading never ends (/proc/kmsg, a file of a hung network share) would stop the program for good.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return icon(info.isRoot() ? Drive : Folder);
+        const QIcon themed = QIcon::fromTheme(Kind(info).iconName());
+        return themed.isNull() ? icon(File) : themed;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir() || !info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType kind = Kind(info);
+        return kind.comment().isEmpty() ? kind.name() : kind.comment();
+    }
+
+private:
+    static QMimeType Kind(const QFileInfo& info) { return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension); }
+};
+
+void FileDialogReadsNoFile(QObject* watched, QEvent::Type type)
+{
+    static NameOnlyIconProvider provider;
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if ((type == QEvent::Polish || type == QEvent::Show) && dialog && dialog->iconProvider() != &provider)
+        dialog->setIconProvider(&provider);
+}
+
 // Esc that no control of a sub-window of the main window took (a button, a field, the window's own
 // frame had the focus) closes that sub-window, as its "Zamknij" does; the window's own checks on closing
 // still run. Controls that use Esc themselves (a list closing its search, an editor cancelling) take it
@@ -151,6 +189,7 @@ protected:
         PlainTextLabel(watched, event->type());
         WholeTitle(watched, event->type());
         WholeFileDates(watched, event->type());
+        FileDialogReadsNoFile(watched, event->type());
         return EscClosesSubWindow(watched, event);
     }
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -50,6 +51,22 @@ void CloseOwnWindow(QWidget* view)
             w->close();
             return;
         }
+}
+
+void BringUpWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    // A minimized window keeps its other states (maximized) beneath; only the minimized one goes.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    if (sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        window->activateWindow();
 }
 
 QRect GetMainClientRect(QRect* out)

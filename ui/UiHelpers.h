@@ -13,6 +13,11 @@ class QWidget;
 // window when it stands alone; never the main window around a sub-window.
 void CloseOwnWindow(QWidget* view);
 
+// Brings up a window that is open already as its command is given again: out of its minimized state (back
+// to its size, or filling the main window as it did before), shown, on top, and the window the work goes
+// on in: the main window's current sub-window, or the active window for a window of its own.
+void BringUpWindow(QWidget* window);
+
 // Opens a file, folder or address (http://, mailto:, www....) with the desktop's handler; failures are
 // ignored.
 bool OpenDocument(const QString& path);

@@ -9,6 +9,7 @@
 #include "ui/CVEYPrinter.h"
 #include "ui/CVEYStatusBar.h"
 #include "ui/CVEYToolBar.h"
+#include "ui/UiHelpers.h"
 #include "MainFrameServices.h"
 #include "db/VeyMessageBox.h"
 
@@ -467,7 +468,7 @@ QMdiSubWindow* CMainFrame::ActivateByCaption(const QString& prefix)
         if (child->windowTitle().startsWith(prefix))
             found = child;
     if (found)
-        m_mdi->setActiveSubWindow(found);
+        BringUpWindow(found);
     return found;
 }
 

@@ -1,5 +1,7 @@
 #include "CPdfViewWnd.h"
 
+#include "ui/UiHelpers.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -41,8 +43,7 @@ CPdfViewWnd* CPdfViewWnd::Show(const QString& path)
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* open = qobject_cast<CPdfViewWnd*>(w);
         if (open && open->FilePath() == absolute && open->isVisible()) {
-            open->raise();
-            open->activateWindow();
+            BringUpWindow(open);
             return open;
         }
     }

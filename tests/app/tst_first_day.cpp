@@ -24,6 +24,7 @@
 #include "collection/CRangeConfirmDlg.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "db/VeySecret.h"
 #include "editor/CCopiesSubDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
@@ -35,6 +36,7 @@
 #include "import/CInternetImportDlg.h"
 #include "tests/import/FtpTestServer.h"
 #include "tests/support/LayoutCheck.h"
+#include "tests/support/Mnemonics.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -231,9 +233,18 @@ class TestFirstDay : public QObject {
         return wrong;
     }
 
+    // What a window shows badly as it stands (LayoutCheck), and the letters Alt reaches in it that two of
+    // its controls share, or that one of its controls shares with the menu bar (given for a sub-window of
+    // the main window, where both answer; also the controls it hides for now, shown in its other states).
+    static QStringList Faults(QWidget* w, const QString& what, const QHash<QChar, QString>& menuBar = {})
+    {
+        return LayoutCheck::Faults(w, what) + Mnemonics::Clashes(what + ": letters", Mnemonics::WindowTexts(w)) +
+               Mnemonics::MenuBarClashes(what + ": letters", Mnemonics::WindowTexts(w, true), menuBar);
+    }
+
     // The window's faults on each page of its tabs but the one it opened on, each page as the librarian
     // turns to it; the window is left on the page it opened on.
-    static QStringList FaultsOfOtherPages(QWidget* w, const QString& what)
+    static QStringList FaultsOfOtherPages(QWidget* w, const QString& what, const QHash<QChar, QString>& menuBar = {})
     {
         QStringList faults;
         for (QTabBar* bar : w->findChildren<QTabBar*>()) {
@@ -249,7 +260,7 @@ class TestFirstDay : public QObject {
                 else
                     bar->setCurrentIndex(i);
                 QTest::qWait(20);
-                faults << LayoutCheck::Faults(w, what + " › " + bar->tabText(i));
+                faults << Faults(w, what + " › " + bar->tabText(i), menuBar);
             }
             if (bar->rect().contains(bar->tabRect(opened)))
                 QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(opened).center());
@@ -275,6 +286,28 @@ class TestFirstDay : public QObject {
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                       QString::number(at.x()), QString::number(at.y()),
                                                       QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // A key as the user presses it: on a desktop through the X server (xdotool, to the window that has the
+    // keyboard there), offscreen to the widget that has Qt's focus (or the given one).
+    static void UserKey(QWidget* w, Qt::Key key, const char* xName)
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(xName)});
+            return;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, key);
+    }
+    // Text typed as the user types it, likewise.
+    static void UserType(const QString& text)
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+            return;
+        }
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, text);
     }
 
     void ClickItsButton(QMdiSubWindow* sub, const QString& button, bool preview, TestMessageBoxes& boxes,
@@ -342,6 +375,18 @@ class TestFirstDay : public QObject {
         QTRY_COMPARE(Mdi()->subWindowList().size(), 0);
         // Gone for good, so that their documents count as closed.
         QTRY_VERIFY(std::all_of(open.cbegin(), open.cend(), [](const auto& w) { return w.isNull(); }));
+    }
+
+    // The main window with the keyboard and the window of the command alone in it, current.
+    void OpenAlone(int command, const QString& window, QPointer<QMdiSubWindow>& sub)
+    {
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        m_frame->OnCommand(command);
+        QTRY_VERIFY(Mdi()->activeSubWindow());
+        sub = Mdi()->activeSubWindow();
+        QCOMPARE(sub->windowTitle(), window);
     }
 
     QMdiSubWindow* OpenDescription(int id, int type, int bank)
@@ -525,29 +570,45 @@ private slots:
             QVERIFY2(found.contains(fault), qPrintable(fault + " not in:\n" + found));
     }
 
-    // The windows a new user opens, as the main window opens them, laid out whole: no text cut short,
-    // no control over another or reaching past its window, no empty strip along a window's bottom. The
-    // description editor with a heading, the free-text search with what it found, the About box and
-    // the report dialogs too.
+    // The windows a new user opens, as the main window opens them, laid out whole at each of the
+    // program's font sizes ("Ustawienia" › "Ekran": mała, średnia, duża): no text cut short, no control
+    // over another or reaching past its window, no empty strip along a window's bottom; and no letter
+    // that Alt reaches given twice in a window, or in a sub-window of the main window alike with the menu
+    // bar's. The description editor with a heading, the free-text search with what it found, the About
+    // box and the report dialogs too.
     void windowsLaidOut_data()
     {
         QTest::addColumn<int>("points");
+        QTest::addColumn<int>("programSize");
         // A desktop whose font is larger than the program's own: windows sized in it before they take the
         // program's font.
-        QTest::newRow("larger desktop font") << 14;
+        QTest::newRow("larger desktop font, program's font średnia") << 14 << 10;
         // One whose font is smaller: what is sized in it is too small for the program's font.
-        QTest::newRow("smaller desktop font") << 6;
+        QTest::newRow("smaller desktop font, program's font mała") << 6 << 8;
+        // The program's largest font, bold, over the usual desktop font.
+        QTest::newRow("usual desktop font, program's font duża") << 9 << 12;
     }
 
     void windowsLaidOut()
     {
         QFETCH(int, points);
+        QFETCH(int, programSize);
         TestMessageBoxes boxes;
         const QFont desktop = QApplication::font();
         QFont other = desktop;
         other.setPointSize(points);
         QApplication::setFont(other);
-        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        CProgramSettings* settings = VeyApp().m_settings;
+        QVERIFY(settings);
+        const int usualSize = settings->m_nFontSize;
+        settings->m_nFontSize = programSize;
+        settings->CreateAppFont();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(desktop);
+            settings->m_nFontSize = usualSize;
+            settings->CreateAppFont();
+        });
+        const QHash<QChar, QString> menuBar = Mnemonics::MenuBarLetters(m_frame->menuBar());
         QStringList faults;
         const QString heading = QStringLiteral("Żeromski, Stefan");
         bool editorSeen = false, searched = false;
@@ -555,7 +616,7 @@ private slots:
         QStringList checked;
         QList<QPointer<QWidget>> ranged;
         modals.onModal = [&](QWidget* w) {
-            faults << LayoutCheck::Faults(w, w->windowTitle());
+            faults << Faults(w, w->windowTitle());
             Keep(w->grab().toImage(), "laid out " + w->windowTitle());
             checked << w->metaObject()->className();
             if (auto* search = qobject_cast<CFreeTextSearchDlg*>(w); search && !searched) {
@@ -577,7 +638,7 @@ private slots:
                         if (b->text() == "Nowe")
                             b->click(); // the heading's own dialog, answered above
                     QTest::qWait(50);
-                    faults << LayoutCheck::Faults(editor, editor->windowTitle() + " with a heading");
+                    faults << Faults(editor, editor->windowTitle() + " with a heading");
                     bool listed = false;
                     for (auto* list : editor->m_titlePage->findChildren<QTableWidget*>())
                         listed |= !list->findItems(heading, Qt::MatchExactly).isEmpty();
@@ -619,10 +680,20 @@ private slots:
             m_frame->OnCommand(command);
             QTest::qWait(100);
             if (QMdiSubWindow* sub = Mdi()->activeSubWindow()) {
-                faults << LayoutCheck::Faults(sub->widget(), sub->windowTitle());
-                faults << FaultsOfOtherPages(sub->widget(), sub->windowTitle());
+                faults << Faults(sub->widget(), sub->windowTitle(), menuBar);
+                faults << FaultsOfOtherPages(sub->widget(), sub->windowTitle(), menuBar);
                 Keep(sub->grab().toImage(), "laid out " + sub->windowTitle());
             }
+            CloseAllWindows();
+        }
+        // A description's views (the card of a book and of a bank description): their letters.
+        for (const auto& [id, bank] : {std::pair{m_book, 0}, std::pair{m_bankDescription, 1}}) {
+            if (QMdiSubWindow* sub = OpenDescription(id, 11, bank))
+                faults << Mnemonics::Clashes(sub->windowTitle() + ": letters", Mnemonics::WindowTexts(sub->widget())) +
+                              Mnemonics::MenuBarClashes(sub->windowTitle() + ": letters",
+                                                        Mnemonics::WindowTexts(sub->widget(), true), menuBar);
+            else
+                faults << QStringLiteral("the view of description %1 did not open").arg(id);
             CloseAllWindows();
         }
         // The lending desk's dialogs: a new reader, the loan card; and the FTP account of the import.
@@ -889,13 +960,10 @@ private slots:
         QFETCH(bool, maximized);
         QFETCH(bool, preview);
         TestMessageBoxes boxes;
-        CloseAllWindows();
-        m_frame->activateWindow();
-        QTRY_VERIFY(m_frame->isActiveWindow());
-        m_frame->OnCommand(command);
-        QTRY_VERIFY(Mdi()->activeSubWindow());
-        QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
-        QCOMPARE(sub->windowTitle(), window);
+        QPointer<QMdiSubWindow> sub;
+        OpenAlone(command, window, sub);
+        if (QTest::currentTestFailed())
+            return;
         if (maximized)
             sub->showMaximized();
         QTest::qWait(50);
@@ -919,6 +987,131 @@ private slots:
         QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY(!sub);
+        CloseAllWindows();
+    }
+
+    // F6 › OK by the keyboard: the new description opens with the keyboard in its first field, "Tytuł",
+    // so a title typed at once goes there; Tab then goes through the page's fields as they are shown, on
+    // to "Zapisz", "Zamknij" and the page list, and back to "Tytuł".
+    void newDescriptionTakesTheKeyboard()
+    {
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        QString focusAtStart, title, page;
+        QStringList order;
+        QList<QWidget*> expected;
+        bool seen = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (qobject_cast<CDocTypeChoiceDlg*>(w)) {
+                UserKey(w, Qt::Key_Return, "Return"); // OK: a book of one volume
+                return;
+            }
+            auto* editor = qobject_cast<CDescriptionEditorDlg*>(w);
+            if (!editor || seen)
+                return;
+            seen = true;
+            QTRY_VERIFY(editor->isActiveWindow());
+            QWidget* focus = QApplication::focusWidget();
+            focusAtStart = focus == editor->m_titlePage->m_title ? "Tytuł"
+                           : focus                               ? focus->metaObject()->className()
+                                                                 : "none";
+            UserType("Pan Tadeusz");
+            QTest::qWait(100);
+            title = editor->m_titlePage->m_title->text();
+            page = editor->PageEntry(editor->CurrentIndex()).caption;
+            // The page's fields in the order Tab goes through them, once round.
+            QWidget* first = QApplication::focusWidget();
+            for (int i = 0; i < 60 && first; ++i) {
+                UserKey(editor, Qt::Key_Tab, "Tab");
+                QTest::qWait(QGuiApplication::platformName() == QLatin1String("xcb") ? 60 : 0);
+                QWidget* now = QApplication::focusWidget();
+                if (!now || now == first)
+                    break;
+                order << (now == editor->m_save ? "Zapisz" : now == editor->m_close ? "Zamknij" : now == editor->m_tree ? "lista" : "pole");
+            }
+            static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+        };
+        UserKey(m_frame, Qt::Key_F6, "F6");
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 10000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(focusAtStart, QString("Tytuł"));
+        QCOMPARE(title, QString("Pan Tadeusz"));
+        QCOMPARE(page, QString("Strefa tytułu i ozn. odp."));
+        // The page's fields after "Tytuł", then the buttons and the list, then the page's fields before
+        // "Tytuł" (the fields' own order: tst_editor_tree).
+        const qsizetype save = order.indexOf("Zapisz");
+        QVERIFY2(save > 0 && order.mid(save, 3) == QStringList({"Zapisz", "Zamknij", "lista"}), qPrintable(order.join(", ")));
+        QCOMPARE(order.count("pole"), order.size() - 3);
+        CloseAllWindows();
+    }
+
+    // A window of daily work put down (minimized) in the main window comes up again, as the current
+    // window with the keyboard, when its command is given again (F2, F3, F7, a menu entry), also after
+    // another window was opened meanwhile.
+    void minimizedWindowComesBackOnItsCommand_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("fills"); // the window was put down while it filled the main window
+        QTest::addColumn<bool>("otherFills"); // the window opened meanwhile fills the main window
+        // How the lending desk shows it: at its own size (0) or filling the main window (1); in a main window
+        // that another window fills, it fills it too. (-1: the window's own business; a window put down
+        // while filling the main window comes back at its own size, as its title bar's button brings it.)
+        QTest::addColumn<int>("shown");
+        const auto rows = [](const char* name, int command, int key, const char* keyName, const char* window, int shown) {
+            for (const auto& [fills, otherFills] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}})
+                QTest::addRow("%s%s%s", name, fills ? ", put down filling the main window" : "",
+                              otherFills ? ", another one filling it" : "")
+                    << command << key << QString::fromLatin1(keyName) << QString::fromUtf8(window) << fills << otherFills
+                    << shown;
+        };
+        rows("readers list, F2", CMD_READERS_LIST, Qt::Key_F2, "F2", "Lista czytelników", 0);
+        rows("catalogue, F3", CMD_CATALOGUE, Qt::Key_F3, "F3", "Katalog", -1);
+        rows("inventory books, F7", CMD_INVENTORY_BOOKS, Qt::Key_F7, "F7", "Księgi inwentarzowe - egzemplarze", -1);
+        rows("loans report, its menu entry", CMD_LOANS_REPORT, 0, "", "Raport wypożyczeń", 1);
+    }
+    void minimizedWindowComesBackOnItsCommand()
+    {
+        QFETCH(int, command);
+        QFETCH(int, key);
+        QFETCH(QString, keyName);
+        QFETCH(QString, window);
+        QFETCH(bool, fills);
+        QFETCH(bool, otherFills);
+        QFETCH(int, shown);
+        TestMessageBoxes boxes;
+        QPointer<QMdiSubWindow> sub;
+        OpenAlone(command, window, sub);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(200); // a window that fills the main window does so once shown
+        if (fills)
+            sub->showMaximized();
+        sub->showMinimized();
+        QTRY_VERIFY(sub->isMinimized());
+        m_frame->OnCommand(CMD_SERIES);
+        QTRY_VERIFY(Mdi()->activeSubWindow() && Mdi()->activeSubWindow() != sub);
+        if (otherFills)
+            Mdi()->activeSubWindow()->showMaximized();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        if (key)
+            UserKey(m_frame, Qt::Key(key), keyName.toLatin1().constData());
+        else
+            m_frame->OnCommand(command);
+        QTRY_VERIFY(sub && !sub->isMinimized());
+        if (shown >= 0)
+            QCOMPARE(sub->isMaximized(), otherFills || shown == 1);
+        QTRY_COMPARE(Mdi()->activeSubWindow(), sub.data());
+        QVERIFY(sub->isVisible() && sub->widget()->isVisible());
+        QTRY_VERIFY(m_frame->windowTitle().contains(window));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
         CloseAllWindows();
     }
 
@@ -1440,7 +1633,8 @@ int main(int argc, char** argv)
     TestFirstDay test;
     QStringList arguments = app.arguments();
     if (arguments.size() == 1)
-        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleInEveryWindowState")
+        arguments << QStringLiteral("newDescriptionTakesTheKeyboard") << QStringLiteral("minimizedWindowComesBackOnItsCommand")
+                  << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleInEveryWindowState")
                   << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview");

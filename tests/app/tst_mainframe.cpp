@@ -14,6 +14,7 @@
 #include "app/startup/IStartupServices.h"
 #include "app/frame/MainFrameServices.h"
 #include "app/notices/NoticeThreads.h"
+#include "tests/support/Mnemonics.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/ProgramUi.h"
 #include "ui/UiHelpers.h"
@@ -361,41 +362,36 @@ private slots:
         QCOMPARE(frame->windowTitle(), QString("VEY Lumetra 2023 (16.00.0008) - Katalog"));
     }
 
-    // Within one menu no two entries share their underlined letter: Alt and the letter reach one entry,
-    // never the first of two. The administrator's entries are shown too.
+    // Within one menu, and on the menu bar, no two entries share their underlined letter: Alt and the
+    // letter reach one entry, never the first of two. The administrator's entries are shown too. (The
+    // windows' own letters against the menu bar's: tst_app_first_day, windowsLaidOut.)
     void menuLettersUnique()
     {
         CMainFrame* frame = start(Run{true});
         QVERIFY(frame);
         QStringList clashes;
         std::function<void(QMenu*, const QString&)> check = [&](QMenu* menu, const QString& path) {
-            QHash<QChar, QString> taken;
+            QStringList texts;
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator() || !a->isVisible())
                     continue;
-                const QString text = a->text();
-                for (int i = 0; i + 1 < text.size(); ++i) {
-                    if (text.at(i) != QLatin1Char('&'))
-                        continue;
-                    if (text.at(i + 1) == QLatin1Char('&')) {
-                        ++i;
-                        continue;
-                    }
-                    const QChar letter = text.at(i + 1).toLower();
-                    if (taken.contains(letter))
-                        clashes << QStringLiteral("%1: \"%2\" and \"%3\"").arg(path, taken.value(letter), text);
-                    else
-                        taken.insert(letter, text);
-                    break;
-                }
+                texts << a->text();
                 if (a->menu())
-                    check(a->menu(), path + QStringLiteral(" > ") + text);
+                    check(a->menu(), path + QStringLiteral(" > ") + a->text());
             }
+            clashes << Mnemonics::Clashes(path, texts);
         };
-        for (QAction* top : frame->menuBar()->actions())
+        QStringList bar;
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (!top->isVisible())
+                continue;
+            bar << top->text();
             if (top->menu())
                 check(top->menu(), top->text());
+        }
+        clashes << Mnemonics::Clashes(QStringLiteral("menu bar"), bar);
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+        QCOMPARE(Mnemonics::MenuBarLetters(frame->menuBar()).size(), bar.size());
         QCOMPARE(MenuPath(frame, CMD_IMPORT_INTERNET), QString("&Inne > &Import > Import danych z i&nternetu..."));
     }
 

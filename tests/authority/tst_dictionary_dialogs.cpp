@@ -12,6 +12,8 @@
 #include "ui/CVEYGrid.h"
 #include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/ProgramFont.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
@@ -284,6 +286,32 @@ private slots:
         QTest::keyClick(dlg.m_grid, Qt::Key_Return);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.m_strText, first);
+    }
+
+    // The dialog laid out whole at each of the program's font sizes: the responsibility dictionary's
+    // "Separator:" frame with its check box stands beside the buttons, under the list's search field.
+    void laidOutAtEachFontSize_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        for (int size : {8, 10, 12}) {
+            QTest::addRow("responsibility, %d", size) << 3 << size;
+            QTest::addRow("places, %d", size) << 2 << size;
+        }
+    }
+    void laidOutAtEachFontSize()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        const ProgramFont font(size);
+        QVERIFY(m_db->exec("INSERT INTO SLOWN_OZNODP (SLOZNODP_TEXT) VALUES ('red. Jan Nowak');"
+                           "INSERT INTO SLOWN_MSCWYD (SLMSCWYD_TEXT) VALUES ('Kraków');"));
+        CDictionaryDlg dlg(nullptr, Conn());
+        dlg.m_nKind = kind;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.findChild<QCheckBox*>(QStringLiteral("1835"))->isVisible(), kind == 3);
+        QCOMPARE(LayoutCheck::Faults(&dlg, dlg.windowTitle()), QStringList());
     }
 
     void withdrawals()

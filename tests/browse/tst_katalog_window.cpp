@@ -218,8 +218,8 @@ private slots:
         QVERIFY(GoTo(g, 0, "Faraon"));
         form->EnterHeading();
         QVERIFY(!form->Button("&Dodaj opis")->isEnabled());
-        QVERIFY(!form->Button("&Usuń opis")->isEnabled());
-        QVERIFY(!form->Button("D&odaj wszystkie")->isEnabled());
+        QVERIFY(!form->Button("Usuń opis")->isEnabled());
+        QVERIFY(!form->Button("Dodaj wszys&tkie")->isEnabled());
 
         const int id = m_db->scalar("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Lektury') RETURNING ZST_ID").toInt();
         m_library.SetRecord(id, "Lektury", QString(), 0);
@@ -228,14 +228,14 @@ private slots:
         connect(&StatementRefresh::Instance(), &StatementRefresh::refreshStatements, this, [&refreshed] { ++refreshed; });
         emit StatementRefresh::Instance().refreshCatalogue(id, -1);
         QVERIFY(form->Button("&Dodaj opis")->isEnabled());
-        QVERIFY(!form->Button("&Usuń opis")->isEnabled());
-        QVERIFY(form->Button("D&odaj wszystkie")->isEnabled());
+        QVERIFY(!form->Button("Usuń opis")->isEnabled());
+        QVERIFY(form->Button("Dodaj wszys&tkie")->isEnabled());
         QVERIFY(!form->Button("Usuń wsz&ystkie")->isEnabled());
 
         form->Button("&Dodaj opis")->click();
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = 2").arg(id)), "1");
         QVERIFY(!form->Button("&Dodaj opis")->isEnabled());
-        QVERIFY(form->Button("&Usuń opis")->isEnabled());
+        QVERIFY(form->Button("Usuń opis")->isEnabled());
         QVERIFY(form->Button("Usuń wsz&ystkie")->isEnabled());
         QVERIFY(refreshed >= 1);
 
@@ -249,7 +249,7 @@ private slots:
         form->EnterHeading();
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
-        form->Button("D&odaj wszystkie")->click();
+        form->Button("Dodaj wszys&tkie")->click();
         QVERIFY(boxes.texts().first().startsWith("Ilość opisów do dodania: 1.\nAktualne zestawienie: 'Lektury'"));
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(id)), "2");
         boxes.clear();
@@ -270,7 +270,7 @@ private slots:
         m_library.SelectRecord();
         QVERIFY(m_db->exec("ALTER FUNCTION vey_zestawienie_add_all_check RENAME TO add_all_check_gone"));
         emit StatementRefresh::Instance().refreshCatalogue(id, -1);
-        QVERIFY(!form->Button("D&odaj wszystkie")->isEnabled());
+        QVERIFY(!form->Button("Dodaj wszys&tkie")->isEnabled());
         TestMessageBoxes boxes;
         form->OnAddAll();
         QCOMPARE(boxes.count(), 1);

@@ -369,7 +369,7 @@ private slots:
         CZestawienieBankForm form(nullptr, Bank());
         form.show();
         CVEYGrid* g = form.Grid();
-        QVERIFY(form.Button("&Przejmij")->isHidden());
+        QVERIFY(form.Button("P&rzejmij")->isHidden());
         // The special statements cannot be selected, modified or deleted.
         QVERIFY(GoTo(g, 0, "Usunięte opisy"));
         QVERIFY(!form.Button("&Wybierz")->isEnabled());
@@ -377,7 +377,7 @@ private slots:
         form.OnDelete();
         QCOMPARE(boxes.texts(), (QStringList{"Nie można wybrać zestawienia specjalnego znaczenia!",
                                              "Nie można usunąć zestawienia specjalnego znaczenia!"}));
-        // "&Usuń opis" in "Usunięte opisy" deletes the description from the bank.
+        // "Usuń opis" in "Usunięte opisy" deletes the description from the bank.
         form.OnEnter();
         QCOMPARE(g->GetRowCount(), 1);
         boxes.clear();
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(GoTo(g, 0, "Bankowe"));
         form.OnEnter();
         QCOMPARE(g->GetRowCount(), 1);
-        QVERIFY(form.Button("&Przejmij")->isEnabled());
+        QVERIFY(form.Button("P&rzejmij")->isEnabled());
         boxes.clear();
         boxes.queueAnswer(Vey::IDYES);
         form.OnTakeOver();

@@ -185,6 +185,34 @@ private slots:
                  QStringLiteral("N|"));
     }
 
+    // Enter in a field of "Dane" is the dialog's OK: a new reader typed in and Enter pressed is saved; a
+    // dialog that only shows a reader closes on Enter.
+    void enterIsTheDialogsOk()
+    {
+        TestMessageBoxes boxes;
+        CReaderDlg dlg;
+        dlg.m_readerId = 0;
+        QVERIFY(dlg.OnInitDialog());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClicks(dlg.m_dataPage->m_nazw, "Wrona");
+        QTest::keyClicks(dlg.m_dataPage->m_imie, "Anna");
+        QTest::keyClicks(dlg.m_dataPage->m_klasa, "2A");
+        QTest::keyClick(dlg.m_dataPage->m_klasa, Qt::Key_Return);
+        QVERIFY2(dlg.m_saved, qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM uCZYTL WHERE NAZIM = 'Wrona Anna'"), QStringLiteral("1"));
+
+        CReaderDlg shown;
+        shown.m_readerId = dlg.GetReaderId();
+        shown.m_readOnly = true;
+        QVERIFY(shown.OnInitDialog());
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QTest::keyClick(&shown, Qt::Key_Return);
+        QVERIFY(!shown.isVisible());
+        QCOMPARE(shown.result(), int(QDialog::Rejected));
+    }
+
     void cardBinding()
     {
         TestMessageBoxes boxes;

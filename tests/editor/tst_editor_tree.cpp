@@ -12,7 +12,9 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTreeWidget>
 
 class TestEditorTree : public EditorTestCase {
@@ -125,6 +127,110 @@ private slots:
         }
         boxes.queueAnswer(Vey::IDYES);
         dlg.reject();
+    }
+
+    // The keyboard goes through a description as it is shown. A new description opens with it in its
+    // first page's first field. On every page of every document type, as the cataloguer turns to it, Tab
+    // goes from the page list into the page's fields, through them top to bottom and each row left to
+    // right, then to "Zapisz" and "Zamknij", and back to the list.
+    void tabGoesAsThePageIsShown_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("level");
+        for (const auto& [major, level] : std::initializer_list<std::pair<int, int>>{
+                 {1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}, {5, 1}, {5, 2}, {6, 0}, {6, 1},
+                 {6, 2}, {6, 3}, {6, 4}, {7, -1}, {8, 1}, {8, 2}})
+            QTest::addRow("%d/%d", major, level) << major << level;
+    }
+    void tabGoesAsThePageIsShown()
+    {
+        QFETCH(int, major);
+        QFETCH(int, level);
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(major, level);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QWidget* first = dlg.PageEntry(0).page->FocusWidget();
+        QVERIFY(first);
+        QCOMPARE(QApplication::focusWidget(), first);
+        const auto name = [&](QWidget* w) {
+            QString text = QString::fromLatin1(w->metaObject()->className()) + "#" + w->objectName();
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                text += " \"" + b->text() + "\"";
+            return text;
+        };
+        QStringList faults;
+        for (int i = 0; i < dlg.PageCount(); ++i) {
+            dlg.OnShowPageRequest(i);
+            QCoreApplication::processEvents();
+            COpisSubDlg* page = dlg.CurrentPage();
+            const QString where = dlg.PageEntry(i).caption + ": ";
+            dlg.m_tree->setFocus();
+            QList<QWidget*> round;
+            for (int n = 0; n < 100; ++n) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (!now || now == dlg.m_tree)
+                    break;
+                round << now;
+            }
+            QList<QWidget*> buttons;
+            for (QPushButton* b : {dlg.m_save, dlg.m_close})
+                if (b->isVisible())
+                    buttons << b;
+            if (round.size() < buttons.size() || round.mid(round.size() - buttons.size()) != buttons) {
+                QStringList names;
+                for (QWidget* w : round)
+                    names << name(w);
+                faults << where + "the round ends with " + names.join(", ");
+                continue;
+            }
+            round.resize(round.size() - buttons.size());
+            // Each field after the one before: on a lower row, or on the same row further right. A row is
+            // the height of the field begun on it.
+            for (int k = 1; k < round.size(); ++k) {
+                QWidget* a = round.at(k - 1);
+                QWidget* b = round.at(k);
+                if (!page->isAncestorOf(b)) {
+                    faults << where + name(b) + " is not on the page";
+                    continue;
+                }
+                const QRect ra(a->mapTo(page, QPoint(0, 0)), a->size());
+                const QRect rb(b->mapTo(page, QPoint(0, 0)), b->size());
+                const bool sameRow = rb.top() < ra.top() + ra.height() / 2 && ra.top() < rb.top() + rb.height() / 2;
+                if (sameRow ? rb.left() <= ra.left() : rb.top() < ra.top())
+                    faults << where + name(b) + " after " + name(a);
+            }
+        }
+        for (const QString& f : std::as_const(faults))
+            qWarning().noquote() << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.reject();
+    }
+
+    // Esc in a description with typed work asks "Czy na pewno chcesz anulować?" with "Nie" as its default,
+    // so Esc and then Enter keep the editor and what was typed.
+    void escThenEnterKeepsTheWork()
+    {
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(1, 1);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClicks(QApplication::focusWidget(), "Pan Tadeusz");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz anulować?"});
+        // Enter on the question: its default button.
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().first().flags), int(Vey::IDNO));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.m_titlePage->m_title->text(), QString("Pan Tadeusz"));
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.reject();
+        QVERIFY(!dlg.isVisible());
     }
 
     void keysOfThePages()

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(g->GetRowCount(), 2);
         QVERIFY(GoTo(g, 2, "Pan Tadeusz"));
         QVERIFY(form.Button("&Dodaj opis")->isEnabled());
-        QVERIFY(!form.Button("&Usuń opis")->isEnabled());
+        QVERIFY(!form.Button("Usuń opis")->isEnabled());
         QVERIFY(form.Button("Dodaj wszys&tkie")->isEnabled());
         QVERIFY(!form.Button("Usuń wsz&ystkie")->isEnabled());
 
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(m_bank->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(m_statement)),
                  QStringLiteral("1"));
         QVERIFY(!form.Button("&Dodaj opis")->isEnabled());
-        QVERIFY(form.Button("&Usuń opis")->isEnabled());
+        QVERIFY(form.Button("Usuń opis")->isEnabled());
         QVERIFY(form.Button("Usuń wsz&ystkie")->isEnabled());
         QCOMPARE(catalogue.size(), 1);
         QCOMPARE(catalogue.first().at(0).toInt(), m_statement);
@@ -214,7 +214,7 @@ private slots:
         boxes.clear();
         boxes.queueAnswer(Vey::IDYES);
         QVERIFY(GoTo(g, 2, "Pan Tadeusz"));
-        form.Button("&Usuń opis")->click();
+        form.Button("Usuń opis")->click();
         QCOMPARE(boxes.texts().value(0), QStringLiteral("Czy usunąć opis z banku i zestawień?"));
         QCOMPARE(Column(g, 2), QStringList{"Kolędy"});
         QCOMPARE(m_bank->scalar(QStringLiteral("SELECT OPIS_PRZEJ FROM OPIS WHERE OPIS_ID = %1").arg(m_tadeusz)), QStringLiteral("2"));
@@ -260,7 +260,7 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("question");
-        QTest::newRow("one") << "&Usuń opis" << "Czy usunąć opis z banku i zestawień?";
+        QTest::newRow("one") << "Usuń opis" << "Czy usunąć opis z banku i zestawień?";
         QTest::newRow("all listed") << "Usuń wsz&ystkie" << "Czy usunąć wszystkie widoczne opisy?";
     }
     void refusedDeletionIsReported()

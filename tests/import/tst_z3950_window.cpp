@@ -12,6 +12,9 @@
 #include "import/Z3950Query.h"
 #include "tests/support/CommitCut.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/LayoutCheck.h"
+#include "tests/support/ProgramFont.h"
+#include "ui/ProgramUi.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include "CodePageCases.h"
@@ -38,6 +41,9 @@ private slots:
     void isbn();
     void queries();
     void offeredServers();
+    void titleWholeAtEachFontSize_data();
+    void titleWholeAtEachFontSize();
+    void resultColumnsShowTheirTexts();
     void dialogAsksAboutABadIsbn();
     void noHits();
     void stopThenSaveExactlyThose();
@@ -70,6 +76,8 @@ private:
 
 void TestZ3950Window::initTestCase()
 {
+    // The window set-up the program's main makes (titles whole in their bars among it).
+    ProgramUi::Prepare();
     qRegisterMetaType<Z3950Search>();
     m_main = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
     m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
@@ -153,6 +161,39 @@ void TestZ3950Window::offeredServers()
     QCOMPARE(dlg.serverCombo()->currentText(), QStringLiteral("Biblioteka Narodowa"));
     QCOMPARE(dlg.criterionCombo()->itemText(2), QStringLiteral("Tytuł"));
     QVERIFY(dlg.removeBox()->isHidden());
+}
+
+// At each of the program's font sizes the query dialog shows its whole title in its title bar.
+void TestZ3950Window::titleWholeAtEachFontSize_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {8, 10, 12})
+        QTest::addRow("%d", size) << size;
+}
+
+void TestZ3950Window::titleWholeAtEachFontSize()
+{
+    QFETCH(int, size);
+    const ProgramFont font(size);
+    CZ3950SearchDlg dlg(&VeyApp().m_mainConnection, true);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QStringList faults = LayoutCheck::Faults(&dlg, dlg.windowTitle());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The results' list shows each author, title, publisher and year whole in its column (it scrolls
+// sideways rather than cut them).
+void TestZ3950Window::resultColumnsShowTheirTexts()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.resize(1000, 600);
+    QVERIFY(Fetch(form, 8));
+    QTest::qWait(50);
+    QVERIFY(!form.list()->topLevelItem(0)->text(1).isEmpty());
+    QCOMPARE(LayoutCheck::Faults(&form, QStringLiteral("wyniki"), LayoutCheck::CutTexts | LayoutCheck::Captions),
+             QStringList());
 }
 
 void TestZ3950Window::dialogAsksAboutABadIsbn()

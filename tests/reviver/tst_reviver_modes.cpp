@@ -192,6 +192,8 @@ private slots:
             QCOMPARE(QString(got), suffix);
     }
 
+    // Started by hand without a switch: -1 with only "Brak parametrów." in the log, and the user is told
+    // how to start it (on standard error; in a window where windows can be shown, never offscreen).
     void noSwitch()
     {
         Run run;
@@ -199,6 +201,49 @@ private slots:
         QCOMPARE(LogLines(ReadFile(run.dir.path() + QStringLiteral("/_reviver.log.log"))),
                  QStringList{QStringLiteral("Brak parametrów.")});
         QVERIFY(run.mainLog().isEmpty());
+        QVERIFY2(run.output.contains(QStringLiteral("Brak parametrów.")) && run.output.contains(QStringLiteral("reviver -SERVERVEY")),
+                 qPrintable(run.output));
+
+        TestMessageBoxes boxes;
+        QCOMPARE(RunWithoutSwitch(true), -1);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Brak parametrów.")) &&
+                     boxes.texts().first().contains(QStringLiteral("reviver -SERVERVEY")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(NoSwitchHelp().contains(QStringLiteral("reviver -SERVERVEY")));
+        QCOMPARE(RunWithoutSwitch(false), -1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void windowsWhereShown_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("X display") << "" << ":0" << "" << true;
+        QTest::newRow("Wayland") << "" << "" << "wayland-0" << true;
+        QTest::newRow("xcb named") << "xcb" << ":1" << "" << true;
+        QTest::newRow("no display") << "" << "" << "" << false;
+        QTest::newRow("offscreen") << "offscreen" << ":0" << "" << false;
+        QTest::newRow("minimal") << "minimal:enable_fonts" << ":0" << "" << false;
+    }
+
+    void windowsWhereShown()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(bool, window);
+        const QByteArray kept[3] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+        const char* names[3] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+        const QString values[3] = {platform, display, wayland};
+        for (int i = 0; i < 3; ++i)
+            qputenv(names[i], values[i].toUtf8());
+        const bool got = CanShowWindows();
+        for (int i = 0; i < 3; ++i)
+            qputenv(names[i], kept[i]);
+        QCOMPARE(got, window);
     }
 
     void modesWithoutWork_data()

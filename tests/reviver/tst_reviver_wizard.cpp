@@ -609,6 +609,8 @@ private slots:
         QVERIFY(sheet.isVisible());
         QCOMPARE(boxes.shown().last().caption, QStringLiteral("UWAGA!"));
         QVERIFY(boxes.shown().last().text.startsWith(QStringLiteral("Proszę pamiętać, że przerwanie pracy kreatora")));
+        // What was typed stays unless the user says otherwise: Enter (or Esc then Enter) keeps the wizard.
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().last().flags), int(Vey::IDCANCEL));
 
         QTest::mouseClick(sheet.ButtonWidget(CPropShtMain::ButtonNext), Qt::LeftButton);
         const int closed = sheet.height();

@@ -30,6 +30,8 @@
 #include <QtTest>
 
 #include <clocale>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -194,6 +196,61 @@ private slots:
         QCOMPARE(lines.value(1), lang);
         // The dialog's column of dates as wide as the Polish dates.
         QCOMPARE(lines.value(2), QStringLiteral("whole"));
+    }
+
+    // A name typed into a file dialog's field opens no file on the way: the dialog and its completion
+    // tell the files' kinds by their names. (Told by their first bytes, a file whose reading never ends,
+    // /proc/kmsg, stopped the program for good as its path was typed.) Every file of the folder typed
+    // into and the file named, each without a name that tells its kind.
+    void fileDialogOpensNoFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("save, a file's path") << int(QFileDialog::AcceptSave) << "pliki/dane";
+        QTest::newRow("save, a folder's path") << int(QFileDialog::AcceptSave) << "pliki/";
+        QTest::newRow("open, a file's path") << int(QFileDialog::AcceptOpen) << "pliki/kmsg";
+        QTest::newRow("open, a name begun") << int(QFileDialog::AcceptOpen) << "pliki/d";
+    }
+
+    void fileDialogOpensNoFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pliki")));
+        const QString folder = dir.filePath(QStringLiteral("pliki"));
+        for (const char* name : {"dane", "kmsg", "dziennik"}) {
+            QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("zawartość bez rozszerzenia\n");
+        }
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+        // As the program's save and open dialogs are made.
+        QFileDialog dialog(nullptr, QString(), dir.path(), QStringLiteral("wszystkie pliki (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptMode(mode));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QTest::keyClicks(name, dir.filePath(typed));
+        // The completion's list of the folder, made by the dialog's own worker.
+        QTest::qWait(1000);
+
+        QStringList opened;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && !(e->mask & IN_ISDIR))
+                    opened << QString::fromLocal8Bit(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        opened.removeDuplicates();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QStringLiteral(", "))));
     }
 
     // A dialog of its own shows its whole title in a window manager's bar, which carries the window's
