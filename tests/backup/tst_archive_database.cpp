@@ -653,7 +653,9 @@ private slots:
 
     // A backup counts only when the program's own restore would take it: a library that got objects of its
     // own (an index, a schema, a comment) is not archived, and the report names them and what to do; the
-    // same library without them is.
+    // same library without them is. So is a library of the current version whose table is changed as a table
+    // of an older version may be (the restore holds a database that says it is current to the schema's own
+    // tables).
     void backupRefusedWhenRestoreWouldRefuse_data()
     {
         QTest::addColumn<QString>("sql");
@@ -662,6 +664,10 @@ private slots:
         QTest::newRow("index") << "CREATE INDEX ix_opis_rwyd ON opis (opis_rwyd)" << "DROP INDEX ix_opis_rwyd" << "INDEX public.ix_opis_rwyd";
         QTest::newRow("schema") << "CREATE SCHEMA zz_own" << "DROP SCHEMA zz_own" << "SCHEMA -.zz_own";
         QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy'" << "COMMENT ON TABLE opis IS NULL" << "COMMENT public.TABLE opis";
+        QTest::newRow("column without its NOT NULL") << "ALTER TABLE opacusr ALTER COLUMN proby DROP NOT NULL"
+                                                     << "ALTER TABLE opacusr ALTER COLUMN proby SET NOT NULL" << "TABLE public.opacusr";
+        QTest::newRow("column retyped") << "ALTER TABLE opacusr ALTER COLUMN proby TYPE bigint"
+                                        << "ALTER TABLE opacusr ALTER COLUMN proby TYPE integer" << "TABLE public.opacusr";
     }
 
     void backupRefusedWhenRestoreWouldRefuse()
