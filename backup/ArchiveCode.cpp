@@ -243,6 +243,12 @@ Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::E
         for (const ArchiveToc::Entry& ref : reference)
             if (!NeverRestored(ref) && !ConsistencyCheck(ref) && !held.contains(KeyOf(ref)))
                 out.missing << ArchiveToc::Named(ref);
+    // The settings, whatever the version: without one pg_restore runs every statement under a default of
+    // its own instead (a backslash in a string taken as an escape, no search path but each entry's schema
+    // before the catalogue's, SQL_ASCII), not as the reference's statements were written.
+    for (const ArchiveToc::Entry& ref : reference)
+        if (IsSetting(ref) && !held.contains(KeyOf(ref)))
+            out.missing << ArchiveToc::Named(ref);
     out.missing.removeDuplicates();
     out.missing.sort();
     return out;

@@ -36,6 +36,7 @@ struct Checked {
 // An archive whose tables are all the reference's own, as the reference defines them (one of the program's
 // current version), must hold every entry of the reference but the database's own and the rights (its
 // indexes, keys, constraints and triggers above all); an older version's lacks what later versions added.
+// Every archive, of any version, holds the reference's settings.
 Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::Entry>& reference);
 
 // The tables and sequences whose definitions differ between two dumps' tables of contents, either way

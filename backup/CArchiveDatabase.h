@@ -106,8 +106,10 @@ public:
     // The restore's own check of a dump, made before anything of it would be written (its table of contents
     // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built
     // by the run's login as the restore builds it): 0 the restore would take it, 1 it would refuse it
-    // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why).
-    int RestoreWouldTake(const QString& backupPath);
+    // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why). version: the
+    // schema version the dumped library says it is of (PARAM 11), -1 not known; one of the current version
+    // must hold the schema's own tables and sequences, as the restore holds the restored database to them.
+    int RestoreWouldTake(const QString& backupPath, int version = -1);
     // The program's schema the restore compares archives with is made again at the next check (it is kept
     // for each server for as long as the program runs).
     static void ForgetReferences();
@@ -190,6 +192,7 @@ private:
     bool SetRunRole(CSQLConnection& connection);
     std::unique_ptr<CRunLogin> m_runLogin;
     QString m_actAs; // the role the run acts as, empty: the login's own
+    int m_dumpedVersion = -1; // the schema version of the library the last backup dumped (PARAM 11), -1 not known
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
     // The database with the login the run connected with (m_loginUser), as itself.

@@ -333,12 +333,20 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         // What keeps the dump from being made is told once the check is over: a database found damaged is
         // refused as such, whatever else stands in the way.
         std::function<int()> refusal;
+        // The version the library says it is of: an unattended run archives only the program's own, and the
+        // restore's check of the dump goes by it.
+        m_dumpedVersion = -1;
+        const QString versionSql = QStringLiteral("SELECT par_int FROM param WHERE par_id = 11");
+        LogSql(versionSql);
+        int version = 0;
+        bool noRow = false;
+        QString versionError;
+        const bool versionRead = Sql::ScalarInt(&connection, versionSql, version, &noRow, &versionError) && !noRow;
+        if (versionRead)
+            m_dumpedVersion = version;
         if (unattended) {
-            const QString versionSql = QStringLiteral("SELECT par_int FROM param WHERE par_id = 11");
-            LogSql(versionSql);
-            int version = 0;
-            bool noRow = false;
-            if (!Sql::ScalarInt(&connection, versionSql, version, &noRow, &m_sqlError) || noRow) {
+            if (!versionRead) {
+                m_sqlError = versionError;
                 refusal = [this, unattended] {
                     Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-104), QString::number(1)), unattended);
                     return -104;
@@ -599,7 +607,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     //     logins or databases, as the restore's administrator does) is told in the report and the log.
     if (m_cancel && m_cancel->load())
         return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
-    const int restorable = RestoreWouldTake(BackupPath());
+    const int restorable = RestoreWouldTake(BackupPath(), m_dumpedVersion);
     if (restorable > 0) {
         QFile::remove(BackupPath());
         return fail(1, QuickRestoreRefused,

@@ -58,6 +58,12 @@ SchemaReferenceCache& SchemaReferences()
     return cache;
 }
 
+// The refusal of an archive that brings objects the program's database does not have (named each).
+QString ForeignObjectsText(const QStringList& named)
+{
+    return QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named.join(QLatin1Char('\n'));
+}
+
 // What pg_restore writes when it is asked to end (SIGTERM) while it works in a database.
 bool EndedByTermination(const QString& errors)
 {
@@ -639,7 +645,7 @@ bool CArchiveDatabase::ReadArchiveContents(const QString& backupPath, QList<Arch
 QString CArchiveDatabase::Refusal(const ArchiveCode::Checked& checked, const QSet<int>& listed)
 {
     if (!checked.refused.isEmpty())
-        return QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n'));
+        return ForeignObjectsText(checked.refused);
     if (!checked.missing.isEmpty())
         return QStringLiteral("W archiwum brakuje obiektów bazy programu:\n") + checked.missing.join(QLatin1Char('\n'));
     // pg_restore runs nothing of the archive but the entries named in its list: each must be one it lists.
@@ -682,7 +688,7 @@ bool CArchiveDatabase::CreateClosedDatabase(CSQLConnection& admin, const QString
     return true;
 }
 
-int CArchiveDatabase::RestoreWouldTake(const QString& backupPath)
+int CArchiveDatabase::RestoreWouldTake(const QString& backupPath, int version)
 {
     m_refused = false;
     QList<ArchiveToc::Entry> toc;
@@ -721,7 +727,12 @@ int CArchiveDatabase::RestoreWouldTake(const QString& backupPath)
         m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
     if (!made)
         return -1;
-    const QString why = Refusal(ArchiveCode::Check(toc, reference), listed);
+    QString why = Refusal(ArchiveCode::Check(toc, reference), listed);
+    // A table may look as an older version defines it, but a database that says it is of the current
+    // version is held to the schema's own tables once restored (ChangedDefinitions).
+    if (why.isEmpty() && version >= SchemaUpgrade::kCurrentVersion)
+        if (const QStringList changed = ArchiveCode::ChangedTables(toc, reference); !changed.isEmpty())
+            why = ForeignObjectsText(changed);
     if (why.isEmpty())
         return 0;
     m_sqlError = why;
@@ -1036,7 +1047,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 return -103;
             if (!foreign.isEmpty()) {
                 foreign.removeDuplicates();
-                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_sqlError = ForeignObjectsText(foreign);
                 m_refused = true;
                 m_log.WriteLine(m_sqlError);
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));

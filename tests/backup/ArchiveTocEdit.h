@@ -1,14 +1,16 @@
 #pragma once
 // A dump of pg_dump's custom format (archive version 1.14, as the server's pg_dump writes it) read into its
 // header, its table of contents and its data, so that a test can change, add or remove entries of the
-// table of contents and write the dump again: the data follows as it was, the offsets of its blocks moved
-// by what the table of contents grew or shrank.
+// table of contents and write the dump again (as 1.14, or as an earlier version without the access method
+// field): the data follows as it was, the offsets of its blocks moved by what the table of contents grew
+// or shrank.
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace ArchiveTocEdit {
@@ -24,6 +26,7 @@ struct Entry {
     QList<QByteArray> dependencies;
     int offsetFlag = 0; // 2: the data's offset is set
     qint64 offset = 0;
+    qsizetype offsetAt = 0; // where the flag lies in the bytes as loaded
 };
 
 class Archive {
@@ -37,6 +40,8 @@ public:
         m_at = 0;
         entries.clear();
         fields.clear();
+        blockFields.clear();
+        blockKinds.clear();
         // The magic, the version (1.14), the sizes of integers (4) and offsets (8), the format (custom).
         if (!m_bytes.startsWith("PGDMP") || m_bytes.size() < 11 || m_bytes.mid(5, 6) != QByteArray("\x01\x0e\x00\x04\x08\x01", 6))
             return false;
@@ -69,6 +74,7 @@ public:
             }
             if (m_at + 9 > m_bytes.size())
                 return false;
+            e.offsetAt = m_at;
             e.offsetFlag = static_cast<unsigned char>(m_bytes[m_at]);
             e.offset = 0;
             for (int b = 0; b < 8; ++b)
@@ -77,7 +83,44 @@ public:
             entries << e;
         }
         m_tocEnd = m_at;
-        return true;
+        // The data blocks, one after another as pg_dump writes them: a block's kind (a byte) and entry
+        // number, then its chunks (a length and as many bytes) up to a length 0; a block of large objects
+        // has an oid before each object's chunks, up to an oid 0.
+        const qsizetype tocFields = fields.size();
+        QList<qint64> offsets;
+        for (const Entry& e : entries)
+            if (e.offsetFlag == 2)
+                offsets << e.offset;
+        std::sort(offsets.begin(), offsets.end());
+        for (const qint64 offset : std::as_const(offsets)) {
+            if (offset != m_at || m_at >= m_bytes.size())
+                return false;
+            const bool largeObjects = m_bytes[m_at] == 3;
+            blockKinds << m_at++;
+            qint64 value = 0;
+            if (!Int(value))
+                return false;
+            for (;;) {
+                if (largeObjects) {
+                    if (!Int(value))
+                        return false;
+                    if (value == 0)
+                        break;
+                }
+                for (;;) {
+                    if (!Int(value, true))
+                        return false;
+                    if (value == 0)
+                        break;
+                    m_at += value;
+                }
+                if (!largeObjects)
+                    break;
+            }
+        }
+        blockFields = fields.mid(tocFields);
+        fields.resize(tocFields);
+        return m_at == m_bytes.size();
     }
 
     bool Save(const QString& path) const
@@ -103,7 +146,8 @@ public:
                 WriteStr(toc, *t);
             WriteInt(toc, e.section);
             for (const Text* t : {&e.definition, &e.drop, &e.copy, &e.schema, &e.tablespace, &e.tableam, &e.owner, &e.withOids})
-                WriteStr(toc, *t);
+                if (t != &e.tableam || minor >= 14)
+                    WriteStr(toc, *t);
             for (const QByteArray& d : e.dependencies)
                 WriteStr(toc, d);
             WriteStr(toc, std::nullopt);
@@ -112,14 +156,16 @@ public:
             toc += QByteArray(8, '\0');
         }
         // The data blocks move with the end of the table of contents.
-        const qint64 delta = (m_head.size() + toc.size()) - m_tocEnd;
+        QByteArray head = m_head;
+        head[6] = char(minor);
+        const qint64 delta = (head.size() + toc.size()) - m_tocEnd;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
             const qint64 offset = e.offsetFlag == 2 ? e.offset + delta : e.offset;
             for (int b = 0; b < 8; ++b)
                 toc[offsetAt[i] + b] = char((offset >> (8 * b)) & 0xFF);
         }
-        return m_head + toc + m_bytes.mid(m_tocEnd);
+        return head + toc + m_bytes.mid(m_tocEnd);
     }
 
     // The first entry of the kind and name given (nullptr: none).
@@ -139,6 +185,8 @@ public:
     }
 
     QList<Entry> entries;
+    // The format's minor version Bytes writes (12 and 13 have no access method field).
+    int minor = 14;
 
     // Every number of the header and the table of contents as loaded (a string's length too): where its
     // five bytes start, and its value.
@@ -148,6 +196,10 @@ public:
         qint64 value = 0;
     };
     QList<Field> fields;
+    // The numbers of the data blocks' framing (each block's entry number, its chunks' lengths, the oids of
+    // large objects), and where each block's kind byte lies.
+    QList<Field> blockFields;
+    QList<qsizetype> blockKinds;
     // The bytes as loaded, and where the table of contents ends (the data blocks begin).
     const QByteArray& Original() const { return m_bytes; }
     qsizetype TocEnd() const { return m_tocEnd; }

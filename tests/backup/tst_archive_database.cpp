@@ -653,7 +653,9 @@ private slots:
 
     // A backup counts only when the program's own restore would take it: a library that got objects of its
     // own (an index, a schema, a comment) is not archived, and the report names them and what to do; the
-    // same library without them is.
+    // same library without them is. So is a library of the current version whose table is changed as a table
+    // of an older version may be (the restore holds a database that says it is current to the schema's own
+    // tables).
     void backupRefusedWhenRestoreWouldRefuse_data()
     {
         QTest::addColumn<QString>("sql");
@@ -662,6 +664,10 @@ private slots:
         QTest::newRow("index") << "CREATE INDEX ix_opis_rwyd ON opis (opis_rwyd)" << "DROP INDEX ix_opis_rwyd" << "INDEX public.ix_opis_rwyd";
         QTest::newRow("schema") << "CREATE SCHEMA zz_own" << "DROP SCHEMA zz_own" << "SCHEMA -.zz_own";
         QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy'" << "COMMENT ON TABLE opis IS NULL" << "COMMENT public.TABLE opis";
+        QTest::newRow("column without its NOT NULL") << "ALTER TABLE opacusr ALTER COLUMN proby DROP NOT NULL"
+                                                     << "ALTER TABLE opacusr ALTER COLUMN proby SET NOT NULL" << "TABLE public.opacusr";
+        QTest::newRow("column retyped") << "ALTER TABLE opacusr ALTER COLUMN proby TYPE bigint"
+                                        << "ALTER TABLE opacusr ALTER COLUMN proby TYPE integer" << "TABLE public.opacusr";
     }
 
     void backupRefusedWhenRestoreWouldRefuse()
@@ -2087,21 +2093,28 @@ private slots:
 
     // An archive of the program's current version that lacks entries of the program's schema (its keys,
     // indexes and triggers, or one of them) would give a library without them: it is refused by name before
-    // anything of it is written.
+    // anything of it is written. So is an archive of any version without one of the settings pg_restore
+    // takes from it: pg_restore would run the schema's statements under its own defaults instead (a
+    // backslash in a string as an escape, each entry's schema searched before the catalogue, SQL_ASCII).
     void archiveLackingSchemaEntriesRefused_data()
     {
         QTest::addColumn<QStringList>("kinds"); // every entry of these kinds is cut
         QTest::addColumn<QByteArray>("tag");    // only this entry, when given
+        QTest::addColumn<bool>("older");        // a table as an older version of the program defines it
         QTest::addColumn<QString>("named");
         QTest::newRow("keys, indexes and triggers")
-            << QStringList{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"} << QByteArray() << "INDEX public.ix_backup_history";
-        QTest::newRow("one index") << QStringList{"INDEX"} << QByteArray("ix_backup_history") << "INDEX public.ix_backup_history";
+            << QStringList{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"} << QByteArray() << false << "INDEX public.ix_backup_history";
+        QTest::newRow("one index") << QStringList{"INDEX"} << QByteArray("ix_backup_history") << false << "INDEX public.ix_backup_history";
+        for (const char* setting : {"STDSTRINGS", "SEARCHPATH", "ENCODING"})
+            QTest::addRow("%s, older version", setting) << QStringList{QString::fromLatin1(setting)} << QByteArray() << true
+                                                        << QString::fromLatin1(setting);
     }
 
     void archiveLackingSchemaEntriesRefused()
     {
         QFETCH(QStringList, kinds);
         QFETCH(QByteArray, tag);
+        QFETCH(bool, older);
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
         QVERIFY(live.ok());
@@ -2111,6 +2124,11 @@ private slots:
         live.connection().Close();
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
+        if (older) {
+            ArchiveTocEdit::Entry* table = archive.Find("TABLE", "opacusr");
+            QVERIFY(table && table->definition && table->definition->contains("    proby integer NOT NULL\n"));
+            table->definition->replace("    proby integer NOT NULL\n", "    proby bigint NOT NULL\n");
+        }
         const qsizetype before = archive.entries.size();
         archive.entries.removeIf([&](const ArchiveTocEdit::Entry& e) {
             return e.kind && kinds.contains(QString::fromUtf8(*e.kind)) && (tag.isEmpty() || e.tag == tag);

@@ -369,11 +369,75 @@ private slots:
             }
             QVERIFY(check(QStringLiteral("entries"), edited.Bytes()));
         }
-        qInfo("%d mutants, %d taken by the reader and read alike by pg_restore (bytes %d, numbers %d, lengths %d, entries %d)", total,
-              taken, takenBy.value(QStringLiteral("bytes")), takenBy.value(QStringLiteral("number")),
-              takenBy.value(QStringLiteral("length")), takenBy.value(QStringLiteral("entries")));
-        // The comparison ran on many: what is refused proves nothing of it.
+        // The data blocks as pg_restore finds them, where an entry's offset points: a block's kind, its entry's
+        // number, a chunk's length or a large object's oid rewritten; an entry's flag and offset changed (no
+        // offset, an offset 0, at the table of contents' end, at or past the file's end, another block's, a
+        // few bytes off); the file cut or lengthened.
+        const QList<ArchiveTocEdit::Archive::Field>& blockFields = archive.blockFields;
+        QList<const ArchiveTocEdit::Entry*> withData;
+        for (const ArchiveTocEdit::Entry& e : archive.entries)
+            if (e.offsetFlag == 2)
+                withData << &e;
+        QVERIFY(!blockFields.isEmpty() && !withData.isEmpty());
+        for (int i = 0; i < 300; ++i) {
+            QByteArray mutant = original;
+            switch (random.bounded(5)) {
+            case 0: mutant[archive.blockKinds[random.bounded(int(archive.blockKinds.size()))]] = char(random.bounded(5)); break;
+            case 1: {
+                const ArchiveTocEdit::Archive::Field& f = blockFields[random.bounded(int(blockFields.size()))];
+                const qint64 v = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
+                const quint32 magnitude = quint32(v < 0 ? -v : v);
+                mutant.replace(f.at, 5, random.bounded(4) ? IntBytes(v < 0 ? 1 : 0, magnitude) : IntBytes(1 + random.bounded(2), quint32(f.value)));
+                break;
+            }
+            case 2:
+            case 3: {
+                const ArchiveTocEdit::Entry& e = random.bounded(4) ? *withData[random.bounded(int(withData.size()))]
+                                                                   : archive.entries[random.bounded(int(archive.entries.size()))];
+                const qint64 offsets[] = {0, qint64(tocEnd), qint64(original.size()), qint64(original.size()) + 1 + random.bounded(9),
+                                          withData[random.bounded(int(withData.size()))]->offset, e.offset + random.bounded(9) - 4,
+                                          e.offset, qint64(1) << 62 | e.offset};
+                const qint64 offset = offsets[random.bounded(int(std::size(offsets)))];
+                mutant[e.offsetAt] = char(random.bounded(3) ? e.offsetFlag : 1 + random.bounded(3));
+                for (int b = 0; b < 8; ++b)
+                    mutant[e.offsetAt + 1 + b] = char((offset >> (8 * b)) & 0xFF);
+                break;
+            }
+            default:
+                if (random.bounded(2))
+                    mutant.chop(1 + random.bounded(8));
+                else
+                    mutant += IntBytes(0, random.bounded(2) ? 0 : quint32(random.bounded(100)));
+                break;
+            }
+            QVERIFY(check(QStringLiteral("data"), mutant));
+        }
+        // The dump written as an earlier version (1.12 and 1.13 have no access method field) or only marked
+        // as one, a version pg_restore does not read (1.11 and 1.15), a revision; then as often a number,
+        // a length or a byte of its header and table of contents changed.
+        for (int i = 0; i < 150; ++i) {
+            ArchiveTocEdit::Archive edited;
+            QVERIFY(edited.Load(m_dump));
+            edited.minor = 12 + random.bounded(3);
+            QByteArray mutant = edited.Bytes();
+            const qsizetype end = tocEnd + mutant.size() - original.size();
+            if (random.bounded(4) == 0)
+                mutant[6] = char(11 + random.bounded(5));
+            if (random.bounded(6) == 0)
+                mutant[7] = char(1 + random.bounded(255));
+            if (random.bounded(2))
+                for (int c = 1 + random.bounded(2); c > 0; --c)
+                    mutant[random.bounded(int(end))] = char(random.bounded(256));
+            QVERIFY(check(QStringLiteral("versions"), mutant));
+        }
+        qInfo("%d mutants, %d taken by the reader and read alike by pg_restore (bytes %d, numbers %d, lengths %d, entries %d, data %d, "
+              "versions %d)",
+              total, taken, takenBy.value(QStringLiteral("bytes")), takenBy.value(QStringLiteral("number")),
+              takenBy.value(QStringLiteral("length")), takenBy.value(QStringLiteral("entries")), takenBy.value(QStringLiteral("data")),
+              takenBy.value(QStringLiteral("versions")));
+        // The comparison ran on many, of every kind: what is refused proves nothing of it.
         QVERIFY(taken > 120);
+        QVERIFY(takenBy.value(QStringLiteral("data")) > 20 && takenBy.value(QStringLiteral("versions")) > 20);
     }
 };
 
