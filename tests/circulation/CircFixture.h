@@ -104,11 +104,11 @@ public:
             .toInt();
     }
 
-    // Puts the copy into the register of losses.
+    // Puts the copy into the register of losses, marked as the register marks it: its status and its entry.
     void withdraw(int copyId)
     {
         const int u = db->scalar("INSERT INTO UBYTEK (UB_DATA) VALUES ('2026-01-01') RETURNING UB_ID").toInt();
-        QVERIFY(db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(QString::number(u), QString::number(copyId))));
+        QVERIFY(db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_STATUS=1, ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(QString::number(u), QString::number(copyId))));
     }
 
     int count(const QString& sql) { return db->scalar(sql).toInt(); }

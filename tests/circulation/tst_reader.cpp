@@ -357,6 +357,8 @@ private slots:
         QTest::newRow("inventory number not asked") << "5B" << true << 0;
         QTest::newRow("unknown letters fall to barcode") << "12XYZ" << false << 2;
         QTest::newRow("withdrawn copy") << "6B" << false << 0;
+        QTest::newRow("copy withdrawn by its status") << "9B" << false << 0;
+        QTest::newRow("copy in the register of losses, status 0") << "10B" << false << 0;
         QTest::newRow("apostrophe") << "O'Neil" << false << 0;
         QTest::newRow("nothing") << "ZZZ" << false << 0;
     }
@@ -370,17 +372,29 @@ private slots:
         f.copy("Pan Tadeusz", 5, "K-77");
         f.copy("Lalka", 7, "SAME");
         f.copy("Kordian", 8, "12XYZ");
-        const int w = f.copy("Potop", 6);
-        f.withdraw(w);
+        f.withdraw(f.copy("Potop", 6));
+        // Either mark alone takes a copy out of the stock.
+        const int byStatus = f.copy("Krzyżacy", 9);
+        const int byRegister = f.copy("Quo vadis", 10);
+        f.withdraw(byStatus);
+        f.withdraw(byRegister);
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = NULL WHERE ZAS_ID = %1; UPDATE ZASOB SET ZAS_STATUS = 0 "
+                                          "WHERE ZAS_ID = %2").arg(QString::number(byStatus), QString::number(byRegister))));
         f.uds->Init();
         CCzyt c;
         QCOMPARE(c.FindInwKod(code, noNumber), kind);
+        if (!noNumber) {
+            QString a, b, d;
+            QCOMPARE(c.DescribeCode(code, a, b, d), kind);
+        }
     }
 
     void describesCodes()
     {
         f.reader("Nowak", "Jan", "3b", "R001");
         f.copy(QString(60, QChar('T')), 5, "K-77");
+        f.copy(QString(50, QChar('U')), 6, "K-50");
+        f.copy(QString(49, QChar('V')), 7, "K-49");
         f.uds->Init();
         CCzyt c;
         QString a, b, d;
@@ -390,6 +404,10 @@ private slots:
         QCOMPARE(c.DescribeCode("K-77", a, b, d), 2);
         QCOMPARE(a, QStringLiteral("5B"));
         QCOMPARE(d, QString(47, QChar('T')) + "...");
+        QCOMPARE(c.DescribeCode("K-50", a, b, d), 2);
+        QCOMPARE(d, QString(47, QChar('U')) + "...");
+        QCOMPARE(c.DescribeCode("K-49", a, b, d), 2);
+        QCOMPARE(d, QString(49, QChar('V')));
         QCOMPARE(c.DescribeCode("5B", a, b, d), 3);
         QCOMPARE(c.DescribeCode("nope", a, b, d), 0);
     }

@@ -129,6 +129,26 @@ private slots:
         }
     }
 
+    void readsMoney_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("grosze");
+        QTest::newRow("no whole part, comma") << ",50" << true << Q_INT64_C(50);
+        QTest::newRow("no whole part, point") << ".5" << true << Q_INT64_C(50);
+        QTest::newRow("no whole part, negative half away") << "-.055" << true << Q_INT64_C(-6);
+        QTest::newRow("no digits") << "," << false << Q_INT64_C(0);
+    }
+    void readsMoney()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(qint64, grosze);
+        Money::Amount amount = -1;
+        QCOMPARE(Money::Read(text, amount), read);
+        QCOMPARE(amount, grosze);
+    }
+
     void roundingAndShares()
     {
         QCOMPARE(PriceStep(50), 0.01);
