@@ -1,6 +1,7 @@
 #include "UpgradeLock.h"
 
 #include "db/CSQLConnection.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,32 @@ bool HeldFor(CSQLConnection* connection, QString* error)
     if (error)
         *error = QStringLiteral("Aktualizacja bazy '%1' nie ma blokady aktualizacji tej bazy: baza nie została zmieniona.").arg(database);
     return false;
+}
+
+bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error)
+{
+    // Whether the version row's last writer (its xmax: the transaction, or the savepoint of one, that wrote
+    // it last) is still open. The row holds the writer's number in 32 bits; its status is asked for by the
+    // whole number, in the epoch of this session's own (no older than the writer's).
+    const QString sql = QStringLiteral(
+        "SELECT pg_catalog.pg_xact_status(((CASE WHEN x.xid <= n.cur & 4294967295 THEN n.cur >> 32 ELSE (n.cur >> 32) - 1 END "
+        "<< 32) | x.xid)::pg_catalog.text::pg_catalog.xid8) FROM (SELECT p.xmax::pg_catalog.text::pg_catalog.int8 AS xid "
+        "FROM PARAM p WHERE p.PAR_ID = 11) x, (SELECT pg_catalog.pg_current_xact_id()::pg_catalog.text::pg_catalog.int8 AS cur) n "
+        "WHERE x.xid <> 0 AND (x.xid <= n.cur & 4294967295 OR n.cur >> 32 > 0)");
+    bool told = false;
+    for (;;) {
+        QString status;
+        bool none = false;
+        if (!Sql::Scalar(library, sql, status, &none, error))
+            return false;
+        if (none || status != QLatin1String("in progress"))
+            return true;
+        if (!told)
+            log.WriteLine(QStringLiteral("Na serwerze kończy się jeszcze krok aktualizacji bazy przerwanej wcześniej: aktualizacja "
+                                         "czeka na jego zakończenie."));
+        told = true;
+        QThread::msleep(200);
+    }
 }
 
 QString BusyText(const QString& database, const QString& holder)

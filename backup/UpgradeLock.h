@@ -13,6 +13,7 @@
 #include <memory>
 
 class CSQLConnection;
+class Logger;
 
 namespace UpgradeLock {
 
@@ -56,6 +57,14 @@ private:
 // True when this process holds the upgrade lock of the database the connection works on. False, with
 // the reason in error, when it does not or when that cannot be read.
 bool HeldFor(CSQLConnection* connection, QString* error = nullptr);
+
+// On a connection to the library (one that reads its tables, never an administrator's own session), once
+// the lock is taken and before the version is read: waits until the transaction that wrote the version row
+// last has ended. A step whose program was killed while the server still ran or committed it goes on on
+// the server after the lock it was taken under has gone: its commit lands later, and a version read before
+// that would make the step run twice. A wait is logged. False, with the reason in error, when that cannot
+// be read.
+bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error = nullptr);
 
 // What a second upgrade of the library says when it ends at once: the database, and who holds it.
 QString BusyText(const QString& database, const QString& holder);
