@@ -24,7 +24,8 @@ public:
     // Takes the lock of the library that `like` names (its data source or connection text, login and
     // database; `like` need not be open) on a session of its own. When this process holds it already
     // (found through `open`, an open connection to the library's database, when given), the hold is that
-    // one's and ends with it. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
+    // one's and ends with it. Where the library has no room for another session (single-user mode), it is
+    // taken on `open` and let go at the hold's end. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
     // is waited for; `waiting` is called with the holder's description about every half second meanwhile.
     Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait,
          const std::function<void(const QString& holder)>& waiting = {});
@@ -45,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<CSQLConnection> m_session; // the session holding the lock; none when nested
+    CSQLConnection* m_open = nullptr;          // the open connection holding it, where it had no room for one
     qint64 m_backend = 0;
     bool m_taken = false;
     bool m_busy = false;
