@@ -123,9 +123,13 @@ private:
     }
 
     // A new database made from the schema script, open on the given connection.
-    void OpenNewDatabase(CSQLConnection& main)
+    void OpenNewDatabase(CSQLConnection& main) { OpenDatabase(main, QString()); }
+    // A database at 1.00, open on the given connection.
+    void OpenOldDatabase(CSQLConnection& main) { OpenDatabase(main, QStringLiteral("vey2000_at_100.sql")); }
+    void OpenDatabase(CSQLConnection& main, const QString& fixture)
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
     }
@@ -242,11 +246,10 @@ private slots:
     {
         QFETCH(QString, when);
         QFETCH(int, stays);
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -304,11 +307,10 @@ private slots:
     // end the schema of a new database.
     void chainFrom100ReachesTheSchemaOfANewDatabase()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestDb::Fresh fresh(TestDb::Kind::Main);
@@ -484,11 +486,10 @@ private slots:
     // next run repeats with the update.
     void failedIndexUpdateStopsTheUpgrade()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -523,11 +524,10 @@ private slots:
     // version the database is really at.
     void failedLibraryStepNamesTheVersionReached()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         // A table where the step at 1.02 makes a view of the descriptions' list.
         QVERIFY(Exec(main, QStringLiteral("CREATE TABLE o_a (x integer)")));
         CSQLQuery query;

@@ -78,6 +78,24 @@ QString LogText()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The index update's window, which waits to be closed by hand, closed once its work is done.
+void CloseIndexWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
+        if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
+            dlg->CloseButton()->click();
+    }
+}
+
+// The start-up's backup before an upgrade, made (while it lives).
+class BackupMade : public IStartupServices {
+public:
+    BackupMade() { SetStartupServices(this); }
+    ~BackupMade() override { SetStartupServices(nullptr); }
+    bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
+};
+
 } // namespace
 
 class TestSchemaUpgradeJobs : public QObject {
@@ -480,13 +498,7 @@ private slots:
         QFile::resize(UpgradeLog().Path(), 0);
         TestMessageBoxes boxes;
         WindowAnswers answers;
-        answers.SetTick([&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
-                if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
-                    dlg->CloseButton()->click();
-            }
-        });
+        answers.SetTick(CloseIndexWindows);
         SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
         SetReviverExitCode(m_env, 0);
         int exitCode = -1;
@@ -650,21 +662,10 @@ private slots:
             return stop.OtherWaits() || LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
         };
         if (startUp) {
-            class BackupMade : public IStartupServices {
-            public:
-                BackupMade() { SetStartupServices(this); }
-                ~BackupMade() override { SetStartupServices(nullptr); }
-                bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
-            } services;
+            BackupMade services;
             TestMessageBoxes boxes;
             WindowAnswers answers;
-            answers.SetTick([&] {
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
-                    if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
-                        dlg->CloseButton()->click();
-                }
-            });
+            answers.SetTick(CloseIndexWindows);
             SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
             // The start-up waits without its window's events: the stop is let go from a thread of its own.
             std::thread letGo([&] {
@@ -755,12 +756,7 @@ private slots:
                 return 1;
             }
         } host;
-        class BackupMade : public IStartupServices {
-        public:
-            BackupMade() { SetStartupServices(this); }
-            ~BackupMade() override { SetStartupServices(nullptr); }
-            bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
-        } services;
+        BackupMade services;
         Ended during;
         QString versionDuring, versionAfterJob;
         host.meanwhile = [&] {
