@@ -3,6 +3,7 @@
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
 #include "SchemaObjects.h"
+#include "UpgradeLock.h"
 #include "db/SqlStatement.h"
 
 CSchemaStepRunner::CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transactionOpen)
@@ -117,7 +118,20 @@ void CSchemaStepRunner::Rollback()
 
 bool CSchemaStepRunner::WriteVersion(int version)
 {
-    return Exec(QStringLiteral("update param set par_int = %1 where par_id = 11").arg(version));
+    if (!Exec(QStringLiteral("update param set par_int = %1 where par_id = 11").arg(version)))
+        return false;
+    // The step commits only while the upgrade still holds the library's lock (its session may have been
+    // ended meanwhile). Checked once the version row is written: an upgrade that takes the lock after this
+    // waits for this step's end before it reads the version (UpgradeLock::AwaitEarlierSteps).
+    QString why;
+    if (!UpgradeLock::HeldFor(m_query.GetConnection(), &why)) {
+        m_lastError = why;
+        m_log.WriteLine(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji: krok do wersji %1 nie został "
+                                       "zapisany, aktualizacja przerwana. %2")
+                            .arg(QString::number(version), why));
+        return false;
+    }
+    return true;
 }
 
 bool CSchemaStepRunner::WriteProgramVersion(int number)

@@ -9,6 +9,7 @@
 #include "ISchemaUpgradeHost.h"
 #include "db/Logger.h"
 #include "SchemaObjects.h"
+#include "UpgradeLock.h"
 
 using namespace SchemaObjects;
 
@@ -348,20 +349,30 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
             !library.UseDataSource(connection->m_dsn, database, logger))
             return CUpgradeLibraryLoader::kMissingEntry;
         int rc;
+        // Each of the library's steps runs only while the upgrade still holds the library's lock.
+        const auto step = [&](const char* name) {
+            QString why;
+            if (UpgradeLock::HeldFor(connection, &why))
+                return library.Call(name, logger);
+            logger.WriteLine(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji: krok biblioteki "
+                                            "aktualizacji %1 nie został uruchomiony, aktualizacja przerwana. %2")
+                                 .arg(QLatin1String(name), why));
+            return int(SchemaUpgrade::kNotLocked);
+        };
         // The version follows each step the library completed, so that a later failure names the version
         // the database is really at.
         if (entry == 100) {
-            if ((rc = library.Call("UpgradeInfo100to101", logger)) != 1)
+            if ((rc = step("UpgradeInfo100to101")) != 1)
                 return rc;
             version = 101;
         }
         if (entry == 50 || entry == 100 || entry == 101) {
-            if ((rc = library.Call("UpgradeInfo101to102", logger)) != 1)
+            if ((rc = step("UpgradeInfo101to102")) != 1)
                 return rc;
             version = 102;
         }
         if (entry != 103) {
-            if ((rc = library.Call("UpgradeInfo102to103", logger)) != 1)
+            if ((rc = step("UpgradeInfo102to103")) != 1)
                 return rc;
             version = 103;
             if (!r.Begin() || !Complete103(r) || !r.Commit()) {
@@ -374,7 +385,7 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
         }
         if (!library.Load(logger))
             return CUpgradeLibraryLoader::kMissingFile;
-        if ((rc = library.Call("UpgradeInfo103to104", logger)) != 1)
+        if ((rc = step("UpgradeInfo103to104")) != 1)
             return rc;
         version = 104;
     }

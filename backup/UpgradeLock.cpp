@@ -1,6 +1,7 @@
 #include "UpgradeLock.h"
 
 #include "db/CSQLConnection.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 
 #include <QCoreApplication>
@@ -92,33 +93,43 @@ Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const st
     m_session->SetLogin(like.m_user, like.m_password);
     m_session->SetDatabase(like.m_database);
     m_session->SetCatalogSearchPath(true);
+    CSQLConnection* on = m_session.get();
     if (!m_session->Open()) {
         m_error = m_session->m_lastConnectMessage.isEmpty() ? QStringLiteral("Brak połączenia z bazą danych")
                                                             : m_session->m_lastConnectMessage;
         m_state = m_session->m_lastState;
         m_session.reset();
-        return;
+        // The library has no room for another session (left in single-user mode, which the start-up on the
+        // server's machine ends once this check is through): the lock is held on the open connection.
+        if (!open || !open->IsConnected())
+            return;
+        m_error.clear();
+        m_state.clear();
+        on = open;
+    } else {
+        const QString name = QStringLiteral("VEYLumetra, aktualizacja bazy: %1, proces %2")
+                                 .arg(QSysInfo::machineHostName(), QString::number(QCoreApplication::applicationPid()));
+        if (!Sql::Exec(on, QStringLiteral("SET idle_session_timeout = 0"), &m_error) ||
+            !Sql::Exec(on, QStringLiteral("SELECT pg_catalog.set_config('application_name', %1, false)").arg(Sql::QuoteLiteral(name.left(60))),
+                       &m_error)) {
+            m_session.reset();
+            return;
+        }
     }
-    const QString name = QStringLiteral("VEYLumetra, aktualizacja bazy: %1, proces %2")
-                             .arg(QSysInfo::machineHostName(), QString::number(QCoreApplication::applicationPid()));
-    if (!Sql::Exec(m_session.get(), QStringLiteral("SET idle_session_timeout = 0"), &m_error) ||
-        !Sql::Exec(m_session.get(), QStringLiteral("SELECT pg_catalog.set_config('application_name', %1, false)")
-                                        .arg(Sql::QuoteLiteral(name.left(60))),
-                   &m_error) ||
-        !Sql::Scalar(m_session.get(), QStringLiteral("SELECT pg_catalog.current_database()"), m_database, nullptr, &m_error)) {
+    if (!Sql::Scalar(on, QStringLiteral("SELECT pg_catalog.current_database()"), m_database, nullptr, &m_error)) {
         m_session.reset();
         return;
     }
     for (;;) {
         int taken = 0;
-        if (!Sql::ScalarInt(m_session.get(), QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock(%1)::pg_catalog.int4").arg(QLatin1String(kKeys)),
-                            taken, nullptr, &m_error)) {
+        if (!Sql::ScalarInt(on, QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock(%1)::pg_catalog.int4").arg(QLatin1String(kKeys)), taken,
+                            nullptr, &m_error)) {
             m_session.reset();
             return;
         }
         if (taken)
             break;
-        m_holder = DescribeHolder(m_session.get());
+        m_holder = DescribeHolder(on);
         if (wait == AtOnce) {
             m_busy = true;
             m_session.reset();
@@ -129,11 +140,15 @@ Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const st
         QThread::msleep(500);
     }
     QString backend;
-    if (!Sql::Scalar(m_session.get(), QStringLiteral("SELECT pg_catalog.pg_backend_pid()"), backend, nullptr, &m_error)) {
+    if (!Sql::Scalar(on, QStringLiteral("SELECT pg_catalog.pg_backend_pid()"), backend, nullptr, &m_error)) {
+        if (on == open)
+            (void)Sql::Exec(open, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(QLatin1String(kKeys)));
         m_session.reset();
         return;
     }
     m_backend = backend.toLongLong();
+    if (on == open)
+        m_open = open;
     m_holder.clear();
     m_taken = true;
     QMutexLocker lock(&g_heldLock);
@@ -142,7 +157,7 @@ Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const st
 
 Hold::~Hold()
 {
-    if (!m_session)
+    if (!m_session && !m_open)
         return;
     {
         QMutexLocker lock(&g_heldLock);
@@ -152,8 +167,15 @@ Hold::~Hold()
                 break;
             }
     }
-    // The session's end gives the lock back.
-    m_session->Close();
+    // The session's end gives the lock back; on the open connection, the lock goes while the connection
+    // stays (unless it is another session by now, which holds nothing of it).
+    if (m_session) {
+        m_session->Close();
+    } else if (m_open->IsConnected()) {
+        QString backend;
+        if (Sql::Scalar(m_open, QStringLiteral("SELECT pg_catalog.pg_backend_pid()"), backend) && backend.toLongLong() == m_backend)
+            (void)Sql::Exec(m_open, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(QLatin1String(kKeys)));
+    }
 }
 
 bool HeldFor(CSQLConnection* connection, QString* error)
@@ -171,6 +193,32 @@ bool HeldFor(CSQLConnection* connection, QString* error)
     if (error)
         *error = QStringLiteral("Aktualizacja bazy '%1' nie ma blokady aktualizacji tej bazy: baza nie została zmieniona.").arg(database);
     return false;
+}
+
+bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error)
+{
+    // Whether the version row's last writer (its xmax: the transaction, or the savepoint of one, that wrote
+    // it last) is still open. The row holds the writer's number in 32 bits; its status is asked for by the
+    // whole number, in the epoch of this session's own (no older than the writer's).
+    const QString sql = QStringLiteral(
+        "SELECT pg_catalog.pg_xact_status(((CASE WHEN x.xid <= n.cur & 4294967295 THEN n.cur >> 32 ELSE (n.cur >> 32) - 1 END "
+        "<< 32) | x.xid)::pg_catalog.text::pg_catalog.xid8) FROM (SELECT p.xmax::pg_catalog.text::pg_catalog.int8 AS xid "
+        "FROM PARAM p WHERE p.PAR_ID = 11) x, (SELECT pg_catalog.pg_current_xact_id()::pg_catalog.text::pg_catalog.int8 AS cur) n "
+        "WHERE x.xid <> 0 AND (x.xid <= n.cur & 4294967295 OR n.cur >> 32 > 0)");
+    bool told = false;
+    for (;;) {
+        QString status;
+        bool none = false;
+        if (!Sql::Scalar(library, sql, status, &none, error))
+            return false;
+        if (none || status != QLatin1String("in progress"))
+            return true;
+        if (!told)
+            log.WriteLine(QStringLiteral("Na serwerze kończy się jeszcze krok aktualizacji bazy przerwanej wcześniej: aktualizacja "
+                                         "czeka na jego zakończenie."));
+        told = true;
+        QThread::msleep(200);
+    }
 }
 
 QString BusyText(const QString& database, const QString& holder)

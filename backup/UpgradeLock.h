@@ -13,6 +13,7 @@
 #include <memory>
 
 class CSQLConnection;
+class Logger;
 
 namespace UpgradeLock {
 
@@ -23,7 +24,8 @@ public:
     // Takes the lock of the library that `like` names (its data source or connection text, login and
     // database; `like` need not be open) on a session of its own. When this process holds it already
     // (found through `open`, an open connection to the library's database, when given), the hold is that
-    // one's and ends with it. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
+    // one's and ends with it. Where the library has no room for another session (single-user mode), it is
+    // taken on `open` and let go at the hold's end. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
     // is waited for; `waiting` is called with the holder's description about every half second meanwhile.
     Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait,
          const std::function<void(const QString& holder)>& waiting = {});
@@ -44,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<CSQLConnection> m_session; // the session holding the lock; none when nested
+    CSQLConnection* m_open = nullptr;          // the open connection holding it, where it had no room for one
     qint64 m_backend = 0;
     bool m_taken = false;
     bool m_busy = false;
@@ -56,6 +59,14 @@ private:
 // True when this process holds the upgrade lock of the database the connection works on. False, with
 // the reason in error, when it does not or when that cannot be read.
 bool HeldFor(CSQLConnection* connection, QString* error = nullptr);
+
+// On a connection to the library (one that reads its tables, never an administrator's own session), once
+// the lock is taken and before the version is read: waits until the transaction that wrote the version row
+// last has ended. A step whose program was killed while the server still ran or committed it goes on on
+// the server after the lock it was taken under has gone: its commit lands later, and a version read before
+// that would make the step run twice. A wait is logged. False, with the reason in error, when that cannot
+// be read.
+bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error = nullptr);
 
 // What a second upgrade of the library says when it ends at once: the database, and who holds it.
 QString BusyText(const QString& database, const QString& holder);

@@ -243,6 +243,17 @@ int CVEY2000App::RunCommandLineUpdate()
             return 1;
         }
     }
+    // What an update killed meanwhile still commits on the server ends before anything of the library is
+    // read or copied.
+    {
+        Logger log = AppLog();
+        QString error;
+        if (!UpgradeLock::AwaitEarlierSteps(&main, log, &error)) {
+            report(QStringLiteral("Nie można odczytać wersji bazy: ") + error);
+            main.Close();
+            return 1;
+        }
+    }
 
     // 4. a backup made today. A database older than 2.27 has no history of its backups yet (the upgrade
     // makes it): the update then makes its own backup first, into the archive folder given with "-A" or

@@ -79,6 +79,12 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         log.WriteLine(m_upgradeFailure);
         return finish(-2);
     }
+    // What an upgrade killed meanwhile still commits on the server ends before the version is read.
+    QString unsettled;
+    if (!UpgradeLock::AwaitEarlierSteps(&main, log, &unsettled)) {
+        log.WriteLine(QStringLiteral("Nie można odczytać wersji bazy: ") + unsettled);
+        return finish(-1);
+    }
 
     // 2. an obsolete setting
     exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));

@@ -245,6 +245,43 @@ private slots:
         }
     }
 
+    // A library left with room for one session (single-user mode, what an interrupted upgrade step or an
+    // old archiving leaves), opened with the program's own login, which is no superuser: the version check
+    // gets through on that one session, so that on the server's machine the start-up goes on to end the
+    // single-user mode, and on a client to say where that is done.
+    void versionCheckInSingleUserMode_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("on the server") << true;
+        QTest::newRow("on a client") << false;
+    }
+    void versionCheckInSingleUserMode()
+    {
+        QFETCH(bool, server);
+        const QString owner = "vey_checks_single_owner", login = "vey_checks_single_login";
+        QVERIFY(TestDb::AdminExec("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + owner + "') THEN CREATE ROLE " +
+                                  owner + " NOLOGIN; END IF; IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + login +
+                                  "') THEN CREATE ROLE " + login + " LOGIN PASSWORD 'Haslo-Roli-1' IN ROLE " + owner + "; END IF; END$$"));
+        TestDb::Fresh db(TestDb::Kind::Main, "checks_single");
+        QVERIFY(db.ok());
+        QVERIFY(db.exec(TestDb::GiveToOwnerSql(db.name(), owner)));
+        db.connection().Close();
+        QVERIFY(TestDb::AdminExec(QString("ALTER DATABASE \"%1\" CONNECTION LIMIT 1").arg(db.name())));
+        CheckServicesStub services;
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        prepare(app, TestDb::ConnectionString(db.name(), login, "Haslo-Roli-1"), server);
+
+        QCOMPARE(app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup), 1);
+        QCOMPARE(app.CheckDatabaseState(), server ? 0 : -4);
+        QCOMPARE(TestDb::AdminScalar(QString("SELECT datconnlimit FROM pg_database WHERE datname = '%1'").arg(db.name())),
+                 server ? QString("-1") : QString("1"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Baza nie została prawidłowo zamknięta podczas"), qPrintable(boxes.texts().first()));
+        VeyApp().m_mainConnection.Close();
+        QVERIFY(TestDb::AdminExec(QString("ALTER DATABASE \"%1\" CONNECTION LIMIT -1").arg(db.name())));
+    }
+
     // Finishing a conversion: the mark is written once the heading initialisation and the series update
     // have both done all their work; a series number in a record text gets its title back before the
     // series are cleared, so that the update gathers it again.

@@ -14,9 +14,14 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -58,6 +63,7 @@ public:
 
     QStringList events;
     int indexResult = 1; // the index update's outcome (1 done)
+    std::function<void(const QString& what)> onEvent; // something done at each dialog
 
 private:
     void Note(const QString& what)
@@ -67,6 +73,8 @@ private:
         events << QStringLiteral("%1 at %2 after %3 windows")
                       .arg(what, Scalar(m_probe, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")),
                            QString::number(m_answers.Texts().size()));
+        if (onEvent)
+            onEvent(what);
     }
 
     CSQLConnection m_probe;
@@ -115,9 +123,13 @@ private:
     }
 
     // A new database made from the schema script, open on the given connection.
-    void OpenNewDatabase(CSQLConnection& main)
+    void OpenNewDatabase(CSQLConnection& main) { OpenDatabase(main, QString()); }
+    // A database at 1.00, open on the given connection.
+    void OpenOldDatabase(CSQLConnection& main) { OpenDatabase(main, QStringLiteral("vey2000_at_100.sql")); }
+    void OpenDatabase(CSQLConnection& main, const QString& fixture)
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
     }
@@ -219,17 +231,86 @@ private slots:
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'ix_zas_barcod_u'")), QStringLiteral("1"));
     }
 
+    // The lock held for the whole upgrade: where its session is ended meanwhile (an administrator ends
+    // what looks like an idle session), the upgrade commits no step after that, neither its own nor the
+    // library's, and the version stays where the last step under the lock left it. Under the lock again,
+    // the next run goes on from there.
+    void driverStopsOnceItsLockIsGone_data()
+    {
+        QTest::addColumn<QString>("when"); // the library's window or the program's dialog shown then
+        QTest::addColumn<int>("stays");    // the version left
+        QTest::newRow("during the library's first step") << QStringLiteral("Aktualizacja bazy z wersji 1.00 do 1.01") << 101;
+        QTest::newRow("during the step from 1.10") << QStringLiteral("update dialog 0") << 110;
+    }
+    void driverStopsOnceItsLockIsGone()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, stays);
+        CSQLConnection main;
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        QFile::resize(UpgradeLog().Path(), 0);
+        // The session that holds the library's lock is ended, and gone, once.
+        bool ended = false;
+        const auto endTheLock = [&] {
+            if (ended)
+                return;
+            ended = true;
+            CSQLConnection admin;
+            admin.SetDSN(ConnectionString(m_env.database));
+            const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
+                                                  "AND objsubid = 2 AND granted");
+            QVERIFY(admin.Open());
+            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) ") + holder), QStringLiteral("1"));
+            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("0"));
+        };
+        host.onEvent = [&](const QString& what) {
+            if (what == when)
+                endTheLock();
+        };
+        // A window of the library's, while it is shown (before it is answered and the step goes on).
+        QTimer windows;
+        QObject::connect(&windows, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == when)
+                    endTheLock();
+        });
+        windows.start(0);
+        Run run = Upgrade(query);
+        windows.stop();
+        QVERIFY(ended);
+        QVERIFY(run.result != 1);
+        QCOMPARE(run.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QString::number(stays));
+        QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji")));
+
+        host.onEvent = nullptr;
+        run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        main.Close();
+        // The setup program's runs are no other test's.
+        QFile::remove(m_env.programFolder + QStringLiteral("/reviver.calls"));
+    }
+
     // 1.00 to 2.27: the library's four steps with their title windows, the setup program at 1.07 (failing
     // first: the run stops at 1.07 and the next run resumes there), the dialogs of 1.10 and 2.01, the
     // index update that 1.03 asks for once the tables of 2.01 are there, the rebuild of 2.02, and at the
     // end the schema of a new database.
     void chainFrom100ReachesTheSchemaOfANewDatabase()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestDb::Fresh fresh(TestDb::Kind::Main);
@@ -405,11 +486,10 @@ private slots:
     // next run repeats with the update.
     void failedIndexUpdateStopsTheUpgrade()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -444,11 +524,10 @@ private slots:
     // version the database is really at.
     void failedLibraryStepNamesTheVersionReached()
     {
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         // A table where the step at 1.02 makes a view of the descriptions' list.
         QVERIFY(Exec(main, QStringLiteral("CREATE TABLE o_a (x integer)")));
         CSQLQuery query;

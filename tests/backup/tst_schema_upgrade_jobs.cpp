@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace UpgradeTest;
 
@@ -76,6 +77,24 @@ QString LogText()
     QFile f(UpgradeLog().Path());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// The index update's window, which waits to be closed by hand, closed once its work is done.
+void CloseIndexWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
+        if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
+            dlg->CloseButton()->click();
+    }
+}
+
+// The start-up's backup before an upgrade, made (while it lives).
+class BackupMade : public IStartupServices {
+public:
+    BackupMade() { SetStartupServices(this); }
+    ~BackupMade() override { SetStartupServices(nullptr); }
+    bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
+};
 
 } // namespace
 
@@ -147,15 +166,15 @@ private:
         QStringList state = SchemaLines(c);
         state << Scalar(c, QStringLiteral("SELECT string_agg(par_id || '=' || COALESCE(par_int::text, '') || '/' || "
                                           "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param"))
-              << Scalar(c, QStringLiteral("SELECT string_agg(srv_id || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
-                                          "|| srv_database, ' | ' ORDER BY srv_id) FROM server"));
+              << Scalar(c, QStringLiteral("SELECT string_agg(srv_num || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
+                                          "|| srv_database, ' | ' ORDER BY srv_num, srv_nazwa, srv_adres) FROM server"));
         return state;
     }
     // The library's upgrade stops when it writes the version `version` (a trigger there waits for a lock
-    // the test holds on a session of its own) until Release.
+    // the test holds on a session of its own) until Release; atCommit: when the step that writes it commits.
     struct Stopper {
         CSQLConnection holder;
-        bool Plant(const QString& database, int version)
+        bool Plant(const QString& database, int version, bool atCommit = false)
         {
             CSQLConnection c;
             c.SetDSN(ConnectionString(database));
@@ -163,16 +182,27 @@ private:
             return c.Open() &&
                    Exec(c, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
                                           "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
-                                          "CREATE TRIGGER vey_test_wait BEFORE UPDATE ON PARAM FOR EACH ROW "
-                                          "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %1) EXECUTE FUNCTION vey_test_wait()")
-                                  .arg(version)) &&
+                                          "CREATE %1 TRIGGER vey_test_wait %2 UPDATE ON PARAM %3 FOR EACH ROW "
+                                          "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %4) EXECUTE FUNCTION vey_test_wait()")
+                                  .arg(atCommit ? QStringLiteral("CONSTRAINT") : QString(),
+                                       atCommit ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
+                                       atCommit ? QStringLiteral("DEFERRABLE INITIALLY DEFERRED") : QString(),
+                                       QString::number(version))) &&
                    holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
         }
         // Some session waits at the stop.
         bool Reached()
         {
             return Scalar(holder, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 "
-                                                 "AND NOT granted")) != QLatin1String("0");
+                                                 "AND NOT granted AND database = (SELECT oid FROM pg_database WHERE "
+                                                 "datname = current_database())")) != QLatin1String("0");
+        }
+        // Some session of the library but the one stopped waits for a lock.
+        bool OtherWaits()
+        {
+            return Scalar(holder, QStringLiteral("SELECT count(*) FROM pg_stat_activity a WHERE a.datname = current_database() "
+                                                 "AND a.wait_event_type = 'Lock' AND NOT EXISTS (SELECT 1 FROM pg_locks l WHERE "
+                                                 "l.pid = a.pid AND l.locktype = 'advisory' AND l.objid = 4747)")) != QLatin1String("0");
         }
         void Release() { holder.Close(); }
         // The trigger goes, once nobody waits at it.
@@ -184,10 +214,10 @@ private:
         }
     };
     // An update started on the test's library that stops at the step to 2.13 (after the index update that
-    // the steps up to 1.03 ask for): true once it waits there.
-    bool StartJobUntilStop(Stopper& stop, std::unique_ptr<QProcess>& job)
+    // the steps up to 1.03 ask for), or at the version given: true once it waits there.
+    bool StartJobUntilStop(Stopper& stop, std::unique_ptr<QProcess>& job, int version = 213, bool atCommit = false)
     {
-        if (!stop.Plant(m_env.database, 213))
+        if (!stop.Plant(m_env.database, version, atCommit))
             return false;
         job = StartJob();
         QElapsedTimer t;
@@ -216,6 +246,25 @@ private:
             QTest::qWait(50);
         }
         return true;
+    }
+
+    // What one update alone makes of a library at 1.00 (once a run of the program); empty when it failed.
+    const QStringList& OneUpdate()
+    {
+        if (m_oneUpdate.isEmpty()) {
+            QString error;
+            if (!MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error)) {
+                qWarning("%s", qPrintable(error));
+                return m_oneUpdate;
+            }
+            std::unique_ptr<QProcess> alone = StartJob();
+            const Ended single = Wait(*alone);
+            if (single.exitCode == 2)
+                m_oneUpdate = LibraryState();
+            else
+                qWarning("%s", qPrintable(single.output));
+        }
+        return m_oneUpdate;
     }
 
     // Runs a statement on a connection of its own (the test's, beside the program's).
@@ -449,13 +498,7 @@ private slots:
         QFile::resize(UpgradeLog().Path(), 0);
         TestMessageBoxes boxes;
         WindowAnswers answers;
-        answers.SetTick([&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
-                if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
-                    dlg->CloseButton()->click();
-            }
-        });
+        answers.SetTick(CloseIndexWindows);
         SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
         SetReviverExitCode(m_env, 0);
         int exitCode = -1;
@@ -519,15 +562,8 @@ private slots:
         QFETCH(int, apart);
         QString error;
         const QStringList fixture{QStringLiteral("vey2000_at_100.sql")};
-        // What one update alone makes of the library (once a run of the program).
-        if (m_oneUpdate.isEmpty()) {
-            QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
-            std::unique_ptr<QProcess> alone = StartJob();
-            const Ended single = Wait(*alone);
-            QVERIFY2(single.exitCode == 2, qPrintable(single.output));
-            m_oneUpdate = LibraryState();
-        }
-        const QStringList& expected = m_oneUpdate;
+        const QStringList& expected = OneUpdate();
+        QVERIFY(!expected.isEmpty());
         {
             QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
             QFile::resize(UpgradeLog().Path(), 0);
@@ -590,6 +626,80 @@ private slots:
         VeyApp().m_mainConnection.Close();
     }
 
+    // An update killed at a step, and the next started at once, while what the killed one's sessions on
+    // the server were doing has not ended yet: stopped at the step's version write (its transaction is
+    // rolled back once its link is found gone), or in the step's commit, which the server completes
+    // whether its program is there or not. The next update goes on only from what the killed one left
+    // committed, and leaves the library exactly as one update alone does.
+    void killedUpdateAndTheNextAtOnce_data()
+    {
+        QTest::addColumn<int>("version"); // the version whose step is stopped
+        QTest::addColumn<bool>("atCommit");
+        QTest::addColumn<bool>("startUp"); // the next is the start-up's upgrade on the server's machine
+        QTest::newRow("library step to 1.04, in its commit") << 104 << true << false;
+        QTest::newRow("step to 2.00, in its commit") << 200 << true << false;
+        QTest::newRow("step to 2.22, at its version") << 222 << false << false;
+        QTest::newRow("step to 2.22, in its commit") << 222 << true << false;
+        QTest::newRow("step to 2.22, in its commit, then the start-up") << 222 << true << true;
+    }
+    void killedUpdateAndTheNextAtOnce()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, atCommit);
+        QFETCH(bool, startUp);
+        const QStringList& expected = OneUpdate();
+        QVERIFY(!expected.isEmpty());
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        QFile::resize(UpgradeLog().Path(), 0);
+        Stopper stop;
+        std::unique_ptr<QProcess> killed;
+        QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
+        killed->kill();
+        QVERIFY(killed->waitForFinished(10000));
+        // The killed one is let on once the next waits for it (for its locks, or for its step to end).
+        const auto nextWaits = [&] {
+            return stop.OtherWaits() || LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
+        };
+        if (startUp) {
+            BackupMade services;
+            TestMessageBoxes boxes;
+            WindowAnswers answers;
+            answers.SetTick(CloseIndexWindows);
+            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+            // The start-up waits without its window's events: the stop is let go from a thread of its own.
+            std::thread letGo([&] {
+                QElapsedTimer t;
+                t.start();
+                while (!nextWaits() && t.elapsed() < 120000)
+                    QThread::msleep(50);
+                stop.Release();
+            });
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            CSQLConnection& main = VeyApp().m_mainConnection;
+            main.Close();
+            main.SetDSN(ConnectionString(m_env.database));
+            const int result = main.Open() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
+            letGo.join();
+            SetSchemaUpgradeHost(nullptr);
+            main.Close();
+            QCOMPARE(result, 1);
+        } else {
+            std::unique_ptr<QProcess> next = StartJob();
+            QElapsedTimer t;
+            t.start();
+            while (!nextWaits() && next->state() == QProcess::Running && t.elapsed() < 120000)
+                QTest::qWait(50);
+            stop.Release();
+            const Ended e = Wait(*next);
+            QVERIFY2(e.exitCode == 2 && e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")),
+                     qPrintable(e.output));
+        }
+        QVERIFY(stop.Remove(m_env.database));
+        QCOMPARE(Differences(expected, LibraryState()), QStringList());
+    }
+
     // The start-up's upgrade on the server's machine and a scheduler's update of the same library. A
     // start-up that meets the update waits for it and then finds the library current, with what the update
     // left undone; an update that meets the start-up's upgrade ends at once with its line and exit code,
@@ -646,12 +756,7 @@ private slots:
                 return 1;
             }
         } host;
-        class BackupMade : public IStartupServices {
-        public:
-            BackupMade() { SetStartupServices(this); }
-            ~BackupMade() override { SetStartupServices(nullptr); }
-            bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
-        } services;
+        BackupMade services;
         Ended during;
         QString versionDuring, versionAfterJob;
         host.meanwhile = [&] {
