@@ -17,6 +17,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -714,8 +715,9 @@ private slots:
     }
 
     // A year-end promotion run at a library as its librarian runs it, with the repository in use; the
-    // messages it showed.
-    QStringList promote(TestDb::Fresh& lib, int school)
+    // messages it showed. meanwhile, when given, runs once the repository's part has read the readers and
+    // begun its transaction (another workstation's work between the two).
+    QStringList promote(TestDb::Fresh& lib, int school, const std::function<void()>& meanwhile = {})
     {
         VeyApp().m_mainConnection.Close();
         VeyApp().m_mainConnection.SetDSN(lib.connectionString());
@@ -734,6 +736,12 @@ private slots:
             CUDS uds;
             SetUDS(&uds);
             uds.m_today = [] { return QStringLiteral("2027-07-01"); };
+            int busy = 0;
+            uds.m_waitCursor = [&](bool on) {
+                // The second wait is the repository's part.
+                if (on && ++busy == 2 && meanwhile)
+                    meanwhile();
+            };
             uds.Promocja();
             SetUDS(nullptr);
         }
@@ -756,6 +764,7 @@ private slots:
         QTest::newRow("record of the agreed data") << "recorded";
         QTest::newRow("links of an earlier release") << "earlier";
         QTest::newRow("run between the promotion's parts") << "between";
+        QTest::newRow("run during the repository's part") << "during";
     }
     void promotionStaysOverALaterChangeElsewhere()
     {
@@ -776,7 +785,13 @@ private slots:
             QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
                                "'refused'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL FOR EACH ROW EXECUTE "
                                "FUNCTION refuse()"));
-        QStringList said = promote(*libA, schoolA);
+        // Another workstation of A synchronises after the repository's part has read the readers.
+        QStringList said = promote(*libA, schoolA, way == "during" ? std::function<void()>([&] {
+            auto s = sync(*libA, schoolA);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("4b"));
+        }) : std::function<void()>());
         QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
         if (way == "between") {
             QVERIFY(said.join('\n').contains("Nie udało się zmienić klas w centralnym repozytorium czytelników."));
