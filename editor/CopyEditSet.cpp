@@ -24,8 +24,9 @@ int Currency(const QString& date)
 
 QString IdOrNull(int id) { return id > 0 ? QString::number(id) : QStringLiteral("NULL"); }
 
-// A text field left as the dialog showed it: the stored text, cut to what the field holds.
-bool SameText(const QString& now, const QString& read, int limit) { return now == read.left(limit); }
+// A text field left as the dialog showed it: the stored text, cut to what the field holds, blanks around it
+// aside (the copies page writes a text trimmed, and a stored text with blanks stays as it is unless changed).
+bool SameText(const QString& now, const QString& read, int limit) { return now.trimmed() == read.left(limit).trimmed(); }
 
 // One price and the other, as amounts (an empty price is none).
 bool SamePrice(const QString& a, const QString& b)
@@ -290,7 +291,7 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     }
     // A changed barcode is written after its checks, with the copy held.
     const QString barcode = CopiesStore::TruncateBarcode(v.barcode);
-    const bool newBarcode = editable && barcode != loaded.barcode;
+    const bool newBarcode = editable && barcode.trimmed() != loaded.barcode.trimmed();
     return SaveRows(one, {copyId}, withdrawal ? QList<int>{loaded.withdrawalId} : QList<int>{}, v, open, withdrawalsMode,
                     newBarcode ? &barcode : nullptr, withdrawal ? &number : nullptr, message, badPrice);
 }

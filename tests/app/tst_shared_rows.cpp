@@ -266,6 +266,52 @@ class TestSharedRows : public QObject {
         };
         m_writers << page;
 
+        // Texts stored with blanks around them (as older data hold them), the title alone changed: the
+        // copies page and the copy window leave the other texts as stored, so another workstation's change
+        // of one of them stays with no question.
+        const auto padded = [this] {
+            return (m_id = Scalar(Copy(1)).toInt()) > 0 &&
+                   m_db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_SYGNAT = '821 M ', ZAS_UWAGI = ' uwagi', ZKS_NR_DOW_WPL = 'D-1 ', "
+                                             "ZKS_OZN_TOMU = 't. 1 ', ZAS_BARCOD = ' 0123 ' WHERE ZAS_ID = %1")
+                                  .arg(m_id));
+        };
+        for (const char* column : {"ZKS_SYGNAT", "ZAS_UWAGI", "ZKS_NR_DOW_WPL", "ZKS_OZN_TOMU", "ZAS_BARCOD"}) {
+            SharedRowWriter blanks = page;
+            blanks.name = QStringLiteral("strona egzemplarzy, tekst ze spacjami");
+            blanks.written = QStringList{"ZAS_TYTUL"};
+            blanks.kept = QLatin1String(column);
+            blanks.make = padded;
+            blanks.open = [this]() -> std::function<bool()> {
+                auto d = std::make_shared<CZasobAddKsiegDlg>();
+                d->m_bAddMode = false;
+                d->m_nCopyId = m_id;
+                d->m_nDescriptionId = m_description;
+                d->m_pConnection = &m_db->connection();
+                if (!d->OnInitDialog())
+                    return {};
+                d->TitleEdit()->setText(QStringLiteral("Tytuł nowy"));
+                return [d] {
+                    d->OnOK();
+                    return d->result() == QDialog::Accepted;
+                };
+            };
+            m_writers << blanks;
+            SharedRowWriter window = blanks;
+            window.name = QStringLiteral("okno egzemplarza, tekst ze spacjami");
+            window.open = [this]() -> std::function<bool()> {
+                auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
+                d->m_nCopyId = m_id;
+                if (!d->OnInitDialog())
+                    return {};
+                d->TitleEdit()->setText(QStringLiteral("Tytuł nowy"));
+                return [d] {
+                    d->OnOK();
+                    return d->result() == QDialog::Accepted;
+                };
+            };
+            m_writers << window;
+        }
+
         // A copy's barcode in its own window (the copies window of the inventory book).
         SharedRowWriter barcode;
         barcode.name = "kod kreskowy egzemplarza";
