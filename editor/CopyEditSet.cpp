@@ -222,9 +222,6 @@ ChangedColumns CopyEditSet::CopyAssignments(const CopyEditValues& v, const CopyE
         *badPrice = true;
     set.Set(QStringLiteral("ZKS_CENA"), price, CopiesStore::PriceValue(stored));
     set.Set(QStringLiteral("ZKS_SPN_ID"), open.way && v.acquisitionId != loaded.acquisitionId, IdOrNull(v.acquisitionId));
-    // The currency follows the entry date when the date or the price changes; without a date it stays.
-    const int currency = v.entryDate.isEmpty() ? loaded.currency : Currency(v.entryDate);
-    set.Set(QStringLiteral("ZKS_R_CENY"), (date || price) && currency != loaded.currency, QString::number(currency));
     set.Set(QStringLiteral("ZKS_NR_DOW_WPL"), open.document && !SameText(v.document, loaded.document, 12),
             Sql::QuoteLiteral(v.document.left(12)));
     set.Set(QStringLiteral("ZKS_SYGNAT"), open.callNumber && !SameText(v.callNumber, loaded.callNumber, 20),
@@ -326,7 +323,6 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
                    barcode->trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(*barcode));
     const ChangedColumns withdrawals = WithdrawalAssignments(v, loaded.reference, open, number != nullptr);
     const bool several = copyIds.size() > 1;
-    const bool accession = HasAccessionData(copies);
 
     // What each row held when read, taking the values the librarian agreed to write over.
     QHash<int, StoredColumns> copyRead, withdrawalRead;
@@ -339,6 +335,25 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
             numberOfWithdrawal.insert(it->withdrawalId, it->numberText);
         }
     }
+    // The currency of each copy's price follows that copy's entry date (the one typed, else its own) when the
+    // date or the price changes; a copy without a date keeps its currency. A copy whose currency stays is
+    // not compared there.
+    const bool dateTyped = copies.Columns().contains(QStringLiteral("ZKS_DATA_WPS"));
+    if (dateTyped || copies.Columns().contains(QStringLiteral("ZKS_CENA"))) {
+        QStringList cases;
+        for (int id : copyIds) {
+            const CopyEditValues& copy = loaded.copies.value(id);
+            const QString date = dateTyped ? v.entryDate : copy.entryDate;
+            const int currency = date.isEmpty() ? copy.currency : Currency(date);
+            if (currency != copy.currency)
+                cases << QStringLiteral("WHEN %1 THEN %2").arg(QString::number(id), QString::number(currency));
+            else
+                copyRead[id].Forget(QStringLiteral("ZKS_R_CENY"));
+        }
+        copies.Set(QStringLiteral("ZKS_R_CENY"), !cases.isEmpty(),
+                   QStringLiteral("CASE ZAS_ID %1 ELSE ZKS_R_CENY END").arg(cases.join(QLatin1Char(' '))));
+    }
+    const bool accession = HasAccessionData(copies);
     const auto failed = [&](const QString& text) {
         message = text;
         return SaveResult::Failed;

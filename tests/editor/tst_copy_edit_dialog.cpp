@@ -558,6 +558,52 @@ private slots:
         }
     }
 
+    // The several copies' dialog over copies of one price entered on other dates: a price typed takes each
+    // copy's currency from that copy's own entry date (as one copy's dialog does), whichever copy comes
+    // first; a copy without a date keeps its currency. Rows: each copy's currency and date, then what is
+    // stored after the price 8 is typed.
+    void severalCopiesValueFollowsEachCopysDate_data()
+    {
+        QTest::addColumn<QStringList>("copies");   // currency|date of each copy, in the order of their ids
+        QTest::addColumn<QStringList>("expected"); // price|currency|date of each copy after the save
+        QTest::newRow("old złoty first") << QStringList{"0|1993-03-03", "1|2020-01-01"}
+                                         << QStringList{"8.00|0|1993-03-03", "8.00|1|2020-01-01"};
+        QTest::newRow("new złoty first") << QStringList{"1|2020-01-01", "0|1993-03-03"}
+                                         << QStringList{"8.00|1|2020-01-01", "8.00|0|1993-03-03"};
+        QTest::newRow("a recorded currency against its date")
+            << QStringList{"1|1993-03-03", "1|2020-01-01"} << QStringList{"8.00|0|1993-03-03", "8.00|1|2020-01-01"};
+        QTest::newRow("no date first") << QStringList{"0|", "1|2020-01-01"} << QStringList{"8.00|0|<null>", "8.00|1|2020-01-01"};
+        QTest::newRow("no date last") << QStringList{"1|2020-01-01", "0|"} << QStringList{"8.00|1|2020-01-01", "8.00|0|<null>"};
+    }
+    void severalCopiesValueFollowsEachCopysDate()
+    {
+        QFETCH(QStringList, copies);
+        QFETCH(QStringList, expected);
+        QList<int> ids;
+        for (const QString& c : copies) {
+            const int id = Copy(71 + int(ids.size()), "821 M", "", m_wayA, "7.00");
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_R_CENY = %1, ZKS_DATA_WPS = %2 WHERE ZAS_ID = %3")
+                                   .arg(c.section('|', 0, 0),
+                                        c.section('|', 1).isEmpty() ? QString("NULL") : "'" + c.section('|', 1) + "'",
+                                        QString::number(id))));
+            ids << id;
+        }
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, ids);
+        QVERIFY(!d.PriceEdit()->isReadOnly());
+        d.PriceEdit()->setText("8");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QStringList stored;
+        for (int id : ids)
+            stored << Scalar(QString("SELECT ZKS_CENA || '|' || COALESCE(CAST(ZKS_R_CENY AS varchar), '<null>') || '|' || "
+                                     "COALESCE(ZKS_DATA_WPS, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
+                                 .arg(id));
+        QCOMPARE(stored, expected);
+    }
+
     // Another workstation changes one copy's call number and price while the several copies' dialog is open
     // on two, and the dialog changes only the title: both copies take the title, and the one copy keeps the
     // other workstation's call number and price; nobody is asked.

@@ -43,8 +43,9 @@ bool Open(Station& st, const QString& repository, const QString& library, int sc
     st.sync = std::make_unique<CRepositorySync>(&st.repo, &st.lib, school, kStamp);
     return true;
 }
-// Runs both stations' reader pass at once, met at the n-th range; the number of stations that met.
-int SyncBoth(Station (&stations)[2], int n)
+// Runs both stations' reader pass (whole: their whole runs) at once, met at the n-th range; the number of
+// stations that met.
+int SyncBoth(Station (&stations)[2], int n, bool whole = false)
 {
     std::atomic<int> arrived{0};
     for (Station& st : stations)
@@ -56,8 +57,14 @@ int SyncBoth(Station (&stations)[2], int n)
             while (arrived < 2 && !deadline.hasExpired())
                 QThread::msleep(2);
         };
-    std::thread second([&] { stations[1].sync->Synchronize(); });
-    stations[0].sync->Synchronize();
+    const auto run = [whole](CRepositorySync& sync) {
+        if (whole)
+            (void)sync.Run();
+        else
+            sync.Synchronize();
+    };
+    std::thread second([&] { run(*stations[1].sync); });
+    run(*stations[0].sync);
     second.join();
     return arrived;
 }
@@ -829,6 +836,67 @@ private slots:
         QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
         QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
         QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("4b|555"));
+    }
+
+    // One pupil linked to two libraries, changed at both on later days; the two libraries synchronise at once,
+    // each having read the pair before either writes. No change is lost: a column changed at one library only
+    // reaches every side, one changed at both goes the way of the later change, and nobody is asked.
+    void twoLibrariesSyncOneReaderAtOnce_data()
+    {
+        QTest::addColumn<QString>("changeA");
+        QTest::addColumn<QString>("changeB");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("other columns") << "TEL = '111', DATAAM = '2026-12-10'" << "ADRES = 'Leśna 2', DATAAM = '2026-12-11'"
+                                       << "111|Leśna 2";
+        QTest::newRow("one column, the second library later") << "TEL = '111', DATAAM = '2026-12-10'"
+                                                              << "TEL = '222', DATAAM = '2026-12-11'" << "222|Polna 1";
+        QTest::newRow("one column, the first library later") << "TEL = '111', DATAAM = '2026-12-12'"
+                                                             << "TEL = '222', DATAAM = '2026-12-11'" << "111|Polna 1";
+        QTest::newRow("the class and the phone") << "KLASA = '3c', DATAAM = '2026-12-10'" << "TEL = '222', DATAAM = '2026-12-11'"
+                                                 << "222|Polna 1";
+    }
+    void twoLibrariesSyncOneReaderAtOnce()
+    {
+        QFETCH(QString, changeA);
+        QFETCH(QString, changeB);
+        QFETCH(QString, expected);
+        const int a = reader(*libA, "Wspólny", "Jan", "3b");
+        const int b = reader(*libB, "Wspólny", "Jan", "3b");
+        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
+            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(sync(*libB, schoolB)->Run());
+        const int r = linked(schoolA, a);
+        QVERIFY(r > 0);
+        QCOMPARE(linked(schoolB, b), r);
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeA, QString::number(a))));
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeB, QString::number(b))));
+        const QString klasa = changeA.contains("KLASA") ? QStringLiteral("3c") : QStringLiteral("3b");
+        Station stations[2];
+        const int schools[2] = {schoolA, schoolB};
+        TestDb::Fresh* libs[2] = {libA.get(), libB.get()};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Open(stations[i], repo->connectionString(), libs[i]->connectionString(), schools[i]));
+        QStringList asked;
+        for (Station& st : stations)
+            st.sync->m_ask = [&asked](const QString& text, unsigned) {
+                asked << text;
+                return int(Vey::IDCANCEL);
+            };
+        QCOMPARE(SyncBoth(stations, 1, true), 2);
+        for (const Station& st : stations)
+            QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        // Then each once more, in turn: every side has both libraries' changes.
+        for (auto [lib, school] : {std::pair{libA.get(), schoolA}, std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+            auto s = sync(*lib, school);
+            s->m_ask = stations[0].sync->m_ask;
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        }
+        QCOMPARE(asked, QStringList());
+        const QString row = QStringLiteral("SELECT KLASA || '|' || COALESCE(TEL, '') || '|' || ADRES FROM uCZYTL WHERE ID = %1");
+        for (auto [db, id] : {std::pair{libA.get(), a}, std::pair{repo.get(), r}, std::pair{libB.get(), b}})
+            QCOMPARE(db->scalar(row.arg(id)), klasa + QLatin1Char('|') + expected);
     }
 
     // The reader dialog of this library is open on a reader while the library's sync brings in another
