@@ -10,6 +10,8 @@
 // - a column the writer writes, changed by the other workstation too, keeps the other workstation's value:
 //   the writer asked one question (or, a writer that refuses instead, said so and stored nothing), and
 //   after the No none of its other columns changed either.
+// A row another workstation deleted meanwhile is not written (nor made again): the writer says so and asks
+// nothing.
 
 #include "tests/support/TestMessageBoxes.h"
 
@@ -37,6 +39,14 @@ struct SharedRowWriter {
     // What the writer's save stores in a written column (empty: anything but what was there; "=": what was
     // there, a column the save writes back as it read it).
     std::function<QString(const QString& column)> mine;
+    // Another workstation's deletion of the row, committed, and whether the row is there (both empty for a
+    // row that is not deleted).
+    std::function<bool()> deleteElsewhere;
+    std::function<bool()> exists;
+    // The save of a deleted row says why it stored nothing (false: the writer is the data layer, whose window
+    // says it); its window closes all the same (true: the list under it is read again).
+    bool tellsGone = true;
+    bool closesOnRefusal = false;
 };
 
 namespace SharedRowWriters {
@@ -54,6 +64,15 @@ inline void AddRows(const QList<SharedRowWriter>& writers)
         if (!w.kept.isEmpty())
             QTest::newRow(qPrintable(w.name + QStringLiteral(": ") + w.kept + QStringLiteral(" (niezapisywana)"))) << int(i) << w.kept;
     }
+}
+
+// The rows of the deletion: "<writer>" for each writer whose row can be deleted.
+inline void AddGoneRows(const QList<SharedRowWriter>& writers)
+{
+    QTest::addColumn<int>("writer");
+    for (qsizetype i = 0; i < writers.size(); ++i)
+        if (writers[i].deleteElsewhere)
+            QTest::newRow(qPrintable(writers[i].name)) << int(i);
 }
 
 inline int Questions(const TestMessageBoxes& boxes)
@@ -99,6 +118,23 @@ inline void Run(const SharedRowWriter& w, const QString& column)
     for (const QString& c : w.written)
         if (c != column)
             QCOMPARE(w.stored(c), before.value(c));
+}
+
+// The row deleted between the writer's read and its save.
+inline void RunGone(const SharedRowWriter& w)
+{
+    QVERIFY2(w.make(), qPrintable(w.name));
+    TestMessageBoxes boxes;
+    const std::function<bool()> save = w.open();
+    QVERIFY(save);
+    QVERIFY(w.deleteElsewhere());
+    QVERIFY(!w.exists());
+    const bool saved = save();
+    const QString said = boxes.texts().join(QStringLiteral(" | "));
+    QVERIFY2(!saved || w.closesOnRefusal, qPrintable(said));
+    QVERIFY2(Questions(boxes) == 0, qPrintable(said));
+    QVERIFY2(boxes.count() > 0 || !w.tellsGone, "nothing said");
+    QVERIFY2(!w.exists(), qPrintable(said));
 }
 
 } // namespace SharedRowWriters
