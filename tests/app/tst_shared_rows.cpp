@@ -100,6 +100,13 @@ class TestSharedRows : public QObject {
             return repository ? m_repo->exec(sql) : Other(sql);
         };
     }
+    std::function<bool()> Touch(const QString& table, const QString& idColumn, const int* id, bool repository = false)
+    {
+        return [this, table, idColumn, id, repository] {
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = %3").arg(table, idColumn, QString::number(*id));
+            return repository ? m_repo->exec(sql) : Other(sql);
+        };
+    }
     std::function<bool()> There(const QString& table, const QString& idColumn, const int* id, bool repository = false)
     {
         return [this, table, idColumn, id, repository] {
@@ -171,6 +178,7 @@ class TestSharedRows : public QObject {
         one.stored = [this](const QString& c) { return StoredCopy(m_id, 0, c); };
         one.mine = mineCopy;
         one.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
+        one.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
         one.exists = There("ZASOB", "ZAS_ID", &m_id);
         m_writers << one;
 
@@ -231,6 +239,7 @@ class TestSharedRows : public QObject {
                              .arg(QString::number(m_id), QString::number(m_ub)));
         };
         withdrawals.exists = There("UBYTEK", "UB_ID", &m_ub);
+        withdrawals.touchElsewhere = Touch("UBYTEK", "UB_ID", &m_ub);
         m_writers << withdrawals;
 
         // One withdrawn copy from the withdrawals window: its entry's kind, date and number, and a field.
@@ -262,6 +271,7 @@ class TestSharedRows : public QObject {
         withdrawal.stored = withdrawals.stored;
         withdrawal.deleteElsewhere = withdrawals.deleteElsewhere;
         withdrawal.exists = withdrawals.exists;
+        withdrawal.touchElsewhere = withdrawals.touchElsewhere;
         withdrawal.mine = [this](const QString& c) {
             return c == "UB_RUB_ID" ? QString::number(m_kindB)
                    : c == "UB_DATA" ? QStringLiteral("2023-03-03")
@@ -306,6 +316,7 @@ class TestSharedRows : public QObject {
             blanks.name = QStringLiteral("strona egzemplarzy, tekst ze spacjami");
             blanks.deleteElsewhere = {};
             blanks.exists = {};
+            blanks.touchElsewhere = {};
             blanks.written = QStringList{"ZAS_TYTUL"};
             blanks.kept = QLatin1String(column);
             blanks.make = padded;
@@ -363,6 +374,7 @@ class TestSharedRows : public QObject {
         barcode.stored = one.stored;
         barcode.deleteElsewhere = one.deleteElsewhere;
         barcode.exists = one.exists;
+        barcode.touchElsewhere = one.touchElsewhere;
         barcode.mine = [](const QString&) { return QStringLiteral("NOWY-7"); };
         m_writers << barcode;
 
@@ -403,6 +415,7 @@ class TestSharedRows : public QObject {
                    : c == "ZCZ_ROCZNIK" ? QStringLiteral("2025") : QStringLiteral("4");
         };
         issue.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
+        issue.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
         issue.exists = There("ZASOB", "ZAS_ID", &m_id);
         m_writers << issue;
 
@@ -442,6 +455,7 @@ class TestSharedRows : public QObject {
                    : c == "KSINW_OST_UB" ? QStringLiteral("45") : c == "KSINW_WRT_UB" ? QStringLiteral("12.50") : QStringLiteral("1");
         };
         book.deleteElsewhere = Drop("KSIEGA_INW", "KSINW_ID", &m_id);
+        book.touchElsewhere = Touch("KSIEGA_INW", "KSINW_ID", &m_id);
         book.exists = There("KSIEGA_INW", "KSINW_ID", &m_id);
         m_writers << book;
 
@@ -477,6 +491,7 @@ class TestSharedRows : public QObject {
                    : c == "SRV_DATABASE" ? QStringLiteral("nowa") : c == "SRV_USER" ? QStringLiteral("nowy") : QString();
         };
         server.deleteElsewhere = Drop("SERVER", "SRV_ID", &m_id);
+        server.touchElsewhere = Touch("SERVER", "SRV_ID", &m_id);
         server.exists = There("SERVER", "SRV_ID", &m_id);
         m_writers << server;
 
@@ -503,6 +518,7 @@ class TestSharedRows : public QObject {
         way.stored = [this](const QString& c) { return Stored("SPOS_NAB", "SPN_ID", m_id, c); };
         way.mine = [](const QString&) { return QStringLiteral("Wymiana książek"); };
         way.deleteElsewhere = Drop("SPOS_NAB", "SPN_ID", &m_id);
+        way.touchElsewhere = Touch("SPOS_NAB", "SPN_ID", &m_id);
         way.exists = There("SPOS_NAB", "SPN_ID", &m_id);
         m_writers << way;
 
@@ -533,6 +549,7 @@ class TestSharedRows : public QObject {
         publisher.stored = [this](const QString& c) { return Stored("SLOWN_WYD", "SLWYD_ID", m_id, c); };
         publisher.mine = [](const QString&) { return QStringLiteral("Znak Kraków"); };
         publisher.deleteElsewhere = Drop("SLOWN_WYD", "SLWYD_ID", &m_id);
+        publisher.touchElsewhere = Touch("SLOWN_WYD", "SLWYD_ID", &m_id);
         publisher.exists = There("SLOWN_WYD", "SLWYD_ID", &m_id);
         m_writers << publisher;
 
@@ -560,6 +577,7 @@ class TestSharedRows : public QObject {
         desk.stored = [this](const QString& c) { return Stored("uCZYTL", "ID", m_id, c); };
         desk.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("Leśna 2"); };
         desk.deleteElsewhere = Drop("uCZYTL", "ID", &m_id);
+        desk.touchElsewhere = Touch("uCZYTL", "ID", &m_id);
         desk.exists = There("uCZYTL", "ID", &m_id);
         m_writers << desk;
 
@@ -596,6 +614,7 @@ class TestSharedRows : public QObject {
         };
         central.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("="); };
         central.deleteElsewhere = Drop("uCzytl", "ID", &m_id, true);
+        central.touchElsewhere = Touch("uCzytl", "ID", &m_id, true);
         central.exists = There("uCzytl", "ID", &m_id, true);
         m_writers << central;
 
@@ -616,6 +635,7 @@ class TestSharedRows : public QObject {
         settings.changeElsewhere = [this](const QString& c) { return Other(QStringLiteral("UPDATE PARAM SET PAR_INT = 40 WHERE PAR_ID = %1").arg(c)); };
         settings.stored = [this](const QString& c) { return Scalar(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = %1").arg(c)); };
         settings.mine = [](const QString&) { return QStringLiteral("21"); };
+        settings.touchElsewhere = [this] { return Other("UPDATE PARAM SET PAR_INT = PAR_INT WHERE PAR_ID IN (1, 2)"); };
         m_writers << settings;
 
         // A statement of the catalogue.
@@ -638,6 +658,7 @@ class TestSharedRows : public QObject {
             return c == "ZST_NAZWA" ? QStringLiteral("Lektury nowe") : c == "ZST_UWAGI" ? QStringLiteral("uwagi nowe") : QStringLiteral("1");
         };
         statement.deleteElsewhere = Drop("ZESTAW", "ZST_ID", &m_id);
+        statement.touchElsewhere = Touch("ZESTAW", "ZST_ID", &m_id);
         statement.exists = There("ZESTAW", "ZST_ID", &m_id);
         m_writers << statement;
 
@@ -676,6 +697,7 @@ class TestSharedRows : public QObject {
         formal.mine = [](const QString& c) { return c == "inna forma" ? QStringLiteral("Kowalski, Ad.") : QStringLiteral("Kowalski, Adam Jan"); };
         // The heading removed at another workstation (the heading's dialog says why nothing was saved).
         formal.tellsGone = false;
+        formal.touchElsewhere = [this] { return Other("UPDATE HASLA_OS SET HOS_TEKST = HOS_TEKST WHERE HOS_NUM_GR = 7"); };
         formal.deleteElsewhere = [this] { return Other("DELETE FROM HASLA_OS WHERE HOS_NUM_GR = 7"); };
         formal.exists = [this] { return Scalar("SELECT count(*) FROM HASLA_OS WHERE HOS_NUM_GR = 7") != "0"; };
         m_writers << formal;
@@ -712,6 +734,7 @@ class TestSharedRows : public QObject {
                                     : Scalar(QStringLiteral("SELECT SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(c == "hasło" ? 20 : 22));
         };
         subject.mine = [](const QString& c) { return c == "hasło" ? QStringLiteral("Koty domowe") : QStringLiteral("Kotek"); };
+        subject.touchElsewhere = [this] { return Other("UPDATE SLOWA_KL SET SKL_TEKST = SKL_TEKST WHERE SKL_ID IN (20, 22)"); };
         m_writers << subject;
 
         // The reading room's visits of a day.
@@ -730,6 +753,7 @@ class TestSharedRows : public QObject {
         visits.stored = [this](const QString&) { return Scalar("SELECT ILOSC FROM uODWCZ WHERE DT_ODW = '2026-10-05'"); };
         visits.mine = [](const QString&) { return QStringLiteral("15"); };
         visits.deleteElsewhere = [this] { return Other("DELETE FROM uODWCZ WHERE DT_ODW = '2026-10-05'"); };
+        visits.touchElsewhere = [this] { return Other("UPDATE uODWCZ SET ILOSC = ILOSC WHERE DT_ODW = '2026-10-05'"); };
         visits.exists = [this] { return Scalar("SELECT count(*) FROM uODWCZ WHERE DT_ODW = '2026-10-05'") != "0"; };
         m_writers << visits;
 
@@ -767,6 +791,7 @@ class TestSharedRows : public QObject {
         arrears.mine = [this](const QString& c) { return c == "ILOSC" ? QStringLiteral("5") : QString::number(m_id2); };
         arrears.tellsGone = false;
         arrears.deleteElsewhere = Drop("uZaleglosci", "ID_ZAL", &m_id, true);
+        arrears.touchElsewhere = Touch("uZaleglosci", "ID_ZAL", &m_id, true);
         arrears.exists = There("uZaleglosci", "ID_ZAL", &m_id, true);
         m_writers << arrears;
 
@@ -796,6 +821,7 @@ class TestSharedRows : public QObject {
         // The loan returned at another desk.
         card.tellsGone = false;
         card.deleteElsewhere = Drop("uWYPOZ", "CZ_ID", &m_id);
+        card.touchElsewhere = Touch("uWYPOZ", "CZ_ID", &m_id);
         card.exists = There("uWYPOZ", "CZ_ID", &m_id);
         m_writers << card;
     }
@@ -836,6 +862,13 @@ private slots:
         VeyApp().m_mainConnection.Close();
         m_db.reset();
         m_repo.reset();
+    }
+
+    void rowSavedUnchangedMeanwhileIsNoChange_data() { SharedRowWriters::AddTouchedRows(m_writers); }
+    void rowSavedUnchangedMeanwhileIsNoChange()
+    {
+        QFETCH(int, writer);
+        SharedRowWriters::RunTouched(m_writers.at(writer));
     }
 
     void rowDeletedMeanwhileIsNotWritten_data() { SharedRowWriters::AddGoneRows(m_writers); }

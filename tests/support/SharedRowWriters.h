@@ -43,6 +43,9 @@ struct SharedRowWriter {
     // row that is not deleted).
     std::function<bool()> deleteElsewhere;
     std::function<bool()> exists;
+    // Another workstation's save of the row with every value as it was (a value changed and changed back);
+    // empty for a row that is not touched so.
+    std::function<bool()> touchElsewhere;
     // The save of a deleted row says why it stored nothing (false: the writer is the data layer, whose window
     // says it); its window closes all the same (true: the list under it is read again).
     bool tellsGone = true;
@@ -72,6 +75,15 @@ inline void AddGoneRows(const QList<SharedRowWriter>& writers)
     QTest::addColumn<int>("writer");
     for (qsizetype i = 0; i < writers.size(); ++i)
         if (writers[i].deleteElsewhere)
+            QTest::newRow(qPrintable(writers[i].name)) << int(i);
+}
+
+// The rows of the save over a row saved elsewhere unchanged: "<writer>" for each writer whose row can be.
+inline void AddTouchedRows(const QList<SharedRowWriter>& writers)
+{
+    QTest::addColumn<int>("writer");
+    for (qsizetype i = 0; i < writers.size(); ++i)
+        if (writers[i].touchElsewhere)
             QTest::newRow(qPrintable(writers[i].name)) << int(i);
 }
 
@@ -118,6 +130,31 @@ inline void Run(const SharedRowWriter& w, const QString& column)
     for (const QString& c : w.written)
         if (c != column)
             QCOMPARE(w.stored(c), before.value(c));
+}
+
+// The row saved elsewhere with its values as they were, between the writer's read and its save: no change,
+// no question; the writer stores its own.
+inline void RunTouched(const SharedRowWriter& w)
+{
+    QVERIFY2(w.make(), qPrintable(w.name));
+    QHash<QString, QString> before;
+    for (const QString& c : w.written)
+        before.insert(c, w.stored(c));
+    TestMessageBoxes boxes;
+    const std::function<bool()> save = w.open();
+    QVERIFY(save);
+    QVERIFY(w.touchElsewhere());
+    const bool saved = save();
+    const QString said = boxes.texts().join(QStringLiteral(" | "));
+    QVERIFY2(saved, qPrintable(said));
+    QVERIFY2(Questions(boxes) == 0, qPrintable(said));
+    for (const QString& c : w.written) {
+        const QString mine = w.mine(c);
+        if (mine.isEmpty())
+            QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
+        else
+            QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
+    }
 }
 
 // The row deleted between the writer's read and its save.
