@@ -723,8 +723,9 @@ private slots:
 
     // A year-end promotion run at a library as its librarian runs it, with the repository in use; the
     // messages it showed. meanwhile, when given, runs once the repository's part has read the readers and
-    // begun its transaction (another workstation's work between the two).
-    QStringList promote(TestDb::Fresh& lib, int school, const std::function<void()>& meanwhile = {})
+    // begun its transaction (another workstation's work between the two); today is the day it is run on.
+    QStringList promote(TestDb::Fresh& lib, int school, const std::function<void()>& meanwhile = {},
+                        const QString& today = QStringLiteral("2027-07-01"))
     {
         VeyApp().m_mainConnection.Close();
         VeyApp().m_mainConnection.SetDSN(lib.connectionString());
@@ -742,7 +743,7 @@ private slots:
         if (VeyApp().m_mainConnection.Open()) {
             CUDS uds;
             SetUDS(&uds);
-            uds.m_today = [] { return QStringLiteral("2027-07-01"); };
+            uds.m_today = [today] { return today; };
             int busy = 0;
             uds.m_waitCursor = [&](bool on) {
                 // The second wait is the repository's part.
@@ -836,6 +837,47 @@ private slots:
         QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
         QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
         QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("4b|555"));
+    }
+
+    // One pupil linked to two libraries; library B does not promote in 2027, so its reader takes the class the
+    // repository has from A's promotions. B's promotion of 2028, the year the repository has already promoted
+    // him for, moves him once more in B; its next synchronisation takes him back to the class of the year, and
+    // no side is left a class ahead.
+    void promotionOfALibraryThatSkippedAYear()
+    {
+        const int a = reader(*libA, "Wspólny", "Jan", "3b");
+        const int b = reader(*libB, "Wspólny", "Jan", "3b");
+        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
+            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(sync(*libB, schoolB)->Run());
+        const int r = linked(schoolA, a);
+        QVERIFY(r > 0);
+        const QString row = QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1");
+        const auto syncBoth = [&] {
+            for (auto [lib, school] : {std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+                auto s = sync(*lib, school);
+                QVERIFY(s->Run());
+                QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            }
+        };
+        const auto classes = [&] {
+            return QStringList{libA->scalar(row.arg(a)), repo->scalar(row.arg(r)), libB->scalar(row.arg(b))}.join('|');
+        };
+        QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("4b|4b|3b"));
+        QCOMPARE(promote(*libA, schoolA, {}, QStringLiteral("2028-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("5b|5b|5b"));
+        QCOMPARE(promote(*libB, schoolB, {}, QStringLiteral("2028-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("5b|5b|5b"));
+        // And the next year moves him once, everywhere.
+        QCOMPARE(promote(*libB, schoolB, {}, QStringLiteral("2029-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        QCOMPARE(promote(*libA, schoolA, {}, QStringLiteral("2029-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("6b|6b|6b"));
     }
 
     // One pupil linked to two libraries, changed at both on later days; the two libraries synchronise at once,
