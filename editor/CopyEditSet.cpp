@@ -17,6 +17,14 @@ QString DateOrNull(const QString& date)
     return date.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(date.left(10));
 }
 
+// A stored date as the date fields show it: the date, or none when the text is no date they can show (such a
+// text stays as stored unless a date is typed).
+QString ShownDate(const QString& stored)
+{
+    const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
 int Currency(const QString& date)
 {
     return CopiesStore::PriceCurrency(QDate::fromString(date.left(10), Qt::ISODate));
@@ -213,7 +221,7 @@ ChangedColumns CopyEditSet::CopyAssignments(const CopyEditValues& v, const CopyE
     if (badPrice)
         *badPrice = false;
     ChangedColumns set;
-    const bool date = open.date && v.entryDate.left(10) != loaded.entryDate.left(10);
+    const bool date = open.date && v.entryDate.left(10) != ShownDate(loaded.entryDate);
     const bool price = open.price && !SamePrice(v.price, loaded.price);
     set.Set(QStringLiteral("ZKS_DATA_WPS"), date, DateOrNull(v.entryDate));
     QString stored;
@@ -241,7 +249,7 @@ ChangedColumns CopyEditSet::WithdrawalAssignments(const CopyEditValues& v, const
 {
     ChangedColumns set;
     set.Set(QStringLiteral("UB_RUB_ID"), open.kind && v.withdrawalKind != loaded.withdrawalKind, IdOrNull(v.withdrawalKind));
-    set.Set(QStringLiteral("UB_DATA"), open.withdrawalDate && v.withdrawalDate.left(10) != loaded.withdrawalDate.left(10),
+    set.Set(QStringLiteral("UB_DATA"), open.withdrawalDate && v.withdrawalDate.left(10) != ShownDate(loaded.withdrawalDate),
             DateOrNull(v.withdrawalDate));
     const int typed = v.withdrawalNumber.trimmed().toInt();
     set.Set(QStringLiteral("UB_NUMER"), number && typed != loaded.withdrawalNumber.trimmed().toInt(), QString::number(typed));
@@ -343,7 +351,7 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
         QStringList cases;
         for (int id : copyIds) {
             const CopyEditValues& copy = loaded.copies.value(id);
-            const QString date = dateTyped ? v.entryDate : copy.entryDate;
+            const QString date = dateTyped ? v.entryDate : ShownDate(copy.entryDate);
             const int currency = date.isEmpty() ? copy.currency : Currency(date);
             if (currency != copy.currency)
                 cases << QStringLiteral("WHEN %1 THEN %2").arg(QString::number(id), QString::number(currency));
