@@ -4,7 +4,8 @@
 // is asked. The writers: the copy dialog of the inventory book (one copy, several copies, their withdrawal
 // entries), the copies page, a periodical's issue, the inventory book, the Z39.50 server, a dictionary entry
 // of the settings and one of the description dictionaries, a reader at the desk and in the repository window,
-// the settings sheet's save, a statement, and a return date on the loan card.
+// the settings sheet's save, a statement, and a return date on the loan card. The same writers over a row
+// another workstation saved unchanged meanwhile (a value changed and changed back), and over one it deleted.
 
 #include "app/settings/CDictionaryItemDlg.h"
 #include "app/settings/CServerDlg.h"
@@ -149,6 +150,35 @@ class TestSharedRows : public QObject {
         return values.value(column);
     }
 
+    // A window opened with the librarian's changes made (change); its save (OK).
+    template <typename Dialog>
+    static std::function<bool()> Opened(const std::shared_ptr<Dialog>& d, const std::function<void(Dialog&)>& change)
+    {
+        if (!d->OnInitDialog())
+            return {};
+        change(*d);
+        return [d] {
+            d->OnOK();
+            return d->result() == QDialog::Accepted;
+        };
+    }
+    // One copy's window, or the copies page, on the copy m_id.
+    std::function<bool()> OpenCopy(const std::function<void(CCopyDlg&)>& change)
+    {
+        auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
+        d->m_nCopyId = m_id;
+        return Opened(d, change);
+    }
+    std::function<bool()> OpenPage(const std::function<void(CZasobAddKsiegDlg&)>& change)
+    {
+        auto d = std::make_shared<CZasobAddKsiegDlg>();
+        d->m_bAddMode = false;
+        d->m_nCopyId = m_id;
+        d->m_nDescriptionId = m_description;
+        d->m_pConnection = &m_db->connection();
+        return Opened(d, change);
+    }
+
     void Writers()
     {
         const QStringList copyColumns{"ZKS_CENA", "ZKS_SYGNAT", "ZAS_UWAGI", "ZKS_NR_DOW_WPL", "ZKS_OZN_TOMU", "ZAS_TYTUL",
@@ -161,18 +191,12 @@ class TestSharedRows : public QObject {
         one.written = copyColumns + QStringList{"ZAS_BARCOD"};
         one.kept = "ZCZ_ILOSC_WYPOZ";
         one.make = [this] { return (m_id = Scalar(Copy(1)).toInt()) > 0; };
-        one.open = [this]() -> std::function<bool()> {
-            auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
-            d->m_nCopyId = m_id;
-            if (!d->OnInitDialog())
-                return {};
-            ChangeCopy(*d, true);
-            d->RemarksEdit()->setText("uwagi nowe");
-            d->DocumentEdit()->setText("D-2");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+        one.open = [this] {
+            return OpenCopy([this](CCopyDlg& d) {
+                ChangeCopy(d, true);
+                d.RemarksEdit()->setText("uwagi nowe");
+                d.DocumentEdit()->setText("D-2");
+            });
         };
         one.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id, 0, c); };
         one.stored = [this](const QString& c) { return StoredCopy(m_id, 0, c); };
@@ -286,20 +310,7 @@ class TestSharedRows : public QObject {
         page.written = QStringList{"ZKS_CENA", "ZKS_SYGNAT", "ZAS_TYTUL", "ZAS_AUTOR", "ZKS_OZN_TOMU", "ZKS_DATA_WPS",
                                    "ZKS_R_CENY", "ZKS_SPN_ID", "ZAS_BARCOD"};
         page.closesOnRefusal = true;
-        page.open = [this]() -> std::function<bool()> {
-            auto d = std::make_shared<CZasobAddKsiegDlg>();
-            d->m_bAddMode = false;
-            d->m_nCopyId = m_id;
-            d->m_nDescriptionId = m_description;
-            d->m_pConnection = &m_db->connection();
-            if (!d->OnInitDialog())
-                return {};
-            ChangeCopy(*d, true);
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
-        };
+        page.open = [this] { return OpenPage([this](CZasobAddKsiegDlg& d) { ChangeCopy(d, true); }); };
         m_writers << page;
 
         // Texts stored with blanks around them (as older data hold them), the title alone changed: the
@@ -320,34 +331,13 @@ class TestSharedRows : public QObject {
             blanks.written = QStringList{"ZAS_TYTUL"};
             blanks.kept = QLatin1String(column);
             blanks.make = padded;
-            blanks.open = [this]() -> std::function<bool()> {
-                auto d = std::make_shared<CZasobAddKsiegDlg>();
-                d->m_bAddMode = false;
-                d->m_nCopyId = m_id;
-                d->m_nDescriptionId = m_description;
-                d->m_pConnection = &m_db->connection();
-                if (!d->OnInitDialog())
-                    return {};
-                d->TitleEdit()->setText(QStringLiteral("Tytuł nowy"));
-                return [d] {
-                    d->OnOK();
-                    return d->result() == QDialog::Accepted;
-                };
+            blanks.open = [this] {
+                return OpenPage([](CZasobAddKsiegDlg& d) { d.TitleEdit()->setText(QStringLiteral("Tytuł nowy")); });
             };
             m_writers << blanks;
             SharedRowWriter window = blanks;
             window.name = QStringLiteral("okno egzemplarza, tekst ze spacjami");
-            window.open = [this]() -> std::function<bool()> {
-                auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
-                d->m_nCopyId = m_id;
-                if (!d->OnInitDialog())
-                    return {};
-                d->TitleEdit()->setText(QStringLiteral("Tytuł nowy"));
-                return [d] {
-                    d->OnOK();
-                    return d->result() == QDialog::Accepted;
-                };
-            };
+            window.open = [this] { return OpenCopy([](CCopyDlg& d) { d.TitleEdit()->setText(QStringLiteral("Tytuł nowy")); }); };
             m_writers << window;
         }
 

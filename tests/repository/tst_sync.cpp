@@ -107,6 +107,21 @@ class TestSync : public QObject {
                              .arg(QString::number(readerId), QString::number(copy), due)));
     }
 
+    // One pupil, "Wspólny Jan" of 3b with a PESEL, at both libraries (a at A, b at B), each synchronised: one
+    // repository reader linked to both; its id.
+    int sharedPupil(int& a, int& b)
+    {
+        a = reader(*libA, "Wspólny", "Jan", "3b");
+        b = reader(*libB, "Wspólny", "Jan", "3b");
+        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
+            if (!lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)))
+                return 0;
+        if (!sync(*libA, schoolA)->Run() || !sync(*libB, schoolB)->Run())
+            return 0;
+        const int r = linked(schoolA, a);
+        return linked(schoolB, b) == r ? r : 0;
+    }
+
     // A repository reader with the fields of reader() and its link to a library reader of a school.
     int linkedCopy(int school, int libraryId, const QString& nazw, const QString& imie, const QString& klasa,
                    const QString& dataam)
@@ -778,15 +793,9 @@ private slots:
     {
         QFETCH(QString, way);
         QVERIFY(repo->exec("DELETE FROM uPromocja"));
-        const int a = reader(*libA, "Wspólny", "Jan", "3b");
-        const int b = reader(*libB, "Wspólny", "Jan", "3b");
-        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
-            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
-        QVERIFY(sync(*libA, schoolA)->Run());
-        QVERIFY(sync(*libB, schoolB)->Run());
-        const int r = linked(schoolA, a);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
-        QCOMPARE(linked(schoolB, b), r);
         if (way == "earlier")
             QVERIFY(repo->exec("UPDATE uSzkCzytl SET DANE_SYNC = NULL"));
         if (way == "between")
@@ -845,13 +854,8 @@ private slots:
     // no side is left a class ahead.
     void promotionOfALibraryThatSkippedAYear()
     {
-        const int a = reader(*libA, "Wspólny", "Jan", "3b");
-        const int b = reader(*libB, "Wspólny", "Jan", "3b");
-        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
-            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
-        QVERIFY(sync(*libA, schoolA)->Run());
-        QVERIFY(sync(*libB, schoolB)->Run());
-        const int r = linked(schoolA, a);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
         const QString row = QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1");
         const auto syncBoth = [&] {
@@ -902,15 +906,9 @@ private slots:
         QFETCH(QString, changeA);
         QFETCH(QString, changeB);
         QFETCH(QString, expected);
-        const int a = reader(*libA, "Wspólny", "Jan", "3b");
-        const int b = reader(*libB, "Wspólny", "Jan", "3b");
-        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
-            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
-        QVERIFY(sync(*libA, schoolA)->Run());
-        QVERIFY(sync(*libB, schoolB)->Run());
-        const int r = linked(schoolA, a);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
-        QCOMPARE(linked(schoolB, b), r);
         QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeA, QString::number(a))));
         QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeB, QString::number(b))));
         const QString klasa = changeA.contains("KLASA") ? QStringLiteral("3c") : QStringLiteral("3b");

@@ -97,15 +97,35 @@ inline int Questions(const TestMessageBoxes& boxes)
     return n;
 }
 
-inline void Run(const SharedRowWriter& w, const QString& column)
+// Every written column holds what the writer's save stores there (before: the columns as the row was made).
+inline void StoredMine(const SharedRowWriter& w, const QHash<QString, QString>& before)
 {
-    QVERIFY2(w.make(), qPrintable(w.name));
-    QHash<QString, QString> before;
+    for (const QString& c : w.written) {
+        const QString mine = w.mine(c);
+        if (mine.isEmpty())
+            QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
+        else
+            QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
+    }
+}
+
+// The writer's row made, its written columns as made (before), and its window opened; the window's save
+// (empty when the row or the window could not be made).
+inline std::function<bool()> Opened(const SharedRowWriter& w, QHash<QString, QString>& before)
+{
+    if (!w.make())
+        return {};
     for (const QString& c : w.written)
         before.insert(c, w.stored(c));
+    return w.open();
+}
+
+inline void Run(const SharedRowWriter& w, const QString& column)
+{
+    QHash<QString, QString> before;
     TestMessageBoxes boxes;
-    const std::function<bool()> save = w.open();
-    QVERIFY(save);
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
     const QString was = w.stored(column);
     QVERIFY2(w.changeElsewhere(column), qPrintable(column));
     const QString theirs = w.stored(column);
@@ -116,13 +136,7 @@ inline void Run(const SharedRowWriter& w, const QString& column)
     if (column == w.kept) {
         QVERIFY2(saved, qPrintable(said));
         QVERIFY2(Questions(boxes) == 0, qPrintable(said));
-        for (const QString& c : w.written) {
-            const QString mine = w.mine(c);
-            if (mine.isEmpty())
-                QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
-            else
-                QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
-        }
+        StoredMine(w, before);
         return;
     }
     QVERIFY2(!saved, qPrintable(said));
@@ -136,34 +150,25 @@ inline void Run(const SharedRowWriter& w, const QString& column)
 // no question; the writer stores its own.
 inline void RunTouched(const SharedRowWriter& w)
 {
-    QVERIFY2(w.make(), qPrintable(w.name));
     QHash<QString, QString> before;
-    for (const QString& c : w.written)
-        before.insert(c, w.stored(c));
     TestMessageBoxes boxes;
-    const std::function<bool()> save = w.open();
-    QVERIFY(save);
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
     QVERIFY(w.touchElsewhere());
     const bool saved = save();
     const QString said = boxes.texts().join(QStringLiteral(" | "));
     QVERIFY2(saved, qPrintable(said));
     QVERIFY2(Questions(boxes) == 0, qPrintable(said));
-    for (const QString& c : w.written) {
-        const QString mine = w.mine(c);
-        if (mine.isEmpty())
-            QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
-        else
-            QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
-    }
+    StoredMine(w, before);
 }
 
 // The row deleted between the writer's read and its save.
 inline void RunGone(const SharedRowWriter& w)
 {
-    QVERIFY2(w.make(), qPrintable(w.name));
+    QHash<QString, QString> before;
     TestMessageBoxes boxes;
-    const std::function<bool()> save = w.open();
-    QVERIFY(save);
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
     QVERIFY(w.deleteElsewhere());
     QVERIFY(!w.exists());
     const bool saved = save();
