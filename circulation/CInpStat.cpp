@@ -43,14 +43,15 @@ int Store(const QString& day, int count, CSQLConnection* connection, int expecte
         return 4;
     CSQLConnection* conn = connection ? connection : &VeyApp().m_mainConnection;
     if (expected != Unread) {
-        // Only over the count the window read (or none): a count another desk stored meanwhile stays.
+        // Only over the count the window read (or none), read as the window reads it (a day stored without a
+        // count as 0): a count another desk stored meanwhile stays.
         QString written;
         bool none = true;
         const QString sql = expected == NoRow
                                 ? QStringLiteral("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES (%1, %2) ON CONFLICT (DT_ODW) DO NOTHING "
                                                  "RETURNING ILOSC")
                                       .arg(Sql::QuoteLiteral(day), QString::number(count))
-                                : QStringLiteral("UPDATE uODWCZ SET ILOSC = %1 WHERE %2 AND ILOSC = %3 RETURNING ILOSC")
+                                : QStringLiteral("UPDATE uODWCZ SET ILOSC = %1 WHERE %2 AND COALESCE(ILOSC, 0) = %3 RETURNING ILOSC")
                                       .arg(QString::number(count), Condition(day), QString::number(expected));
         if (!Sql::Scalar(conn, sql, written, &none)) {
             VeyMessageBox(expected == NoRow ? QStringLiteral("CInpStat::OdwCzytelni() ERR InsertData")

@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 
 #include <QDate>
+#include <algorithm>
 #include <QHash>
 
 namespace {
@@ -443,34 +444,65 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
                        .arg(QString::number(school), QuoteSQL(promotedEnd, true)),
                    rows, &error))
         return failed(error);
-    QList<QPair<int, QString>> targets;
-    QList<int> reached;
-    for (const QStringList& r : std::as_const(rows)) {
-        const QString klasa = r.value(2);
-        const int linked = r.value(4).toInt();
-        const bool movable = klasa.at(0) != QLatin1Char('9');
+    // What a reader found so is to have: moved up from the class it holds, or (linked, and at the class the
+    // library's promotion gave it) recorded as moved.
+    enum class Step { None, Move, Record };
+    const auto stepOf = [&](const QString& klasa, int linked, const QString& nazim, const QString& szk) {
+        if (klasa.isEmpty())
+            return Step::None;
         const bool moves = linked != 0 ? localById.contains(linked) &&
                                              localById.value(linked).before.toCaseFolded() == klasa.toCaseFolded()
-                                       : local.contains(MatchKey(r.value(1), klasa, r.value(3)));
-        if (moves && movable)
-            targets.append({r.value(0).toInt(), klasa});
-        else if (linked != 0 && localPromoted && localById.contains(linked) &&
-                 localById.value(linked).after.toCaseFolded() == klasa.toCaseFolded())
-            reached.append(r.value(0).toInt());
-    }
+                                       : local.contains(MatchKey(nazim, klasa, szk));
+        if (moves && klasa.at(0) != QLatin1Char('9'))
+            return Step::Move;
+        if (linked != 0 && localPromoted && localById.contains(linked) &&
+            localById.value(linked).after.toCaseFolded() == klasa.toCaseFolded())
+            return Step::Record;
+        return Step::None;
+    };
+    QHash<int, QStringList> chosen;
+    for (const QStringList& r : std::as_const(rows))
+        if (stepOf(r.value(2), r.value(4).toInt(), r.value(1), r.value(3)) != Step::None)
+            chosen.insert(r.value(0).toInt(), r);
     if (!repo.BeginTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return failed(QString());
     }
     if (m_waitCursor)
         m_waitCursor(true);
-    bool ok = true;
+    // The readers chosen are held to the commit and decided again on their classes as stored now: one a
+    // synchronisation (or another library's promotion) moved since the list was read is recorded as
+    // moved, not moved again, nor left unrecorded.
+    QStringList ids;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        ids << QString::number(it.key());
+    QList<QStringList> now;
+    bool ok = chosen.isEmpty() ||
+              Sql::Rows(&repo,
+                        QStringLiteral("SELECT ID, KLASA FROM uCZYTL WHERE ID IN %1 AND V=1 AND NOT EXISTS (SELECT 1 FROM "
+                                       "uPromocja p WHERE p.ID_CZ = uCZYTL.ID AND p.ROK = '%2') ORDER BY ID FOR UPDATE")
+                            .arg(QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')'), QuoteSQL(promotedEnd, true)),
+                        now, &error);
+    QList<QPair<int, QString>> targets;
+    QList<int> reached;
+    for (const QStringList& n : std::as_const(now)) {
+        const QStringList& r = chosen.value(n.value(0).toInt());
+        switch (stepOf(n.value(1), r.value(4).toInt(), r.value(1), r.value(3))) {
+        case Step::Move: targets.append({n.value(0).toInt(), n.value(1)}); break;
+        case Step::Record: reached.append(n.value(0).toInt()); break;
+        case Step::None: break;
+        }
+    }
+    // Highest classes first, as they were read.
+    std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     for (int id : std::as_const(reached)) {
+        if (!ok)
+            break;
         ok = Sql::Exec(&repo, QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, '%2') ON CONFLICT DO NOTHING")
                                   .arg(QString::number(id), QuoteSQL(promotedEnd, true)),
                        &error);
-        if (!ok)
-            break;
     }
     // Each reader moves up only from the class it had, and is recorded with the move.
     for (const auto& t : std::as_const(targets)) {
@@ -481,8 +513,6 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
                                       "INSERT INTO uPromocja (ID_CZ, ROK) SELECT ID, '%4' FROM m ON CONFLICT DO NOTHING")
                            .arg(QuoteSQL(NextClass(t.second), true), QString::number(t.first), QuoteSQL(t.second, true), QuoteSQL(promotedEnd, true)),
                        &error);
-        if (!ok)
-            break;
     }
     if (m_waitCursor)
         m_waitCursor(false);

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] Loaded Read(CSQLConnection* connection, const QString& table, const QString& idColumn, int id,
                               const QStringList& columns, QString* error = nullptr);
     bool Has(const QString& column) const { return m_text.contains(column.toUpper()); }
+    // The column is not compared any more (a write that leaves it as it is in this row).
+    void Forget(const QString& column) { m_text.remove(column.toUpper()); }
     bool IsEmpty() const { return m_text.isEmpty(); }
     // The SQL condition that the column still holds what was read.
     QString Unchanged(const QString& column) const;

@@ -467,10 +467,14 @@ bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString&
     };
     // The barcode as the lending desk reads it is held from the check to the commit.
     QString stored;
+    bool gone = false;
     if (!LockBarcode(barcode) ||
         !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copyId),
-                     stored, nullptr, &m_error))
+                     stored, &gone, &m_error))
         return fail(failed);
+    // A copy deleted since the window read it takes no barcode.
+    if (gone)
+        return fail(kCopyDeletedElsewhere);
     // Only over the barcode the window showed: one another workstation set meanwhile stays.
     if (shown && stored != *shown)
         return fail(QStringLiteral("Kod kreskowy egzemplarza zmieniono w międzyczasie na innym stanowisku na „%1”. Nie zapisano "

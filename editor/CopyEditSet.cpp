@@ -17,6 +17,14 @@ QString DateOrNull(const QString& date)
     return date.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(date.left(10));
 }
 
+// A stored date as the date fields show it: the date, or none when the text is no date they can show (such a
+// text stays as stored unless a date is typed).
+QString ShownDate(const QString& stored)
+{
+    const QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
 int Currency(const QString& date)
 {
     return CopiesStore::PriceCurrency(QDate::fromString(date.left(10), Qt::ISODate));
@@ -24,8 +32,9 @@ int Currency(const QString& date)
 
 QString IdOrNull(int id) { return id > 0 ? QString::number(id) : QStringLiteral("NULL"); }
 
-// A text field left as the dialog showed it: the stored text, cut to what the field holds.
-bool SameText(const QString& now, const QString& read, int limit) { return now == read.left(limit); }
+// A text field left as the dialog showed it: the stored text, cut to what the field holds, blanks around it
+// aside (the copies page writes a text trimmed, and a stored text with blanks stays as it is unless changed).
+bool SameText(const QString& now, const QString& read, int limit) { return now.trimmed() == read.left(limit).trimmed(); }
 
 // One price and the other, as amounts (an empty price is none).
 bool SamePrice(const QString& a, const QString& b)
@@ -212,7 +221,7 @@ ChangedColumns CopyEditSet::CopyAssignments(const CopyEditValues& v, const CopyE
     if (badPrice)
         *badPrice = false;
     ChangedColumns set;
-    const bool date = open.date && v.entryDate.left(10) != loaded.entryDate.left(10);
+    const bool date = open.date && v.entryDate.left(10) != ShownDate(loaded.entryDate);
     const bool price = open.price && !SamePrice(v.price, loaded.price);
     set.Set(QStringLiteral("ZKS_DATA_WPS"), date, DateOrNull(v.entryDate));
     QString stored;
@@ -221,9 +230,6 @@ ChangedColumns CopyEditSet::CopyAssignments(const CopyEditValues& v, const CopyE
         *badPrice = true;
     set.Set(QStringLiteral("ZKS_CENA"), price, CopiesStore::PriceValue(stored));
     set.Set(QStringLiteral("ZKS_SPN_ID"), open.way && v.acquisitionId != loaded.acquisitionId, IdOrNull(v.acquisitionId));
-    // The currency follows the entry date when the date or the price changes; without a date it stays.
-    const int currency = v.entryDate.isEmpty() ? loaded.currency : Currency(v.entryDate);
-    set.Set(QStringLiteral("ZKS_R_CENY"), (date || price) && currency != loaded.currency, QString::number(currency));
     set.Set(QStringLiteral("ZKS_NR_DOW_WPL"), open.document && !SameText(v.document, loaded.document, 12),
             Sql::QuoteLiteral(v.document.left(12)));
     set.Set(QStringLiteral("ZKS_SYGNAT"), open.callNumber && !SameText(v.callNumber, loaded.callNumber, 20),
@@ -243,7 +249,7 @@ ChangedColumns CopyEditSet::WithdrawalAssignments(const CopyEditValues& v, const
 {
     ChangedColumns set;
     set.Set(QStringLiteral("UB_RUB_ID"), open.kind && v.withdrawalKind != loaded.withdrawalKind, IdOrNull(v.withdrawalKind));
-    set.Set(QStringLiteral("UB_DATA"), open.withdrawalDate && v.withdrawalDate.left(10) != loaded.withdrawalDate.left(10),
+    set.Set(QStringLiteral("UB_DATA"), open.withdrawalDate && v.withdrawalDate.left(10) != ShownDate(loaded.withdrawalDate),
             DateOrNull(v.withdrawalDate));
     const int typed = v.withdrawalNumber.trimmed().toInt();
     set.Set(QStringLiteral("UB_NUMER"), number && typed != loaded.withdrawalNumber.trimmed().toInt(), QString::number(typed));
@@ -290,7 +296,7 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     }
     // A changed barcode is written after its checks, with the copy held.
     const QString barcode = CopiesStore::TruncateBarcode(v.barcode);
-    const bool newBarcode = editable && barcode != loaded.barcode;
+    const bool newBarcode = editable && barcode.trimmed() != loaded.barcode.trimmed();
     return SaveRows(one, {copyId}, withdrawal ? QList<int>{loaded.withdrawalId} : QList<int>{}, v, open, withdrawalsMode,
                     newBarcode ? &barcode : nullptr, withdrawal ? &number : nullptr, message, badPrice);
 }
@@ -325,7 +331,6 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
                    barcode->trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(*barcode));
     const ChangedColumns withdrawals = WithdrawalAssignments(v, loaded.reference, open, number != nullptr);
     const bool several = copyIds.size() > 1;
-    const bool accession = HasAccessionData(copies);
 
     // What each row held when read, taking the values the librarian agreed to write over.
     QHash<int, StoredColumns> copyRead, withdrawalRead;
@@ -338,6 +343,25 @@ CopyEditSet::SaveResult CopyEditSet::SaveRows(const Shared& loaded, const QList<
             numberOfWithdrawal.insert(it->withdrawalId, it->numberText);
         }
     }
+    // The currency of each copy's price follows that copy's entry date (the one typed, else its own) when the
+    // date or the price changes; a copy without a date keeps its currency. A copy whose currency stays is
+    // not compared there.
+    const bool dateTyped = copies.Columns().contains(QStringLiteral("ZKS_DATA_WPS"));
+    if (dateTyped || copies.Columns().contains(QStringLiteral("ZKS_CENA"))) {
+        QStringList cases;
+        for (int id : copyIds) {
+            const CopyEditValues& copy = loaded.copies.value(id);
+            const QString date = dateTyped ? v.entryDate : ShownDate(copy.entryDate);
+            const int currency = date.isEmpty() ? copy.currency : Currency(date);
+            if (currency != copy.currency)
+                cases << QStringLiteral("WHEN %1 THEN %2").arg(QString::number(id), QString::number(currency));
+            else
+                copyRead[id].Forget(QStringLiteral("ZKS_R_CENY"));
+        }
+        copies.Set(QStringLiteral("ZKS_R_CENY"), !cases.isEmpty(),
+                   QStringLiteral("CASE ZAS_ID %1 ELSE ZKS_R_CENY END").arg(cases.join(QLatin1Char(' '))));
+    }
+    const bool accession = HasAccessionData(copies);
     const auto failed = [&](const QString& text) {
         message = text;
         return SaveResult::Failed;

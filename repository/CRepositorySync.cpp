@@ -718,6 +718,11 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
     // This library's own promotion that the repository has not followed yet: the class goes there.
     const bool promotedHere = m_promotionPending && promoted.isEmpty() && !nextClass(repo.KLASA).isEmpty() &&
                               local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
+    // This library's promotion of a school year the repository had already promoted the reader for, over the
+    // class it had agreed on with the repository (a library that did not promote the year before took the
+    // class from there): the promotion moved him a second time, and he takes the repository's class again.
+    const bool promotedTwice = !promoted.isEmpty() && m_promotedYear == promoted && !nextClass(repo.KLASA).isEmpty() &&
+                               local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
     enum class Way { Keep, Push, Pull, Ask };
     QList<const Carried*> push, pull, asked;
     for (const Carried& c : kCarried) {
@@ -737,6 +742,8 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
         if (name == QLatin1String("KLASA")) {
             if (promotedHere)
                 way = Way::Push;
+            else if (promotedTwice && known && r == a)
+                way = Way::Pull;
             else if (promotedElsewhere && (way == Way::Pull || !known || l == a))
                 way = Way::Keep;
         }

@@ -4,7 +4,8 @@
 // is asked. The writers: the copy dialog of the inventory book (one copy, several copies, their withdrawal
 // entries), the copies page, a periodical's issue, the inventory book, the Z39.50 server, a dictionary entry
 // of the settings and one of the description dictionaries, a reader at the desk and in the repository window,
-// the settings sheet's save, a statement, and a return date on the loan card.
+// the settings sheet's save, a statement, and a return date on the loan card. The same writers over a row
+// another workstation saved unchanged meanwhile (a value changed and changed back), and over one it deleted.
 
 #include "app/settings/CDictionaryItemDlg.h"
 #include "app/settings/CServerDlg.h"
@@ -92,6 +93,28 @@ class TestSharedRows : public QObject {
         return column.startsWith(QLatin1String("UB_")) ? Stored(QStringLiteral("UBYTEK"), QStringLiteral("UB_ID"), ub, column)
                                                        : Stored(QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), copy, column);
     }
+    // Another workstation's deletion of a row, and whether it is there.
+    std::function<bool()> Drop(const QString& table, const QString& idColumn, const int* id, bool repository = false)
+    {
+        return [this, table, idColumn, id, repository] {
+            const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(table, idColumn, QString::number(*id));
+            return repository ? m_repo->exec(sql) : Other(sql);
+        };
+    }
+    std::function<bool()> Touch(const QString& table, const QString& idColumn, const int* id, bool repository = false)
+    {
+        return [this, table, idColumn, id, repository] {
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = %3").arg(table, idColumn, QString::number(*id));
+            return repository ? m_repo->exec(sql) : Other(sql);
+        };
+    }
+    std::function<bool()> There(const QString& table, const QString& idColumn, const int* id, bool repository = false)
+    {
+        return [this, table, idColumn, id, repository] {
+            const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(table, idColumn, QString::number(*id));
+            return (repository ? m_repo->scalar(sql) : Scalar(sql)) != QLatin1String("0");
+        };
+    }
     int Withdraw(int copy, int kind, int number)
     {
         const int ub = Scalar(QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '2022-02-02') RETURNING UB_ID")
@@ -127,6 +150,35 @@ class TestSharedRows : public QObject {
         return values.value(column);
     }
 
+    // A window opened with the librarian's changes made (change); its save (OK).
+    template <typename Dialog>
+    static std::function<bool()> Opened(const std::shared_ptr<Dialog>& d, const std::function<void(Dialog&)>& change)
+    {
+        if (!d->OnInitDialog())
+            return {};
+        change(*d);
+        return [d] {
+            d->OnOK();
+            return d->result() == QDialog::Accepted;
+        };
+    }
+    // One copy's window, or the copies page, on the copy m_id.
+    std::function<bool()> OpenCopy(const std::function<void(CCopyDlg&)>& change)
+    {
+        auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
+        d->m_nCopyId = m_id;
+        return Opened(d, change);
+    }
+    std::function<bool()> OpenPage(const std::function<void(CZasobAddKsiegDlg&)>& change)
+    {
+        auto d = std::make_shared<CZasobAddKsiegDlg>();
+        d->m_bAddMode = false;
+        d->m_nCopyId = m_id;
+        d->m_nDescriptionId = m_description;
+        d->m_pConnection = &m_db->connection();
+        return Opened(d, change);
+    }
+
     void Writers()
     {
         const QStringList copyColumns{"ZKS_CENA", "ZKS_SYGNAT", "ZAS_UWAGI", "ZKS_NR_DOW_WPL", "ZKS_OZN_TOMU", "ZAS_TYTUL",
@@ -139,22 +191,19 @@ class TestSharedRows : public QObject {
         one.written = copyColumns + QStringList{"ZAS_BARCOD"};
         one.kept = "ZCZ_ILOSC_WYPOZ";
         one.make = [this] { return (m_id = Scalar(Copy(1)).toInt()) > 0; };
-        one.open = [this]() -> std::function<bool()> {
-            auto d = std::make_shared<CCopyDlg>(nullptr, &m_db->connection());
-            d->m_nCopyId = m_id;
-            if (!d->OnInitDialog())
-                return {};
-            ChangeCopy(*d, true);
-            d->RemarksEdit()->setText("uwagi nowe");
-            d->DocumentEdit()->setText("D-2");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+        one.open = [this] {
+            return OpenCopy([this](CCopyDlg& d) {
+                ChangeCopy(d, true);
+                d.RemarksEdit()->setText("uwagi nowe");
+                d.DocumentEdit()->setText("D-2");
+            });
         };
         one.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id, 0, c); };
         one.stored = [this](const QString& c) { return StoredCopy(m_id, 0, c); };
         one.mine = mineCopy;
+        one.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
+        one.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
+        one.exists = There("ZASOB", "ZAS_ID", &m_id);
         m_writers << one;
 
         // The same dialog over several copies: the fields they share.
@@ -208,6 +257,13 @@ class TestSharedRows : public QObject {
         withdrawals.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id, m_ub, c); };
         withdrawals.stored = [this](const QString& c) { return StoredCopy(m_id, m_ub, c); };
         withdrawals.mine = [this](const QString& c) { return c == "UB_RUB_ID" ? QString::number(m_kindB) : QStringLiteral("2023-03-03"); };
+        // The withdrawal moved back to the collection at another workstation.
+        withdrawals.deleteElsewhere = [this] {
+            return Other(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = NULL, ZAS_STATUS = 0 WHERE ZAS_ID = %1; DELETE FROM UBYTEK WHERE UB_ID = %2")
+                             .arg(QString::number(m_id), QString::number(m_ub)));
+        };
+        withdrawals.exists = There("UBYTEK", "UB_ID", &m_ub);
+        withdrawals.touchElsewhere = Touch("UBYTEK", "UB_ID", &m_ub);
         m_writers << withdrawals;
 
         // One withdrawn copy from the withdrawals window: its entry's kind, date and number, and a field.
@@ -237,6 +293,9 @@ class TestSharedRows : public QObject {
         };
         withdrawal.changeElsewhere = withdrawals.changeElsewhere;
         withdrawal.stored = withdrawals.stored;
+        withdrawal.deleteElsewhere = withdrawals.deleteElsewhere;
+        withdrawal.exists = withdrawals.exists;
+        withdrawal.touchElsewhere = withdrawals.touchElsewhere;
         withdrawal.mine = [this](const QString& c) {
             return c == "UB_RUB_ID" ? QString::number(m_kindB)
                    : c == "UB_DATA" ? QStringLiteral("2023-03-03")
@@ -250,21 +309,37 @@ class TestSharedRows : public QObject {
         page.name = "strona egzemplarzy";
         page.written = QStringList{"ZKS_CENA", "ZKS_SYGNAT", "ZAS_TYTUL", "ZAS_AUTOR", "ZKS_OZN_TOMU", "ZKS_DATA_WPS",
                                    "ZKS_R_CENY", "ZKS_SPN_ID", "ZAS_BARCOD"};
-        page.open = [this]() -> std::function<bool()> {
-            auto d = std::make_shared<CZasobAddKsiegDlg>();
-            d->m_bAddMode = false;
-            d->m_nCopyId = m_id;
-            d->m_nDescriptionId = m_description;
-            d->m_pConnection = &m_db->connection();
-            if (!d->OnInitDialog())
-                return {};
-            ChangeCopy(*d, true);
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
-        };
+        page.closesOnRefusal = true;
+        page.open = [this] { return OpenPage([this](CZasobAddKsiegDlg& d) { ChangeCopy(d, true); }); };
         m_writers << page;
+
+        // Texts stored with blanks around them (as older data hold them), the title alone changed: the
+        // copies page and the copy window leave the other texts as stored, so another workstation's change
+        // of one of them stays with no question.
+        const auto padded = [this] {
+            return (m_id = Scalar(Copy(1)).toInt()) > 0 &&
+                   m_db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_SYGNAT = '821 M ', ZAS_UWAGI = ' uwagi', ZKS_NR_DOW_WPL = 'D-1 ', "
+                                             "ZKS_OZN_TOMU = 't. 1 ', ZAS_BARCOD = ' 0123 ' WHERE ZAS_ID = %1")
+                                  .arg(m_id));
+        };
+        for (const char* column : {"ZKS_SYGNAT", "ZAS_UWAGI", "ZKS_NR_DOW_WPL", "ZKS_OZN_TOMU", "ZAS_BARCOD"}) {
+            SharedRowWriter blanks = page;
+            blanks.name = QStringLiteral("strona egzemplarzy, tekst ze spacjami");
+            blanks.deleteElsewhere = {};
+            blanks.exists = {};
+            blanks.touchElsewhere = {};
+            blanks.written = QStringList{"ZAS_TYTUL"};
+            blanks.kept = QLatin1String(column);
+            blanks.make = padded;
+            blanks.open = [this] {
+                return OpenPage([](CZasobAddKsiegDlg& d) { d.TitleEdit()->setText(QStringLiteral("Tytuł nowy")); });
+            };
+            m_writers << blanks;
+            SharedRowWriter window = blanks;
+            window.name = QStringLiteral("okno egzemplarza, tekst ze spacjami");
+            window.open = [this] { return OpenCopy([](CCopyDlg& d) { d.TitleEdit()->setText(QStringLiteral("Tytuł nowy")); }); };
+            m_writers << window;
+        }
 
         // A copy's barcode in its own window (the copies window of the inventory book).
         SharedRowWriter barcode;
@@ -287,6 +362,9 @@ class TestSharedRows : public QObject {
         };
         barcode.changeElsewhere = one.changeElsewhere;
         barcode.stored = one.stored;
+        barcode.deleteElsewhere = one.deleteElsewhere;
+        barcode.exists = one.exists;
+        barcode.touchElsewhere = one.touchElsewhere;
         barcode.mine = [](const QString&) { return QStringLiteral("NOWY-7"); };
         m_writers << barcode;
 
@@ -326,6 +404,9 @@ class TestSharedRows : public QObject {
             return c == "ZCZ_ROK" ? QStringLiteral("2025") : c == "ZCZ_SZEREG" ? QStringLiteral("6") : c == "ZCZ_NUM_ZESZ" ? QStringLiteral("6/2025")
                    : c == "ZCZ_ROCZNIK" ? QStringLiteral("2025") : QStringLiteral("4");
         };
+        issue.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
+        issue.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
+        issue.exists = There("ZASOB", "ZAS_ID", &m_id);
         m_writers << issue;
 
         // An inventory book.
@@ -363,6 +444,9 @@ class TestSharedRows : public QObject {
             return c == "KSINW_NAZWA" ? QStringLiteral("Rzadsza") : c == "KSINW_WYR_LIT" ? QStringLiteral("RZ")
                    : c == "KSINW_OST_UB" ? QStringLiteral("45") : c == "KSINW_WRT_UB" ? QStringLiteral("12.50") : QStringLiteral("1");
         };
+        book.deleteElsewhere = Drop("KSIEGA_INW", "KSINW_ID", &m_id);
+        book.touchElsewhere = Touch("KSIEGA_INW", "KSINW_ID", &m_id);
+        book.exists = There("KSIEGA_INW", "KSINW_ID", &m_id);
         m_writers << book;
 
         // A Z39.50 server of the settings.
@@ -396,6 +480,9 @@ class TestSharedRows : public QObject {
             return c == "SRV_ADRES" ? QStringLiteral("nowy.example") : c == "SRV_PORT" ? QStringLiteral("2100")
                    : c == "SRV_DATABASE" ? QStringLiteral("nowa") : c == "SRV_USER" ? QStringLiteral("nowy") : QString();
         };
+        server.deleteElsewhere = Drop("SERVER", "SRV_ID", &m_id);
+        server.touchElsewhere = Touch("SERVER", "SRV_ID", &m_id);
+        server.exists = There("SERVER", "SRV_ID", &m_id);
         m_writers << server;
 
         // A way of acquisition in the settings' lists.
@@ -420,6 +507,9 @@ class TestSharedRows : public QObject {
         };
         way.stored = [this](const QString& c) { return Stored("SPOS_NAB", "SPN_ID", m_id, c); };
         way.mine = [](const QString&) { return QStringLiteral("Wymiana książek"); };
+        way.deleteElsewhere = Drop("SPOS_NAB", "SPN_ID", &m_id);
+        way.touchElsewhere = Touch("SPOS_NAB", "SPN_ID", &m_id);
+        way.exists = There("SPOS_NAB", "SPN_ID", &m_id);
         m_writers << way;
 
         // An entry of the publishers' dictionary.
@@ -448,6 +538,9 @@ class TestSharedRows : public QObject {
         };
         publisher.stored = [this](const QString& c) { return Stored("SLOWN_WYD", "SLWYD_ID", m_id, c); };
         publisher.mine = [](const QString&) { return QStringLiteral("Znak Kraków"); };
+        publisher.deleteElsewhere = Drop("SLOWN_WYD", "SLWYD_ID", &m_id);
+        publisher.touchElsewhere = Touch("SLOWN_WYD", "SLWYD_ID", &m_id);
+        publisher.exists = There("SLOWN_WYD", "SLWYD_ID", &m_id);
         m_writers << publisher;
 
         // A reader at the lending desk.
@@ -473,6 +566,9 @@ class TestSharedRows : public QObject {
         };
         desk.stored = [this](const QString& c) { return Stored("uCZYTL", "ID", m_id, c); };
         desk.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("Leśna 2"); };
+        desk.deleteElsewhere = Drop("uCZYTL", "ID", &m_id);
+        desk.touchElsewhere = Touch("uCZYTL", "ID", &m_id);
+        desk.exists = There("uCZYTL", "ID", &m_id);
         m_writers << desk;
 
         // A reader in the repository window: a change made at another library refuses the save, which
@@ -507,6 +603,9 @@ class TestSharedRows : public QObject {
             return m_repo->scalar(QStringLiteral("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM uCzytl WHERE ID = %2").arg(c, QString::number(m_id)));
         };
         central.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("="); };
+        central.deleteElsewhere = Drop("uCzytl", "ID", &m_id, true);
+        central.touchElsewhere = Touch("uCzytl", "ID", &m_id, true);
+        central.exists = There("uCzytl", "ID", &m_id, true);
         m_writers << central;
 
         // The settings sheet's save: a setting another workstation changed is named, nothing is stored.
@@ -526,6 +625,7 @@ class TestSharedRows : public QObject {
         settings.changeElsewhere = [this](const QString& c) { return Other(QStringLiteral("UPDATE PARAM SET PAR_INT = 40 WHERE PAR_ID = %1").arg(c)); };
         settings.stored = [this](const QString& c) { return Scalar(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = %1").arg(c)); };
         settings.mine = [](const QString&) { return QStringLiteral("21"); };
+        settings.touchElsewhere = [this] { return Other("UPDATE PARAM SET PAR_INT = PAR_INT WHERE PAR_ID IN (1, 2)"); };
         m_writers << settings;
 
         // A statement of the catalogue.
@@ -547,6 +647,9 @@ class TestSharedRows : public QObject {
         statement.mine = [](const QString& c) {
             return c == "ZST_NAZWA" ? QStringLiteral("Lektury nowe") : c == "ZST_UWAGI" ? QStringLiteral("uwagi nowe") : QStringLiteral("1");
         };
+        statement.deleteElsewhere = Drop("ZESTAW", "ZST_ID", &m_id);
+        statement.touchElsewhere = Touch("ZESTAW", "ZST_ID", &m_id);
+        statement.exists = There("ZESTAW", "ZST_ID", &m_id);
         m_writers << statement;
 
         // A formal heading with another form: its basic form and the other form renamed; a description saved
@@ -582,6 +685,11 @@ class TestSharedRows : public QObject {
                                       : Scalar(QStringLiteral("SELECT HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(c == "inna forma" ? 8 : 7));
         };
         formal.mine = [](const QString& c) { return c == "inna forma" ? QStringLiteral("Kowalski, Ad.") : QStringLiteral("Kowalski, Adam Jan"); };
+        // The heading removed at another workstation (the heading's dialog says why nothing was saved).
+        formal.tellsGone = false;
+        formal.touchElsewhere = [this] { return Other("UPDATE HASLA_OS SET HOS_TEKST = HOS_TEKST WHERE HOS_NUM_GR = 7"); };
+        formal.deleteElsewhere = [this] { return Other("DELETE FROM HASLA_OS WHERE HOS_NUM_GR = 7"); };
+        formal.exists = [this] { return Scalar("SELECT count(*) FROM HASLA_OS WHERE HOS_NUM_GR = 7") != "0"; };
         m_writers << formal;
 
         // A subject heading with a rejected form: the heading renamed, the rejected form too; a description
@@ -616,6 +724,7 @@ class TestSharedRows : public QObject {
                                     : Scalar(QStringLiteral("SELECT SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(c == "hasło" ? 20 : 22));
         };
         subject.mine = [](const QString& c) { return c == "hasło" ? QStringLiteral("Koty domowe") : QStringLiteral("Kotek"); };
+        subject.touchElsewhere = [this] { return Other("UPDATE SLOWA_KL SET SKL_TEKST = SKL_TEKST WHERE SKL_ID IN (20, 22)"); };
         m_writers << subject;
 
         // The reading room's visits of a day.
@@ -633,6 +742,9 @@ class TestSharedRows : public QObject {
         visits.changeElsewhere = [this](const QString&) { return Other("UPDATE uODWCZ SET ILOSC = 30 WHERE DT_ODW = '2026-10-05'"); };
         visits.stored = [this](const QString&) { return Scalar("SELECT ILOSC FROM uODWCZ WHERE DT_ODW = '2026-10-05'"); };
         visits.mine = [](const QString&) { return QStringLiteral("15"); };
+        visits.deleteElsewhere = [this] { return Other("DELETE FROM uODWCZ WHERE DT_ODW = '2026-10-05'"); };
+        visits.touchElsewhere = [this] { return Other("UPDATE uODWCZ SET ILOSC = ILOSC WHERE DT_ODW = '2026-10-05'"); };
+        visits.exists = [this] { return Scalar("SELECT count(*) FROM uODWCZ WHERE DT_ODW = '2026-10-05'") != "0"; };
         m_writers << visits;
 
         // A reader's arrears in the repository window.
@@ -667,6 +779,10 @@ class TestSharedRows : public QObject {
             return m_repo->scalar(QStringLiteral("SELECT %1 FROM uZaleglosci WHERE ID_ZAL = %2").arg(c, QString::number(m_id)));
         };
         arrears.mine = [this](const QString& c) { return c == "ILOSC" ? QStringLiteral("5") : QString::number(m_id2); };
+        arrears.tellsGone = false;
+        arrears.deleteElsewhere = Drop("uZaleglosci", "ID_ZAL", &m_id, true);
+        arrears.touchElsewhere = Touch("uZaleglosci", "ID_ZAL", &m_id, true);
+        arrears.exists = There("uZaleglosci", "ID_ZAL", &m_id, true);
         m_writers << arrears;
 
         // A return date changed on the loan card: a renewal made at another desk is not overwritten.
@@ -692,6 +808,11 @@ class TestSharedRows : public QObject {
         };
         card.stored = [this](const QString& c) { return Stored("uWYPOZ", "CZ_ID", m_id, c); };
         card.mine = [](const QString&) { return QStringLiteral("2026-12-31"); };
+        // The loan returned at another desk.
+        card.tellsGone = false;
+        card.deleteElsewhere = Drop("uWYPOZ", "CZ_ID", &m_id);
+        card.touchElsewhere = Touch("uWYPOZ", "CZ_ID", &m_id);
+        card.exists = There("uWYPOZ", "CZ_ID", &m_id);
         m_writers << card;
     }
 
@@ -731,6 +852,20 @@ private slots:
         VeyApp().m_mainConnection.Close();
         m_db.reset();
         m_repo.reset();
+    }
+
+    void rowSavedUnchangedMeanwhileIsNoChange_data() { SharedRowWriters::AddTouchedRows(m_writers); }
+    void rowSavedUnchangedMeanwhileIsNoChange()
+    {
+        QFETCH(int, writer);
+        SharedRowWriters::RunTouched(m_writers.at(writer));
+    }
+
+    void rowDeletedMeanwhileIsNotWritten_data() { SharedRowWriters::AddGoneRows(m_writers); }
+    void rowDeletedMeanwhileIsNotWritten()
+    {
+        QFETCH(int, writer);
+        SharedRowWriters::RunGone(m_writers.at(writer));
     }
 
     void noChangeLostNoFalseQuestion_data() { SharedRowWriters::AddRows(m_writers); }

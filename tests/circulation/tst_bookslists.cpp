@@ -539,6 +539,23 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // A day stored without a count (as older data hold one) opens as 0, and OK stores the number typed over
+    // it, with no word of another desk.
+    void readingRoomDayWithoutACount()
+    {
+        TestMessageBoxes boxes;
+        const QString day = QStringLiteral("2025-05-06");
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('%1', NULL)").arg(day)));
+        CInpStat dlg;
+        dlg.m_date->setDate(QDate(2025, 5, 6));
+        QCOMPARE(dlg.m_count->text(), QStringLiteral("0"));
+        dlg.m_count->setText("9");
+        QVERIFY(dlg.OdwCzytelni());
+        QCOMPARE(ReadingRoomVisits::Load(day), 9);
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uODWCZ WHERE DT_ODW = '%1'").arg(day)));
+    }
+
     // A day whose count cannot be read: the librarian is told, and the number typed over the empty edit
     // does not replace the stored count: OK reads the day first and shows its count (a day without a row
     // takes the number), and while the day still cannot be read nothing is stored. A count below 0 or

@@ -4,6 +4,7 @@
 #include "EditorTestCase.h"
 
 #include "editor/CCopyDlg.h"
+#include "editor/CZasobAddKsiegDlg.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
@@ -556,6 +557,101 @@ private slots:
                 QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 N"));
             }
         }
+    }
+
+    // A date stored in a form the date fields cannot show (older data) shows as none and stays as stored when
+    // only the call mark changes: in one copy's window, the several copies' window, its withdrawals mode (the
+    // withdrawal date) and the copies page.
+    void dateStoredInAnotherFormStays_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"one", "several", "withdrawals", "page"})
+            QTest::newRow(w) << QString(w);
+    }
+    void dateStoredInAnotherFormStays()
+    {
+        QFETCH(QString, window);
+        const int base = 81 + 4 * int(QStringList{"one", "several", "withdrawals", "page"}.indexOf(window));
+        const int a = Copy(base, "821 M", "", m_wayA);
+        const int b = Copy(base + 1, "821 M", "", m_wayA);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_DATA_WPS = '2020-3-4' WHERE ZAS_ID IN (%1, %2)").arg(QString::number(a), QString::number(b))));
+        const bool withdrawals = window == "withdrawals";
+        const int ua = withdrawals ? Withdraw(a, m_kindA, "2022-2-2", base) : 0;
+        const int ub = withdrawals ? Withdraw(b, m_kindA, "2022-2-2", base + 1) : 0;
+        TestMessageBoxes boxes;
+        if (window == "page") {
+            CZasobAddKsiegDlg d;
+            d.m_bAddMode = false;
+            d.m_nCopyId = a;
+            d.m_nDescriptionId = m_description;
+            d.m_pConnection = Conn();
+            QVERIFY(d.OnInitDialog());
+            d.CallNumberEdit()->setText("821 N");
+            d.OnOK();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        } else {
+            CCopyDlg d(nullptr, Conn());
+            if (window == "one")
+                Single(d, a, false);
+            else
+                Multi(d, {a, b}, withdrawals, withdrawals ? QList<int>{ua, ub} : QList<int>{});
+            d.CallNumberEdit()->setText("821 N");
+            d.OnOK();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(Column("ZKS_SYGNAT", a), QString("821 N"));
+        QCOMPARE(Column("ZKS_DATA_WPS", a), QString("2020-3-4"));
+        if (withdrawals)
+            QCOMPARE(Scalar(QString("SELECT UB_DATA FROM UBYTEK WHERE UB_ID = %1").arg(ua)), QString("2022-2-2"));
+    }
+
+    // The several copies' dialog over copies of one price entered on other dates: a price typed takes each
+    // copy's currency from that copy's own entry date (as one copy's dialog does), whichever copy comes
+    // first; a copy without a date keeps its currency. Rows: each copy's currency and date, then what is
+    // stored after the price 8 is typed.
+    void severalCopiesValueFollowsEachCopysDate_data()
+    {
+        QTest::addColumn<QStringList>("copies");   // currency|date of each copy, in the order of their ids
+        QTest::addColumn<QStringList>("expected"); // price|currency|date of each copy after the save
+        QTest::newRow("old złoty first") << QStringList{"0|1993-03-03", "1|2020-01-01"}
+                                         << QStringList{"8.00|0|1993-03-03", "8.00|1|2020-01-01"};
+        QTest::newRow("new złoty first") << QStringList{"1|2020-01-01", "0|1993-03-03"}
+                                         << QStringList{"8.00|1|2020-01-01", "8.00|0|1993-03-03"};
+        QTest::newRow("a recorded currency against its date")
+            << QStringList{"1|1993-03-03", "1|2020-01-01"} << QStringList{"8.00|0|1993-03-03", "8.00|1|2020-01-01"};
+        QTest::newRow("no date first") << QStringList{"0|", "1|2020-01-01"} << QStringList{"8.00|0|<null>", "8.00|1|2020-01-01"};
+        QTest::newRow("no date last") << QStringList{"1|2020-01-01", "0|"} << QStringList{"8.00|1|2020-01-01", "8.00|0|<null>"};
+        QTest::newRow("a date the fields cannot show") << QStringList{"1|2020-3-4", "1|2020-01-01"}
+                                                       << QStringList{"8.00|1|2020-3-4", "8.00|1|2020-01-01"};
+    }
+    void severalCopiesValueFollowsEachCopysDate()
+    {
+        QFETCH(QStringList, copies);
+        QFETCH(QStringList, expected);
+        QList<int> ids;
+        for (const QString& c : copies) {
+            const int id = Copy(71 + int(ids.size()), "821 M", "", m_wayA, "7.00");
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_R_CENY = %1, ZKS_DATA_WPS = %2 WHERE ZAS_ID = %3")
+                                   .arg(c.section('|', 0, 0),
+                                        c.section('|', 1).isEmpty() ? QString("NULL") : "'" + c.section('|', 1) + "'",
+                                        QString::number(id))));
+            ids << id;
+        }
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, ids);
+        QVERIFY(!d.PriceEdit()->isReadOnly());
+        d.PriceEdit()->setText("8");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QStringList stored;
+        for (int id : ids)
+            stored << Scalar(QString("SELECT ZKS_CENA || '|' || COALESCE(CAST(ZKS_R_CENY AS varchar), '<null>') || '|' || "
+                                     "COALESCE(ZKS_DATA_WPS, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
+                                 .arg(id));
+        QCOMPARE(stored, expected);
     }
 
     // Another workstation changes one copy's call number and price while the several copies' dialog is open

@@ -17,6 +17,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -42,8 +43,9 @@ bool Open(Station& st, const QString& repository, const QString& library, int sc
     st.sync = std::make_unique<CRepositorySync>(&st.repo, &st.lib, school, kStamp);
     return true;
 }
-// Runs both stations' reader pass at once, met at the n-th range; the number of stations that met.
-int SyncBoth(Station (&stations)[2], int n)
+// Runs both stations' reader pass (whole: their whole runs) at once, met at the n-th range; the number of
+// stations that met.
+int SyncBoth(Station (&stations)[2], int n, bool whole = false)
 {
     std::atomic<int> arrived{0};
     for (Station& st : stations)
@@ -55,8 +57,14 @@ int SyncBoth(Station (&stations)[2], int n)
             while (arrived < 2 && !deadline.hasExpired())
                 QThread::msleep(2);
         };
-    std::thread second([&] { stations[1].sync->Synchronize(); });
-    stations[0].sync->Synchronize();
+    const auto run = [whole](CRepositorySync& sync) {
+        if (whole)
+            (void)sync.Run();
+        else
+            sync.Synchronize();
+    };
+    std::thread second([&] { run(*stations[1].sync); });
+    run(*stations[0].sync);
     second.join();
     return arrived;
 }
@@ -97,6 +105,21 @@ class TestSync : public QObject {
                                                    "RETURNING ZAS_ID").arg(opis)).toInt();
         QVERIFY(lib.exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3')")
                              .arg(QString::number(readerId), QString::number(copy), due)));
+    }
+
+    // One pupil, "Wspólny Jan" of 3b with a PESEL, at both libraries (a at A, b at B), each synchronised: one
+    // repository reader linked to both; its id.
+    int sharedPupil(int& a, int& b)
+    {
+        a = reader(*libA, "Wspólny", "Jan", "3b");
+        b = reader(*libB, "Wspólny", "Jan", "3b");
+        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
+            if (!lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)))
+                return 0;
+        if (!sync(*libA, schoolA)->Run() || !sync(*libB, schoolB)->Run())
+            return 0;
+        const int r = linked(schoolA, a);
+        return linked(schoolB, b) == r ? r : 0;
     }
 
     // A repository reader with the fields of reader() and its link to a library reader of a school.
@@ -714,8 +737,10 @@ private slots:
     }
 
     // A year-end promotion run at a library as its librarian runs it, with the repository in use; the
-    // messages it showed.
-    QStringList promote(TestDb::Fresh& lib, int school)
+    // messages it showed. meanwhile, when given, runs once the repository's part has read the readers and
+    // begun its transaction (another workstation's work between the two); today is the day it is run on.
+    QStringList promote(TestDb::Fresh& lib, int school, const std::function<void()>& meanwhile = {},
+                        const QString& today = QStringLiteral("2027-07-01"))
     {
         VeyApp().m_mainConnection.Close();
         VeyApp().m_mainConnection.SetDSN(lib.connectionString());
@@ -733,7 +758,13 @@ private slots:
         if (VeyApp().m_mainConnection.Open()) {
             CUDS uds;
             SetUDS(&uds);
-            uds.m_today = [] { return QStringLiteral("2027-07-01"); };
+            uds.m_today = [today] { return today; };
+            int busy = 0;
+            uds.m_waitCursor = [&](bool on) {
+                // The second wait is the repository's part.
+                if (on && ++busy == 2 && meanwhile)
+                    meanwhile();
+            };
             uds.Promocja();
             SetUDS(nullptr);
         }
@@ -756,27 +787,28 @@ private slots:
         QTest::newRow("record of the agreed data") << "recorded";
         QTest::newRow("links of an earlier release") << "earlier";
         QTest::newRow("run between the promotion's parts") << "between";
+        QTest::newRow("run during the repository's part") << "during";
     }
     void promotionStaysOverALaterChangeElsewhere()
     {
         QFETCH(QString, way);
         QVERIFY(repo->exec("DELETE FROM uPromocja"));
-        const int a = reader(*libA, "Wspólny", "Jan", "3b");
-        const int b = reader(*libB, "Wspólny", "Jan", "3b");
-        for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
-            QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)));
-        QVERIFY(sync(*libA, schoolA)->Run());
-        QVERIFY(sync(*libB, schoolB)->Run());
-        const int r = linked(schoolA, a);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
-        QCOMPARE(linked(schoolB, b), r);
         if (way == "earlier")
             QVERIFY(repo->exec("UPDATE uSzkCzytl SET DANE_SYNC = NULL"));
         if (way == "between")
             QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
                                "'refused'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL FOR EACH ROW EXECUTE "
                                "FUNCTION refuse()"));
-        QStringList said = promote(*libA, schoolA);
+        // Another workstation of A synchronises after the repository's part has read the readers.
+        QStringList said = promote(*libA, schoolA, way == "during" ? std::function<void()>([&] {
+            auto s = sync(*libA, schoolA);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("4b"));
+        }) : std::function<void()>());
         QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
         if (way == "between") {
             QVERIFY(said.join('\n').contains("Nie udało się zmienić klas w centralnym repozytorium czytelników."));
@@ -814,6 +846,97 @@ private slots:
         QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
         QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
         QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("4b|555"));
+    }
+
+    // One pupil linked to two libraries; library B does not promote in 2027, so its reader takes the class the
+    // repository has from A's promotions. B's promotion of 2028, the year the repository has already promoted
+    // him for, moves him once more in B; its next synchronisation takes him back to the class of the year, and
+    // no side is left a class ahead.
+    void promotionOfALibraryThatSkippedAYear()
+    {
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        const QString row = QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1");
+        const auto syncBoth = [&] {
+            for (auto [lib, school] : {std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+                auto s = sync(*lib, school);
+                QVERIFY(s->Run());
+                QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            }
+        };
+        const auto classes = [&] {
+            return QStringList{libA->scalar(row.arg(a)), repo->scalar(row.arg(r)), libB->scalar(row.arg(b))}.join('|');
+        };
+        QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("4b|4b|3b"));
+        QCOMPARE(promote(*libA, schoolA, {}, QStringLiteral("2028-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("5b|5b|5b"));
+        QCOMPARE(promote(*libB, schoolB, {}, QStringLiteral("2028-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("5b|5b|5b"));
+        // And the next year moves him once, everywhere.
+        QCOMPARE(promote(*libB, schoolB, {}, QStringLiteral("2029-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        QCOMPARE(promote(*libA, schoolA, {}, QStringLiteral("2029-07-01")).last(), QStringLiteral("Promocja zakończona."));
+        syncBoth();
+        QCOMPARE(classes(), QStringLiteral("6b|6b|6b"));
+    }
+
+    // One pupil linked to two libraries, changed at both on later days; the two libraries synchronise at once,
+    // each having read the pair before either writes. No change is lost: a column changed at one library only
+    // reaches every side, one changed at both goes the way of the later change, and nobody is asked.
+    void twoLibrariesSyncOneReaderAtOnce_data()
+    {
+        QTest::addColumn<QString>("changeA");
+        QTest::addColumn<QString>("changeB");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("other columns") << "TEL = '111', DATAAM = '2026-12-10'" << "ADRES = 'Leśna 2', DATAAM = '2026-12-11'"
+                                       << "111|Leśna 2";
+        QTest::newRow("one column, the second library later") << "TEL = '111', DATAAM = '2026-12-10'"
+                                                              << "TEL = '222', DATAAM = '2026-12-11'" << "222|Polna 1";
+        QTest::newRow("one column, the first library later") << "TEL = '111', DATAAM = '2026-12-12'"
+                                                             << "TEL = '222', DATAAM = '2026-12-11'" << "111|Polna 1";
+        QTest::newRow("the class and the phone") << "KLASA = '3c', DATAAM = '2026-12-10'" << "TEL = '222', DATAAM = '2026-12-11'"
+                                                 << "222|Polna 1";
+    }
+    void twoLibrariesSyncOneReaderAtOnce()
+    {
+        QFETCH(QString, changeA);
+        QFETCH(QString, changeB);
+        QFETCH(QString, expected);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeA, QString::number(a))));
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET %1 WHERE ID = %2").arg(changeB, QString::number(b))));
+        const QString klasa = changeA.contains("KLASA") ? QStringLiteral("3c") : QStringLiteral("3b");
+        Station stations[2];
+        const int schools[2] = {schoolA, schoolB};
+        TestDb::Fresh* libs[2] = {libA.get(), libB.get()};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Open(stations[i], repo->connectionString(), libs[i]->connectionString(), schools[i]));
+        QStringList asked;
+        for (Station& st : stations)
+            st.sync->m_ask = [&asked](const QString& text, unsigned) {
+                asked << text;
+                return int(Vey::IDCANCEL);
+            };
+        QCOMPARE(SyncBoth(stations, 1, true), 2);
+        for (const Station& st : stations)
+            QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        // Then each once more, in turn: every side has both libraries' changes.
+        for (auto [lib, school] : {std::pair{libA.get(), schoolA}, std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
+            auto s = sync(*lib, school);
+            s->m_ask = stations[0].sync->m_ask;
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        }
+        QCOMPARE(asked, QStringList());
+        const QString row = QStringLiteral("SELECT KLASA || '|' || COALESCE(TEL, '') || '|' || ADRES FROM uCZYTL WHERE ID = %1");
+        for (auto [db, id] : {std::pair{libA.get(), a}, std::pair{repo.get(), r}, std::pair{libB.get(), b}})
+            QCOMPARE(db->scalar(row.arg(id)), klasa + QLatin1Char('|') + expected);
     }
 
     // The reader dialog of this library is open on a reader while the library's sync brings in another

@@ -10,6 +10,8 @@
 // - a column the writer writes, changed by the other workstation too, keeps the other workstation's value:
 //   the writer asked one question (or, a writer that refuses instead, said so and stored nothing), and
 //   after the No none of its other columns changed either.
+// A row another workstation deleted meanwhile is not written (nor made again): the writer says so and asks
+// nothing.
 
 #include "tests/support/TestMessageBoxes.h"
 
@@ -37,6 +39,17 @@ struct SharedRowWriter {
     // What the writer's save stores in a written column (empty: anything but what was there; "=": what was
     // there, a column the save writes back as it read it).
     std::function<QString(const QString& column)> mine;
+    // Another workstation's deletion of the row, committed, and whether the row is there (both empty for a
+    // row that is not deleted).
+    std::function<bool()> deleteElsewhere;
+    std::function<bool()> exists;
+    // Another workstation's save of the row with every value as it was (a value changed and changed back);
+    // empty for a row that is not touched so.
+    std::function<bool()> touchElsewhere;
+    // The save of a deleted row says why it stored nothing (false: the writer is the data layer, whose window
+    // says it); its window closes all the same (true: the list under it is read again).
+    bool tellsGone = true;
+    bool closesOnRefusal = false;
 };
 
 namespace SharedRowWriters {
@@ -56,6 +69,24 @@ inline void AddRows(const QList<SharedRowWriter>& writers)
     }
 }
 
+// The rows of the deletion: "<writer>" for each writer whose row can be deleted.
+inline void AddGoneRows(const QList<SharedRowWriter>& writers)
+{
+    QTest::addColumn<int>("writer");
+    for (qsizetype i = 0; i < writers.size(); ++i)
+        if (writers[i].deleteElsewhere)
+            QTest::newRow(qPrintable(writers[i].name)) << int(i);
+}
+
+// The rows of the save over a row saved elsewhere unchanged: "<writer>" for each writer whose row can be.
+inline void AddTouchedRows(const QList<SharedRowWriter>& writers)
+{
+    QTest::addColumn<int>("writer");
+    for (qsizetype i = 0; i < writers.size(); ++i)
+        if (writers[i].touchElsewhere)
+            QTest::newRow(qPrintable(writers[i].name)) << int(i);
+}
+
 inline int Questions(const TestMessageBoxes& boxes)
 {
     int n = 0;
@@ -66,15 +97,35 @@ inline int Questions(const TestMessageBoxes& boxes)
     return n;
 }
 
-inline void Run(const SharedRowWriter& w, const QString& column)
+// Every written column holds what the writer's save stores there (before: the columns as the row was made).
+inline void StoredMine(const SharedRowWriter& w, const QHash<QString, QString>& before)
 {
-    QVERIFY2(w.make(), qPrintable(w.name));
-    QHash<QString, QString> before;
+    for (const QString& c : w.written) {
+        const QString mine = w.mine(c);
+        if (mine.isEmpty())
+            QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
+        else
+            QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
+    }
+}
+
+// The writer's row made, its written columns as made (before), and its window opened; the window's save
+// (empty when the row or the window could not be made).
+inline std::function<bool()> Opened(const SharedRowWriter& w, QHash<QString, QString>& before)
+{
+    if (!w.make())
+        return {};
     for (const QString& c : w.written)
         before.insert(c, w.stored(c));
+    return w.open();
+}
+
+inline void Run(const SharedRowWriter& w, const QString& column)
+{
+    QHash<QString, QString> before;
     TestMessageBoxes boxes;
-    const std::function<bool()> save = w.open();
-    QVERIFY(save);
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
     const QString was = w.stored(column);
     QVERIFY2(w.changeElsewhere(column), qPrintable(column));
     const QString theirs = w.stored(column);
@@ -85,13 +136,7 @@ inline void Run(const SharedRowWriter& w, const QString& column)
     if (column == w.kept) {
         QVERIFY2(saved, qPrintable(said));
         QVERIFY2(Questions(boxes) == 0, qPrintable(said));
-        for (const QString& c : w.written) {
-            const QString mine = w.mine(c);
-            if (mine.isEmpty())
-                QVERIFY2(w.stored(c) != before.value(c), qPrintable(c));
-            else
-                QCOMPARE(w.stored(c), mine == QLatin1String("=") ? before.value(c) : mine);
-        }
+        StoredMine(w, before);
         return;
     }
     QVERIFY2(!saved, qPrintable(said));
@@ -99,6 +144,39 @@ inline void Run(const SharedRowWriter& w, const QString& column)
     for (const QString& c : w.written)
         if (c != column)
             QCOMPARE(w.stored(c), before.value(c));
+}
+
+// The row saved elsewhere with its values as they were, between the writer's read and its save: no change,
+// no question; the writer stores its own.
+inline void RunTouched(const SharedRowWriter& w)
+{
+    QHash<QString, QString> before;
+    TestMessageBoxes boxes;
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
+    QVERIFY(w.touchElsewhere());
+    const bool saved = save();
+    const QString said = boxes.texts().join(QStringLiteral(" | "));
+    QVERIFY2(saved, qPrintable(said));
+    QVERIFY2(Questions(boxes) == 0, qPrintable(said));
+    StoredMine(w, before);
+}
+
+// The row deleted between the writer's read and its save.
+inline void RunGone(const SharedRowWriter& w)
+{
+    QHash<QString, QString> before;
+    TestMessageBoxes boxes;
+    const std::function<bool()> save = Opened(w, before);
+    QVERIFY2(save, qPrintable(w.name));
+    QVERIFY(w.deleteElsewhere());
+    QVERIFY(!w.exists());
+    const bool saved = save();
+    const QString said = boxes.texts().join(QStringLiteral(" | "));
+    QVERIFY2(!saved || w.closesOnRefusal, qPrintable(said));
+    QVERIFY2(Questions(boxes) == 0, qPrintable(said));
+    QVERIFY2(boxes.count() > 0 || !w.tellsGone, "nothing said");
+    QVERIFY2(!w.exists(), qPrintable(said));
 }
 
 } // namespace SharedRowWriters
