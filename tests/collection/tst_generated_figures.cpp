@@ -212,11 +212,14 @@ class TestGeneratedFigures : public CollectionTestCase {
     // Records a difference; the seed's test fails at its end with all of them.
     void Expect(const QString& what, const QString& got, const QString& want)
     {
+        m_figures += want.count(QLatin1Char('|')) + 1;
         if (got != want && m_failures.size() < 40)
             m_failures << QStringLiteral("%1:\n   got  %2\n   want %3").arg(what, got, want);
     }
     void Expect(const QString& what, const QStringList& got, const QStringList& want)
     {
+        for (const QString& row : want)
+            m_figures += row.count(QLatin1Char('|')) + 1;
         if (got == want)
             return;
         for (int i = 0; i < std::max(got.size(), want.size()); ++i)
@@ -418,25 +421,30 @@ class TestGeneratedFigures : public CollectionTestCase {
         e.before = 0;
     }
 
-    void Withdraw(WithdrawalRegister& reg)
+    // Withdraws a copy still in the collection; the copy, or none.
+    Copy* Withdraw(WithdrawalRegister& reg)
     {
         QList<Copy*> candidates = BookCopies([](const Copy& c) { return !c.withdrawal; });
         if (candidates.isEmpty())
-            return;
+            return nullptr;
         Copy* c = Pick(candidates);
         const int expected = c->lent ? 0 : NextNumber(c->book);
         const int number = reg.WithdrawCopy(c->id, c->book, Pick(m_kinds), Day(QDate(2026, 1, 1).addDays(R(700))));
         Expect(QStringLiteral("withdrawal of copy %1 (lent %2)").arg(S(c->id), S(c->lent)), QString::number(number),
                QString::number(expected));
         if (number <= 0)
-            return;
+            return nullptr;
         c->withdrawal = Q(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(c->id)).toInt();
         c->withdrawalNumber = number;
         FollowWithdrawn(*c);
+        return c;
     }
-    void MoveBack(WithdrawalRegister& reg, bool last)
+    // Moves back the last withdrawal of the book (of a random book when none is given), or another of its
+    // withdrawals, which is refused.
+    void MoveBack(WithdrawalRegister& reg, bool last, int book = 0)
     {
-        const int book = Pick(m_books);
+        if (book == 0)
+            book = Pick(m_books);
         Copy* top = LastWithdrawn(book);
         if (!top)
             return;
@@ -510,8 +518,12 @@ class TestGeneratedFigures : public CollectionTestCase {
         WithdrawalRegister reg(Conn());
         for (int i = 0; i < n; ++i) {
             const int what = R(entries ? 8 : 5);
-            if (what == 0 || what == 1)
-                Withdraw(reg);
+            if (what == 0 || what == 1) {
+                // Now and then back at once: the copy's own withdrawal is its book's last.
+                const Copy* c = Withdraw(reg);
+                if (c && P(40))
+                    MoveBack(reg, true, c->book);
+            }
             else if (what == 2)
                 MoveBack(reg, !P(15));
             else if (what == 3)
@@ -709,6 +721,13 @@ class TestGeneratedFigures : public CollectionTestCase {
                          .arg(what, where))
                 .replace('.', ',');
         };
+        // A sum of the period rows and of the total in złoty: "brak" where there is nothing to add.
+        const auto sumOrNone = [&](const QString& what, const QString& where) {
+            return Q(QStringLiteral("SELECT COALESCE(round(sum(%1), 2)::text, 'brak') FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = "
+                                    "z.ZKS_UB_ID WHERE z.ZAS_TYP = 0%2")
+                         .arg(what, where))
+                .replace('.', ',');
+        };
         const auto count = [&](const QString& where) {
             return Q("SELECT count(*) FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_TYP = 0" + where);
         };
@@ -722,11 +741,11 @@ class TestGeneratedFigures : public CollectionTestCase {
         Expect("value report: copies of złoty", row(r.m_copies, "Od  1.01.1995"),
                QStringList{"Od  1.01.1995", count(current + in), count(current + out), count(current)}.join('|'));
         Expect("value report: prices of old złoty", row(r.m_values, "Do 31.12.1994"),
-               QStringList{"Do 31.12.1994", sum("z.ZKS_CENA", old + in), sum("z.ZKS_CENA", old + out), sum("z.ZKS_CENA", old)}.join('|'));
+               QStringList{"Do 31.12.1994", sumOrNone("z.ZKS_CENA", old + in), sumOrNone("z.ZKS_CENA", old + out), sumOrNone("z.ZKS_CENA", old)}.join('|'));
         Expect("value report: prices of złoty", row(r.m_values, "Od  1.01.1995"),
-               QStringList{"Od  1.01.1995", sum("z.ZKS_CENA", current + in), sum("z.ZKS_CENA", current + out), sum("z.ZKS_CENA", current)}.join('|'));
+               QStringList{"Od  1.01.1995", sumOrNone("z.ZKS_CENA", current + in), sumOrNone("z.ZKS_CENA", current + out), sumOrNone("z.ZKS_CENA", current)}.join('|'));
         Expect("value report: value", row(r.m_values, "Razem (nowe zł)"),
-               QStringList{"Razem (nowe zł)", sum(kValue, in), sum(kValue, out), sum(kValue, QString())}.join('|'));
+               QStringList{"Razem (nowe zł)", sumOrNone(kValue, in), sumOrNone(kValue, out), sumOrNone(kValue, QString())}.join('|'));
         // By way of acquisition and, of the withdrawals, by kind: each row's copies and value.
         const auto grouped = [&](const CollectionReportTable& t, const QString& from, const QString& noKey, const QString& key,
                                  const QString& names) {
@@ -747,7 +766,7 @@ class TestGeneratedFigures : public CollectionTestCase {
         withdrawals.withdrawalsMode = 1;
         CollectionValueReport w(Conn(), withdrawals);
         w.Compute();
-        Expect("withdrawals' value", row(w.m_values, "Razem (nowe zł)"), QStringList{"Razem (nowe zł)", sum(kValue, out)}.join('|'));
+        Expect("withdrawals' value", row(w.m_values, "Razem (nowe zł)"), QStringList{"Razem (nowe zł)", sumOrNone(kValue, out)}.join('|'));
         const auto kinds = grouped(w.m_byWay, out, "\"bez rodzaju\"", "u.UB_RUB_ID", "SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST =");
         Expect("withdrawals by kind", kinds.first, kinds.second);
     }
@@ -846,6 +865,7 @@ class TestGeneratedFigures : public CollectionTestCase {
     void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
     {
         const QString at = p.Text();
+        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
         m_settings.m_nSchoolYearScheme = p.twoTerms ? 0 : 1;
         m_settings.m_nSchoolType = groupOfSchools ? 1 : 0;
         m_settings.m_strYearStart = Day(p.start);
@@ -1310,6 +1330,7 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
 
     QString m_pricesAtStart;
+    qint64 m_figures = 0;
 
 private slots:
     // Each seed: a library, its operations, and the figures of three random periods.
@@ -1333,6 +1354,7 @@ private slots:
         m_current.clear();
         m_currentOpen = false;
         m_failures.clear();
+        m_figures = 0;
         QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
         TestMessageBoxes boxes;
         Generate();
@@ -1365,6 +1387,7 @@ private slots:
         }
         VeyApp().m_settings = nullptr;
         VeyApp().m_mainConnection.Close();
+        qInfo("seed %u: %lld figures compared", seed, m_figures);
         QVERIFY2(m_failures.isEmpty(), qPrintable(QStringLiteral("seed %1:\n").arg(seed) + m_failures.join('\n')));
     }
 };
