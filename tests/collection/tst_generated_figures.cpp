@@ -170,7 +170,6 @@ class TestGeneratedFigures : public CollectionTestCase {
     QHash<int, int> m_base; // a book's last withdrawal number of old data
     QList<int> m_kinds;     // kinds of withdrawal
     QList<Copy> m_copies;   // book copies, then periodicals (book 0)
-    QList<int> m_periodicals;
     QList<int> m_readers;
     QHash<int, Entry> m_earlier, m_current;
     int m_earlierId = 0, m_currentId = 0;
@@ -227,13 +226,6 @@ class TestGeneratedFigures : public CollectionTestCase {
                 Expect(QStringLiteral("%1, row %2").arg(S(what), S(i + 1)), got.value(i), want.value(i));
                 return;
             }
-    }
-    Copy* Find(int id)
-    {
-        for (Copy& c : m_copies)
-            if (c.id == id)
-                return &c;
-        return nullptr;
     }
     QList<Copy*> BookCopies(const std::function<bool(const Copy&)>& which)
     {
@@ -302,7 +294,6 @@ class TestGeneratedFigures : public CollectionTestCase {
                        .toInt();
             QVERIFY(c.id > 0);
             m_copies << c;
-            m_periodicals << c.id;
         }
 
         // Readers: pupils of schools sharing a name's beginning, the class key two schools share, a pupil
@@ -1348,7 +1339,6 @@ private slots:
         m_base.clear();
         m_kinds.clear();
         m_copies.clear();
-        m_periodicals.clear();
         m_readers.clear();
         m_earlier.clear();
         m_current.clear();
