@@ -6,30 +6,42 @@
 #include "db/Logger.h"
 #include "db/VeyMessageBox.h"
 
-// The stocktaking entries keep the id of their copy: a database made before gets the column and its
-// index in one transaction, and the entries of an open stocktaking the copies that hold their book and
-// number now (the nearest the start can be known). One that has them sees a single query.
+// The stocktaking entries keep the id of their copy and the status they had before their copy was
+// withdrawn during the stocktaking: a database made before gets the columns and the index in one
+// transaction, and the entries of an open stocktaking the copies that hold their book and number now
+// (the nearest the start can be known; no earlier status is known of an entry withdrawn before). One that
+// has them sees a single query.
 int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
     bool ok = false;
-    const QString missing =
-        r.Scalar(QStringLiteral("SELECT CAST(NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = "
-                                "current_schema() AND table_name = 'holdingcheckentry' AND column_name = 'copyid') "
-                                "OR to_regclass('ix_holdingcheckentry_copy') IS NULL AS integer)"),
-                 &ok);
+    const auto column = [](const char* name) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = 'holdingcheckentry' AND column_name = '%1')")
+            .arg(QLatin1String(name));
+    };
+    // 1: the copies (the column or its index) are missing; 2: the earlier statuses; 3: both.
+    const int missing = r.Scalar(QStringLiteral("SELECT CAST(%1 OR to_regclass('ix_holdingcheckentry_copy') IS NULL AS integer) "
+                                                "+ 2 * CAST(%2 AS integer)")
+                                     .arg(column("copyid"), column("statusbeforewithdrawal")),
+                                 &ok)
+                            .toInt();
     if (!ok)
         return -1;
-    if (missing != QLatin1String("1"))
+    if (missing == 0)
         return 1;
     if (!r.Begin())
         return -1;
-    ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("copyid integer NULL")) &&
-         r.Exec(QStringLiteral("UPDATE HOLDINGCHECKENTRY e SET copyid = z.ZAS_ID FROM ZASOB z, HOLDINGCHECK h "
-                               "WHERE h.id = e.holdingcheckid AND h.status = 0 AND e.copyid IS NULL "
-                               "AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber")) &&
-         r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_HOLDINGCHECKENTRY_COPY")) &&
-         r.Exec(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_COPY")));
+    ok = true;
+    if (missing & 1)
+        ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("copyid integer NULL")) &&
+             r.Exec(QStringLiteral("UPDATE HOLDINGCHECKENTRY e SET copyid = z.ZAS_ID FROM ZASOB z, HOLDINGCHECK h "
+                                   "WHERE h.id = e.holdingcheckid AND h.status = 0 AND e.copyid IS NULL "
+                                   "AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber")) &&
+             r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_HOLDINGCHECKENTRY_COPY")) &&
+             r.Exec(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_COPY")));
+    if (ok && (missing & 2))
+        ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("statusbeforewithdrawal integer NULL"));
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

@@ -69,7 +69,8 @@ int CompleteDictionaryKeys(int& transactionOpen, CSQLQuery& query, Logger& logge
 // One card per active reader: the unique key of the readers' card UIDs, passed over and logged while
 // two active readers still share a card.
 int CompleteReaderCards(int& transactionOpen, CSQLQuery& query, Logger& logger);
-// The copy of each stocktaking entry (HOLDINGCHECKENTRY.copyid with its index).
+// The copy of each stocktaking entry (HOLDINGCHECKENTRY.copyid with its index) and the status an entry had
+// before its copy was withdrawn during the stocktaking (HOLDINGCHECKENTRY.statusbeforewithdrawal).
 int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger);
 // Names the inventory books whose letter mark the lending desk cannot read back (not letters only) and
 // says what to do: in the log and one message, at every pass until they are changed; nothing is changed.

@@ -22,9 +22,10 @@ using namespace VeyDT;
 namespace {
 const int kMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8};
 
+// A stored average as every statistics table shows one: two decimals after a decimal comma.
 QString Fixed2(const QString& number)
 {
-    return FormatFloatDot(StrToFloat(number), 2);
+    return FormatFloat(StrToFloat(number), 2);
 }
 } // namespace
 
@@ -232,8 +233,8 @@ bool CGlobalStatsDlg::BuildQuantities()
     m_grid->Set(1, last, kNoFigure);
     for (int c = 0; c < 4; ++c)
         m_grid->SetInt(2 + c, last, totals[c]);
-    m_grid->Set(6, last, FormatFloatDot(SafeRatio(totals[1], totals[0]), 2));
-    m_grid->Set(7, last, FormatFloatDot(SafeRatio(totals[3], totals[2]), 2));
+    m_grid->Set(6, last, RatioText(totals[1], totals[0]));
+    m_grid->Set(7, last, RatioText(totals[3], totals[2]));
     m_grid->m_Title = QStringLiteral("Ilościowa roczna");
     m_grid->EndUpdate();
     return true;

@@ -99,12 +99,18 @@ bool CStatsData::ReadClasses(const QString& condition, QStringList& classes, QLi
     return ok;
 }
 
-bool CStatsData::LoadTableClasses()
+bool CStatsData::LoadTableClasses(const QString& readers)
 {
-    return ReadClasses(QStringLiteral("c.V=1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=c.ID AND %1) "
-                               "OR EXISTS (SELECT 1 FROM uWYPOZ s WHERE s.CZ_ID=c.ID)")
-                    .arg(DateRange(QStringLiteral("s.DT_WYP"), m_yearStart, m_yearEnd)),
-                m_tableClasses, m_tableClassSizes);
+    const QString classes = QStringLiteral("c.V=1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=c.ID AND %1) "
+                                           "OR EXISTS (SELECT 1 FROM uWYPOZ s WHERE s.CZ_ID=c.ID)")
+                                .arg(DateRange(QStringLiteral("s.DT_WYP"), m_yearStart, m_yearEnd));
+    return ReadClasses(readers.isEmpty() ? classes : QStringLiteral("(%1) AND (%2)").arg(classes, readers), m_tableClasses,
+                       m_tableClassSizes);
+}
+
+QString CStatsData::SchoolSql(const QString& school)
+{
+    return QStringLiteral("COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(school);
 }
 
 bool CStatsData::GetSQLInt(const QString& sql, int& out)
@@ -198,7 +204,8 @@ bool CStatsData::CurrentLoans(QHash<QString, int>& out)
 }
 
 bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
-                                    QList<QHash<QString, int>>& readers, QHash<QString, int>& now)
+                                    QList<QHash<QString, int>>& readers, QHash<QString, int>& now,
+                                    const QString& readerCondition)
 {
     const qsizetype n = ranges.size();
     loans = QList<QHash<QString, int>>(n);
@@ -223,10 +230,11 @@ bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges
                        "GROUP BY 1) "
                        "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
                        "GROUPING(k), SUM(COALESCE(cur,0)), %4 FROM (SELECT %5 AS k, %7 AS p, %6 FROM per "
-                       "FULL JOIN cur USING (CZ_ID) JOIN uCZYTL c ON c.ID=CZ_ID) x "
+                       "FULL JOIN cur USING (CZ_ID) JOIN uCZYTL c ON c.ID=CZ_ID WHERE %8) x "
                        "GROUP BY GROUPING SETS ((k), (p))")
             .arg(per, where, BooksOnly(), n > 0 ? sums.join(QStringLiteral(", ")) : QStringLiteral("0"),
-                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")), ReaderGroups::PupilSql(QStringLiteral("c")));
+                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")), ReaderGroups::PupilSql(QStringLiteral("c")),
+                 readerCondition.isEmpty() ? QStringLiteral("TRUE") : readerCondition);
     return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         now[key] += r.value(2).toInt();
         for (qsizetype i = 0; i < n; ++i) {
@@ -385,17 +393,18 @@ bool CStatsData::LoadVisitMonths()
     const int start = MonthOf(m_yearStart);
     if (start < 1 || start > 12)
         return true;
-    // One statement for the period: the months with at least one library visit on a day of the period.
+    // One statement for the period: the calendar months with at least one library visit on a day of the
+    // period; a month of the period is listed when its own calendar month is one of them.
     QList<QStringList> rows;
-    QSet<int> withVisits;
-    if (!Read(QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,6,2) FROM uODW WHERE %1")
+    QSet<QString> withVisits;
+    if (!Read(QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
                   .arg(DateRange(QStringLiteral("DT_ODW"), m_yearStart, m_yearEnd)),
               rows))
         return false;
     for (const QStringList& r : rows)
-        withVisits.insert(r.value(0).toInt());
+        withVisits.insert(r.value(0));
     for (const PeriodMonth& p : PeriodMonths())
-        if (!p.ranges.isEmpty() && withVisits.contains(p.month))
+        if (!p.ranges.isEmpty() && withVisits.contains(p.ranges.first().first.left(7)))
             m_months.append(p.month);
     return true;
 }
@@ -417,28 +426,21 @@ QList<CStatsData::PeriodMonth> CStatsData::PeriodMonths() const
 {
     QList<PeriodMonth> months;
     const int start = qBound(1, MonthOf(m_yearStart), 12);
+    // Dates that are no dates give no days; the dialog refuses them before any table.
+    const bool dates = MonthOf(m_yearStart) >= 1 && MonthOf(m_yearStart) <= 12 && MonthOf(m_yearEnd) >= 1 &&
+                       MonthOf(m_yearEnd) <= 12 && m_yearStart <= m_yearEnd;
     for (int i = 0; i < 12; ++i) {
         PeriodMonth p;
         p.month = (start - 1 + i) % 12 + 1;
         p.year = MonthYear(p.month);
-        months.append(p);
-    }
-    // The calendar months from the start's to the end's, each cut to the period and given to the month
-    // of its number. Dates that are no dates give no days; the dialog refuses them before any table.
-    int y = YearOf(m_yearStart), m = MonthOf(m_yearStart);
-    const int lastYear = YearOf(m_yearEnd), lastMonth = MonthOf(m_yearEnd);
-    if (m < 1 || m > 12 || lastMonth < 1 || lastMonth > 12 || m_yearEnd < m_yearStart)
-        return months;
-    for (int guard = 0; (y < lastYear || (y == lastYear && m <= lastMonth)) && guard < 1200; ++guard) {
+        // The calendar month cut to the period: nothing when the period does not reach it.
         QString from, to;
-        MonthRange(y, m, from, to);
-        PeriodMonth& p = months[(m - start + 12) % 12];
-        p.ranges.append({qMax(from, m_yearStart), qMin(to, m_yearEnd)});
-        p.part = p.part || from < m_yearStart || to > m_yearEnd || p.ranges.size() > 1;
-        if (++m > 12) {
-            m = 1;
-            ++y;
+        MonthRange(p.year, p.month, from, to);
+        if (dates && from <= m_yearEnd && to >= m_yearStart) {
+            p.ranges.append({qMax(from, m_yearStart), qMin(to, m_yearEnd)});
+            p.part = from < m_yearStart || to > m_yearEnd;
         }
+        months.append(p);
     }
     return months;
 }
@@ -487,9 +489,11 @@ int CStatsData::ValidateDates(const QString& today)
                       Vey::MB_ICONERROR);
         return 1;
     }
-    const bool ordered = m_twoTerms ? (m_yearStart < m_term2Start && m_term2Start < m_yearEnd)
-                                    : (m_yearStart < m_term2Start && m_term2Start < m_term3Start &&
-                                       m_term3Start < m_yearEnd);
+    // The terms follow one another inside the period; a term may be empty (the next one starts on its
+    // first day), so that a period of one or two days can be counted: its terms start on its days.
+    const bool ordered = m_yearStart <= m_yearEnd && m_yearStart <= m_term2Start &&
+                         (m_twoTerms ? m_term2Start <= m_yearEnd
+                                     : (m_term2Start <= m_term3Start && m_term3Start <= m_yearEnd));
     if (!ordered) {
         VeyMessageBox(QStringLiteral("Niepoprawne zakresy daty organizacji roku szkolnego. Popraw daty tutaj lub w "
                                      "ustawieniach programu!"),

@@ -42,8 +42,9 @@ public:
     [[nodiscard]] bool LoadLists();
     // The rows of the tables by classes: the class list and, among them in key order, the classes none of
     // whose readers is active any more that borrowed from the year start to the year end or hold loans
-    // now (their loans count like any others); each with its number of active readers.
-    [[nodiscard]] bool LoadTableClasses();
+    // now (their loans count like any others); each with its number of active readers. With a condition on
+    // the readers (uCZYTL c), the classes of those readers only, each counting those readers alone.
+    [[nodiscard]] bool LoadTableClasses(const QString& readers = QString());
 
     // Whether a statement failed since the object was built or since the last ClearReadFailure, and the
     // server's reason for the first that did.
@@ -79,9 +80,13 @@ public:
     // Loans now (uWYPOZ) per class key and group, books only when the flag is 0.
     [[nodiscard]] bool CurrentLoans(QHash<QString, int>& out);
     // In one statement, per class key and group as GroupedLoans gives them: for each range [from, to] of
-    // ranges the loans (loans[i]) and the borrowing readers (readers[i]), and the loans now (now).
+    // ranges the loans (loans[i]) and the borrowing readers (readers[i]), and the loans now (now). With a
+    // condition on the readers (uCZYTL c), of those readers only.
     [[nodiscard]] bool LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
-                            QList<QHash<QString, int>>& readers, QHash<QString, int>& now);
+                            QList<QHash<QString, int>>& readers, QHash<QString, int>& now,
+                            const QString& readerCondition = QString());
+    // The condition that a reader (uCZYTL c) belongs to the school: his own school mark is the school's.
+    static QString SchoolSql(const QString& school);
     // The key of a class in the grouped counts (class keys compare without regard to case).
     static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
 
@@ -102,11 +107,12 @@ public:
     // period starting in September, in March or on 1 January alike.
     int MonthYear(int month) const;
     // One month row or column of the period: the month (1..12), its calendar year (MonthYear) and the days
-    // of the period [year start, year end] that lie in a calendar month of that number, as inclusive date
-    // ranges. A month cell counts those days and no other: none for a month outside a shorter period, the
-    // days from the start or up to the end for the period's edge months, and for a period longer than
-    // twelve months the days of both calendar months of the start's number, so that no day of the period
-    // is left out of the columns. A month is a part of a month when its days are not one whole month.
+    // of the period [year start, year end] in that one calendar month, as an inclusive date range (none
+    // when the period does not reach the month). A month cell counts those days and no other: none for a
+    // month outside a shorter period, the days from the start or up to the end for the period's edge
+    // months. In a period longer than twelve months the days after the twelfth month (of the start's
+    // month number, a year later) are in no month: they count in the year and the terms only. A month is
+    // a part of a month when its days are not the whole calendar month.
     struct PeriodMonth {
         int month = 0;
         int year = 0;
@@ -126,8 +132,9 @@ public:
     // A day's reading-room count in SQL (column ILOSC): a missing or negative count reads as 0.
     static QString ReadingRoomCountSql();
 
-    // Checks the statistics dates. 0: fine; 1: an error (message shown, stop); 2: fine but today is
-    // outside the range (warning shown).
+    // Checks the statistics dates: at most 366 days, the terms in order inside the period (a term may be
+    // empty). 0: fine; 1: an error (message shown, stop); 2: fine but today is outside the range (warning
+    // shown).
     int ValidateDates(const QString& today);
     // The range of a term or the year: code 0 year, 1..3 terms; false for another code.
     bool PeriodRange(int code, QString& from, QString& to) const;

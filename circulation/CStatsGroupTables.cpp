@@ -91,7 +91,7 @@ bool CStatsTables::BuildLevelAverages(bool bySchool)
     if (m_periodIndex < 0 || m_periodIndex >= m_periodEntries.size())
         return true;
     Begin();
-    const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
+    const QString school = bySchool ? QStringLiteral(" AND ") + CStatsData::SchoolSql(m_school) : QString();
     QList<QStringList> rows;
     QHash<QString, int> loans, readers;
     m_data.ResetYear();
@@ -134,7 +134,7 @@ bool CStatsTables::BuildLevelAverages(bool bySchool)
 bool CStatsTables::BuildClassAverages(bool bySchool)
 {
     Begin();
-    const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
+    const QString school = bySchool ? QStringLiteral(" AND ") + CStatsData::SchoolSql(m_school) : QString();
     const QString group = bySchool ? QStringLiteral("COALESCE(c.KLASA,'')") : CStatsData::ClassKeySql(QStringLiteral("c"));
     QList<QStringList> rows;
     m_data.ResetYear();
@@ -270,17 +270,16 @@ bool CStatsTables::BuildReaderCounts()
     }
     QList<QHash<QString, int>> loans, readers;
     QHash<QString, int> now;
-    // The classes of the table: all of them, or those of the chosen school.
-    if (!m_data.LoansReadersAndNow(ranges, loans, readers, now) || !m_data.LoadTableClasses())
-        return Finish();
-    QList<int> classes;
+    // The classes of the table: all of them, or those of the chosen school. A pupil belongs to a school by
+    // his own school mark (a class key of another school may begin with this one's name), and a class of
+    // the school counts its pupils of that school alone.
     const QString entry = m_groupEntries.at(m_groupIndex);
-    const QString school = (!all && !teachers && entry != QStringLiteral("Uczniowie")) ? entry : QString();
-    const QString prefix = CStatsData::Fold(school) + QLatin1Char(' ');
-    for (int c = 0; c < m_data.m_tableClasses.size(); ++c)
-        if (school.isEmpty() || CStatsData::Fold(m_data.m_tableClasses.at(c)).startsWith(prefix))
-            classes.append(c);
-    const int n = int(classes.size());
+    const bool oneSchool = !all && !teachers && entry != QStringLiteral("Uczniowie");
+    const QString school = oneSchool ? entry : QString();
+    const QString schoolReaders = oneSchool ? CStatsData::SchoolSql(school) : QString();
+    if (!m_data.LoansReadersAndNow(ranges, loans, readers, now, schoolReaders) || !m_data.LoadTableClasses(schoolReaders))
+        return Finish();
+    const int n = int(m_data.m_tableClasses.size());
 
     if (teachers) {
         Start(5, 2);
@@ -314,9 +313,8 @@ bool CStatsTables::BuildReaderCounts()
             m_grid.SetInt(3, r, readers[0].value(key));
             m_grid.SetInt(4, r, loans[0].value(key));
         };
-        for (int i = 0; i < n; ++i) {
-            const int c = classes.at(i);
-            row(i + 1, m_data.m_tableClasses.at(c), m_data.m_tableClassSizes.value(c), CStatsData::Fold(m_data.m_tableClasses.at(c)));
+        for (int c = 0; c < n; ++c) {
+            row(c + 1, m_data.m_tableClasses.at(c), m_data.m_tableClassSizes.value(c), CStatsData::Fold(m_data.m_tableClasses.at(c)));
             Step();
         }
         row(n + 1, QStringLiteral("Nauczyciele"), m_data.m_teachers, CStatsData::TeachersKey());
@@ -338,15 +336,14 @@ bool CStatsTables::BuildReaderCounts()
         Column(4 + T + p, QStringLiteral("Wypożyczeń ") + QLatin1String(terms[p]), 160);
     }
     Range(n);
-    for (int i = 0; i < n; ++i) {
-        const int c = classes.at(i);
+    for (int c = 0; c < n; ++c) {
         const QString key = CStatsData::Fold(m_data.m_tableClasses.at(c));
-        m_grid.Set(0, i + 1, m_data.m_tableClasses.at(c));
-        m_grid.SetInt(1, i + 1, m_data.m_tableClassSizes.value(c));
-        m_grid.SetInt(2, i + 1, now.value(key));
+        m_grid.Set(0, c + 1, m_data.m_tableClasses.at(c));
+        m_grid.SetInt(1, c + 1, m_data.m_tableClassSizes.value(c));
+        m_grid.SetInt(2, c + 1, now.value(key));
         for (int p = 0; p <= T; ++p) {
-            m_grid.SetInt(3 + p, i + 1, readers[p].value(key));
-            m_grid.SetInt(4 + T + p, i + 1, loans[p].value(key));
+            m_grid.SetInt(3 + p, c + 1, readers[p].value(key));
+            m_grid.SetInt(4 + T + p, c + 1, loans[p].value(key));
         }
         Step();
     }

@@ -173,10 +173,10 @@ QString CStatsTables::ScopeCondition(int scope) const
     switch (scope) {
     case ClassScope: return CStatsData::ClassKeySql(QStringLiteral("c")) + QLatin1Char('=') + Sql::QuoteLiteral(m_classKey);
     case LevelScope:
-        return QStringLiteral("COALESCE(c.SZK,'')=%1 AND c.KLASA LIKE %2")
-            .arg(Sql::QuoteLiteral(m_school),
+        return QStringLiteral("%1 AND c.KLASA LIKE %2")
+            .arg(CStatsData::SchoolSql(m_school),
                  Sql::QuoteLiteral(QString(m_level).remove(QLatin1Char('%')).remove(QLatin1Char('_')) + QLatin1Char('%')));
-    case SchoolScope: return QStringLiteral("COALESCE(c.SZK,'')=%1").arg(Sql::QuoteLiteral(m_school));
+    case SchoolScope: return CStatsData::SchoolSql(m_school);
     default: return QStringLiteral("1=1");
     }
 }
@@ -212,17 +212,17 @@ bool CStatsTables::BuildSynthetic()
     Column(5, QStringLiteral("Wypożyczenia czas."), 140);
     Range(12);
     const auto range = [&](const QString& column) { return CStatsData::DateRange(column, m_data.m_yearStart, m_data.m_yearEnd); };
-    // One statement for the period, grouped by the month's number on the server (a month of the period
-    // holds the period's days of that number): visits and visit days (the visits are counted per day
+    // One statement for the period, grouped by calendar month on the server (a month of the period holds
+    // the period's days of its own calendar month): visits and visit days (the visits are counted per day
     // first), reading-room visits, and book and periodical loans.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
     if (!m_data.Read(QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
-                                        "SELECT substr(day,6,2) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
+                                        "SELECT substr(day,1,7) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
                                         "(SELECT DT_ODW::text AS day, COUNT(*) AS n FROM uODW WHERE %1 GROUP BY 1) x GROUP BY 1 "
-                                        "UNION ALL SELECT substr(DT_ODW::text,6,2), 0, 0, SUM(%3), 0, 0 FROM uODWCZ "
+                                        "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, SUM(%3), 0, 0 FROM uODWCZ "
                                         "WHERE %1 GROUP BY 1 "
-                                        "UNION ALL SELECT substr(s.DT_WYP::text,6,2), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
+                                        "UNION ALL SELECT substr(s.DT_WYP::text,1,7), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
                                         "COUNT(*) FILTER (WHERE z.ZAS_TYP=1) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                         "WHERE %2 AND z.ZAS_TYP IN (0,1) GROUP BY 1) u GROUP BY m")
                          .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP")), CStatsData::ReadingRoomCountSql()),
@@ -238,7 +238,8 @@ bool CStatsTables::BuildSynthetic()
     int totalDays = 0;
     for (int r = 1; r <= 12; ++r) {
         const CStatsData::PeriodMonth& month = months.at(r - 1);
-        const QString key = QString::number(month.month).rightJustified(2, QLatin1Char('0'));
+        // A month the period does not reach has no key and counts nothing.
+        const QString key = month.ranges.isEmpty() ? QString() : month.ranges.first().first.left(7);
         m_grid.Set(0, r, CStatsData::MonthLabel(ToRoman(month.month), month.part));
         m_grid.SetInt(1, r, visits.value(key));
         const int b = books.value(key);
@@ -361,12 +362,12 @@ bool CStatsTables::BuildTermStatistics()
     if (!m_data.GroupedLoans(from, to, false, CStatsData::TermsAndMonths, buckets))
         return Finish();
     QHash<QString, int> ranges[4];   // terms I..III, the year
-    QHash<QString, int> perMonth;    // "key\tMM"
+    QHash<QString, int> perMonth;    // "key\tYYYY-MM"
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
         const qsizetype tab = it.key().lastIndexOf(QLatin1Char('\t'));
         const QString key = it.key().left(tab);
         const QString bucket = it.key().mid(tab + 1);   // YYYY-MM|abcd
-        perMonth[key + QLatin1Char('\t') + bucket.mid(5, 2)] += it.value();
+        perMonth[key + QLatin1Char('\t') + bucket.left(7)] += it.value();
         for (int r = 0; r < 4; ++r)
             if (bucket.mid(8 + r, 1) == QLatin1String("1"))
                 ranges[r][key] += it.value();
@@ -376,7 +377,9 @@ bool CStatsTables::BuildTermStatistics()
         FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kNoFigure);
     }
     for (int i = 0; i < M; ++i)
-        fill(firstMonthColumn + i, perMonth, QLatin1Char('\t') + QString::number(months.at(i)).rightJustified(2, QLatin1Char('0')));
+        fill(firstMonthColumn + i, perMonth,
+             QLatin1Char('\t') + QString::number(m_data.MonthYear(months.at(i))) + QLatin1Char('-') +
+                 QString::number(months.at(i)).rightJustified(2, QLatin1Char('0')));
     m_grid.m_Title = QStringLiteral("Statystyka okresowa");
     return Finish();
 }

@@ -51,7 +51,8 @@ private:
     // Inside the transaction: the copy's entry in the open stocktaking follows the register, so that the
     // stocktaking counts the copy once, as the register has it: a copy withdrawn while the stocktaking
     // is open is one of its withdrawn entries (not a shortage, nor found on the shelves); a copy that
-    // returns to the collection is again to be found. The entries themselves stay those of the start.
+    // returns to the collection is again what it was before its withdrawal (found stays found, an
+    // absolute shortage stays one). The entries themselves stay those of the start.
     bool FollowInStocktaking(int copyId, bool withdrawn);
 
     CSQLConnection* m_connection;

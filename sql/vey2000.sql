@@ -516,6 +516,9 @@ CREATE TABLE HOLDINGCHECKENTRY (
     documenttype     integer       NOT NULL,
     status           integer       NOT NULL,
     copyid           integer       NULL,
+    -- The status the entry had when its copy was withdrawn while the stocktaking was open (NULL otherwise):
+    -- moving the withdrawal back gives the entry that status again.
+    statusbeforewithdrawal integer NULL,
     CONSTRAINT PK_HOLDINGCHECKENTRY PRIMARY KEY (id),
     CONSTRAINT FK_HOLDINGCHECKENTRY_HOLDINGCHECK FOREIGN KEY (holdingcheckid) REFERENCES HOLDINGCHECK (id),
     CONSTRAINT FK_HOLDINGCHECKENTRY_KSIEGA_INW FOREIGN KEY (inventorybookid) REFERENCES KSIEGA_INW (KSINW_ID)

@@ -1004,9 +1004,18 @@ private slots:
 
     // A database whose stocktaking entries do not keep their copies gets the column and its index; the
     // entries of the open stocktaking get the copies that hold their numbers now, a closed one's stay
-    // without. The next start changes nothing.
+    // without. One whose entries do not keep their status from before a withdrawal gets that column, its
+    // entries' copies untouched. The next start changes nothing.
+    void stocktakingEntriesGetTheirCopies_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("copies");
+        QTest::newRow("copies and earlier statuses") << "copyid, DROP COLUMN statusbeforewithdrawal" << "1:-,2:5";
+        QTest::newRow("earlier statuses") << "statusbeforewithdrawal" << "1:-,2:-";
+    }
     void stocktakingEntriesGetTheirCopies()
     {
+        QFETCH(QString, dropped);
         CSQLConnection main;
         OpenNewDatabase(main);
         if (QTest::currentTestFailed())
@@ -1019,7 +1028,7 @@ private slots:
                                           "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
                                           "documenttype, status) SELECT h, min(KSINW_ID), 7, 11, 1 FROM KSIEGA_INW, "
                                           "generate_series(1, 2) h GROUP BY h; "
-                                          "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN copyid")));
+                                          "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN ") + dropped));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -1029,7 +1038,7 @@ private slots:
         QCOMPARE(r.transactionOpen, 0);
         const QString copies = QStringLiteral("SELECT string_agg(holdingcheckid || ':' || COALESCE(CAST(copyid AS text), '-'), ',' "
                                               "ORDER BY holdingcheckid) FROM HOLDINGCHECKENTRY");
-        QCOMPARE(Scalar(main, copies), QStringLiteral("1:-,2:5"));
+        QTEST(Scalar(main, copies), "copies");
         const QString index = QStringLiteral("SELECT oid || ':' || xmin FROM pg_class WHERE relname = 'ix_holdingcheckentry_copy'");
         const QString before = Scalar(main, index);
         r = Upgrade(query);

@@ -311,6 +311,173 @@ private slots:
         QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(eva)));
     }
 
+    // Schools whose names share a beginning: a pupil belongs to his own school mark, so the table of "ZS"
+    // holds none of the classes of "ZS Filia" or "ZS F", and a class key two schools share ("ZS F 2b":
+    // class "F 2b" of "ZS", class "2b" of "ZS F") counts in each school that school's pupils alone.
+    void schoolsSharingANamesBeginning()
+    {
+        QString error;
+        QVERIFY2(f.db->exec(QStringLiteral(
+                                "WITH r AS (INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Zoe', 'X', 'Zoe X', '1a', 'ZS'), "
+                                "('Zyg', 'X', 'Zyg X', 'F 2b', 'ZS'), ('Fol', 'X', 'Fol X', '2b', 'ZS F'), "
+                                "('Fil', 'X', 'Fil X', '2b', 'ZS Filia'), ('Fik', 'X', 'Fik X', '3c', 'ZS Filia') RETURNING ID, NAZW) "
+                                "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) SELECT r.ID, b.b, '2026-10-0' || b.d FROM r JOIN (VALUES "
+                                "('Zoe', %1, 1), ('Zyg', %1, 2), ('Zyg', %2, 2), ('Fol', %2, 3), ('Fil', %1, 4), ('Fil', %2, 4), "
+                                "('Fil', %1, 5), ('Fik', %2, 6)) b(n, b, d) ON b.n = r.NAZW")
+                                .arg(QString::number(f.setBook), QString::number(f.otherBook)),
+                            &error),
+                 qPrintable(error));
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        t.m_groupEntries = QStringList{"SP1", "ZS", "ZS F", "ZS Filia", "Nauczyciele", "Wszyscy czytelnicy"};
+        QStringList got;
+        for (int school : {1, 2, 3}) {
+            t.m_groupIndex = school;
+            QVERIFY(t.BuildReaderCounts());
+            got << Table(grid).mid(1);
+        }
+        QVERIFY(f.db->exec("DELETE FROM uSTWYP WHERE CZ_ID IN (SELECT ID FROM uCZYTL WHERE SZK LIKE 'ZS%'); "
+                           "DELETE FROM uCZYTL WHERE SZK LIKE 'ZS%'"));
+        QCOMPARE(got, (QStringList{"ZS 1a|1|0|1|1|0|1|1|0", "ZS F 2b|1|0|1|1|0|2|2|0", "Razem|2|0|2|2|0|3|3|0",
+                                   "ZS F 2b|1|0|1|1|0|1|1|0", "Razem|1|0|1|1|0|1|1|0",
+                                   "ZS Filia 2b|1|0|1|1|0|3|3|0", "ZS Filia 3c|1|0|1|1|0|1|1|0", "Razem|2|0|2|2|0|4|4|0"}));
+    }
+
+    // A period starting and ending inside a month: the edge months count the period's days alone, in
+    // every month row and column, the month list and the conditions and names of its entries; the
+    // months after the end count nothing.
+    void edgeMonthsCountThePeriodsDaysOnly_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("start") << "IX (cz.)" << " AND ((DT_WYP>='2026-09-11' AND DT_WYP<='2026-09-30')) " << "IX 2026 (cz.)";
+        QTest::newRow("whole") << "X" << " AND ((DT_WYP>='2026-10-01' AND DT_WYP<='2026-10-31')) " << "X 2026";
+        QTest::newRow("end") << "II (cz.)" << " AND ((DT_WYP>='2027-02-01' AND DT_WYP<='2027-02-01')) " << "II 2027 (cz.)";
+    }
+    void edgeMonthsCountThePeriodsDaysOnly()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, condition);
+        TestMessageBoxes boxes;
+        CStatsData d;
+        d.m_yearStart = QStringLiteral("2026-09-11");
+        d.m_term2Start = QStringLiteral("2027-01-15");
+        d.m_yearEnd = QStringLiteral("2027-02-01");
+        QVERIFY(d.LoadVisitMonths());
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(true);
+        QCOMPARE(t.m_periodEntries.mid(0, 3), (QStringList{"IX (cz.)", "X", "II (cz.)"}));
+        Select(t, entry);
+        QCOMPARE(t.SelectedPeriodCondition(), Dates(condition));
+        QTEST(t.SelectedPeriodName(), "name");
+        QVERIFY(t.BuildSynthetic());
+        QCOMPARE(Table(grid).mid(1), (QStringList{"IX (cz.)|1|1|1,00|0|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
+                                                  "I|0|1|0,00|0|0", "II (cz.)|1|1|1,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
+                                                  "V|0|0|0,00|0|0", "VI|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
+                                                  "Razem|3|3|1,00|0|1"}));
+        QVERIFY(t.BuildTermStatistics());
+        QCOMPARE(Row(grid, 0).section('|', 10), QStringLiteral("09 (cz.)|10|02 (cz.)"));
+        QCOMPARE(Row(grid, 3).section('|', 10), QStringLiteral("1|1|1"));   // Uczniowie: Bob, Ala, Cel
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // A period longer than twelve months: each month is one calendar month. September is the period's
+    // September of 2026, whole: its title names 2026, its days are headed by their day of the month and
+    // its cells count none of September 2027, whose 1st counts in the year and in no month.
+    void periodLongerThanTwelveMonths()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2026-09-01'), (%1, '2027-09-01'); "
+                                          "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-01'), "
+                                          "(%1, %2, '2027-09-01')")
+                               .arg(QString::number(f.cel), QString::number(f.otherBook))));
+        TestMessageBoxes boxes;
+        CStatsData d;
+        d.m_yearStart = QStringLiteral("2026-09-01");
+        d.m_term2Start = QStringLiteral("2027-02-01");
+        d.m_yearEnd = QStringLiteral("2027-09-01");
+        QCOMPARE(d.ValidateDates(QStringLiteral("2027-01-10")), 0);
+        QVERIFY(d.LoadVisitMonths());
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(false);
+        const QStringList entries = t.m_periodEntries;
+        Select(t, "IX");
+        const QString name = t.SelectedPeriodName();
+        QVERIFY(t.BuildDaily());
+        const QString days = Row(grid, 0).section('|', 4);
+        const QString cel = Row(grid, 2);
+        QVERIFY(t.BuildSynthetic());
+        const QString september = Row(grid, 1);
+        QVERIFY(t.BuildTermStatistics());
+        const QString total = Row(grid, grid.GetRowCount() - 1);
+        QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW IN ('2026-09-01', '2027-09-01'); "
+                           "DELETE FROM uSTWYP WHERE DT_WYP IN ('2026-09-01', '2027-09-01')"));
+        QCOMPARE(entries, (QStringList{"IX", "X", "II", "VI"}));
+        QCOMPARE(name, QStringLiteral("IX 2026"));
+        QCOMPARE(days, QStringLiteral("01|10|11"));
+        QCOMPARE(cel, QStringLiteral("SP1 2b|1|1,00|2|1|0|0"));
+        QCOMPARE(september, QStringLiteral("IX|4|5|1,67|5|0"));
+        // The year's loans hold the 1st of September 2027 (11), the September column does not (5).
+        QCOMPARE(total.section('|', 7, 7) + ' ' + total.section('|', 10, 10), QStringLiteral("11 5"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // A statistic of one or two days: the terms start on its days (a term may be empty); the dates of
+    // terms out of order or outside the period are still refused.
+    void shortPeriods_data()
+    {
+        QTest::addColumn<QStringList>("dates"); // start, term 2, term 3, end
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("synthetic"); // September and "Razem"
+        QTest::newRow("one day") << QStringList{"2026-09-10", "2026-09-10", "2026-09-10", "2026-09-10"} << 0 << 0
+                                 << QStringList{"IX (cz.)|2|3|3,00|5|0", "Razem|2|3|3,00|5|0"};
+        QTest::newRow("one day, trimesters") << QStringList{"2026-09-10", "2026-09-10", "2026-09-10", "2026-09-10"} << 1 << 0
+                                             << QStringList{"IX (cz.)|2|3|3,00|5|0", "Razem|2|3|3,00|5|0"};
+        QTest::newRow("two days") << QStringList{"2026-09-10", "2026-09-11", "2026-09-11", "2026-09-11"} << 0 << 0
+                                  << QStringList{"IX (cz.)|3|4|2,00|5|0", "Razem|3|4|2,00|5|0"};
+        QTest::newRow("term 2 before the start") << QStringList{"2026-09-10", "2026-09-09", "2026-09-11", "2026-09-11"} << 0 << 1
+                                                 << QStringList();
+        QTest::newRow("term 3 before term 2") << QStringList{"2026-09-10", "2026-09-11", "2026-09-10", "2026-09-11"} << 1 << 1
+                                              << QStringList();
+        QTest::newRow("end before the start") << QStringList{"2026-09-10", "2026-09-10", "2026-09-10", "2026-09-09"} << 0 << 1
+                                              << QStringList();
+    }
+    void shortPeriods()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(int, scheme);
+        QFETCH(QStringList, synthetic);
+        f.settings.m_nSchoolYearScheme = scheme;
+        CStatsData d;
+        d.m_yearStart = dates[0];
+        d.m_term2Start = dates[1];
+        d.m_term3Start = dates[2];
+        d.m_yearEnd = dates[3];
+        TestMessageBoxes boxes;
+        QTEST(d.ValidateDates(dates[0]), "result");
+        if (synthetic.isEmpty()) {
+            QVERIFY(boxes.anyContains("Niepoprawne zakresy daty organizacji roku szkolnego"));
+            return;
+        }
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(d.LoadVisitMonths());
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        QVERIFY(t.BuildSynthetic());
+        QCOMPARE((QStringList{Row(grid, 1), Row(grid, 13)}), synthetic);
+        // The term table: the year's sum is the period's, term I holds the days before term 2.
+        QVERIFY(t.BuildTermStatistics());
+        const int total = grid.GetRowCount() - 1;
+        QCOMPARE(grid.GetText(0, total), QStringLiteral("Razem"));
+        QCOMPARE(grid.GetInt(1, total), dates[1] == dates[0] ? 0 : 3);
+        QCOMPARE(grid.GetInt(scheme == 0 ? 7 : 10, total), synthetic.first().section('|', 2, 2).toInt());
+    }
+
     // The only reader of class 3c is no longer active (deleted, or his class left): the loans his class
     // made in the year still count, in a row of its own, in every table by classes and by levels.
     void inactiveClassKeepsItsLoans()
@@ -511,6 +678,34 @@ private slots:
         QCOMPARE(withRepo.m_kindList->itemText(4), QStringLiteral("Ilościowa Repo"));
         CStatsDlg::RepositoryPresent() = [] { return false; };
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=1 WHERE ID<>%1").arg(f.dan)));
+    }
+
+    // A change of only the day of the start or of the end changes the months of the period (which had
+    // visits, which are parts of months): the period list follows.
+    void dayOfTheStartOrEndReloadsTheMonths()
+    {
+        TestMessageBoxes boxes;
+        CStatsDlg dlg(nullptr);
+        dlg.SelectKind(CStatsDlg::Daily);
+        const auto entries = [&] {
+            QStringList e;
+            for (int i = 0; i < dlg.m_periodList->count(); ++i)
+                e << dlg.m_periodList->itemText(i);
+            return e.join(',');
+        };
+        QCOMPARE(entries(), QStringLiteral("IX,X,II,VI (cz.)"));
+        // June's visit of the 25th falls outside.
+        dlg.m_dates[3]->setDate(QDate(2027, 6, 24));
+        QCOMPARE(entries(), QStringLiteral("IX,X,II"));
+        dlg.m_dates[0]->setDate(QDate(2026, 9, 11));
+        QCOMPARE(entries(), QStringLiteral("IX (cz.),X,II"));
+        dlg.m_dates[0]->setDate(QDate(2026, 9, 12));
+        QCOMPARE(entries(), QStringLiteral("X,II"));
+        dlg.m_dates[3]->setDate(QDate(2027, 2, 28));
+        QCOMPARE(entries(), QStringLiteral("X,II"));
+        dlg.m_dates[3]->setDate(QDate(2027, 2, 27));
+        QCOMPARE(entries(), QStringLiteral("X,II (cz.)"));
+        QCOMPARE(boxes.count(), 0);
     }
 
     // The librarian moves the dates of the dialog to the school year before the settings' one: the month

@@ -186,16 +186,16 @@ private slots:
         const CVEYStatGrid& g = *dlg.Grid();
         QCOMPARE(g.m_Title, QStringLiteral("Statystyka syntetyczna"));
         QCOMPARE(g.GetRowCount(), 5);
-        QCOMPARE(Row(g, 1), QStringLiteral("Zespół Szkół|30|2|10.00|1|2"));
-        QCOMPARE(Row(g, 2), QStringLiteral("Liceum|50|4|10.00|1|2"));
-        QCOMPARE(Row(g, 3), QStringLiteral("Akademia|100|9|10.00|1|2"));
+        QCOMPARE(Row(g, 1), QStringLiteral("Zespół Szkół|30|2|10,00|1|2"));
+        QCOMPARE(Row(g, 2), QStringLiteral("Liceum|50|4|10,00|1|2"));
+        QCOMPARE(Row(g, 3), QStringLiteral("Akademia|100|9|10,00|1|2"));
         QCOMPARE(Row(g, 4), QStringLiteral("Razem|180|15|- - - - -|3|6"));
         dlg.m_rangeList->setCurrentIndex(12); // the year
         dlg.OnOK();
         QCOMPARE(g.m_Title, QStringLiteral("Statystyka syntetyczna roczna"));
         QCOMPARE(g.GetText(3, 0), QStringLiteral("Średnia roczna"));
         // Twelve months of id*10+m: 120*id + 78; the average of 1..12 is 6.50.
-        QCOMPARE(Row(g, 1), QStringLiteral("Zespół Szkół|318|24|6.50|12|24"));
+        QCOMPARE(Row(g, 1), QStringLiteral("Zespół Szkół|318|24|6,50|12|24"));
         QCOMPARE(Row(g, 4), QStringLiteral("Razem|2034|180|- - - - -|36|72"));
     }
 
@@ -217,10 +217,10 @@ private slots:
         QStringList rows;
         for (int r = 1; r < g.GetRowCount(); ++r)
             rows.append(Row(g, r));
-        QCOMPARE(rows, (QStringList{"Akademia|Uczniowie|301|1|3|10|0.50|1.25", "|Nauczyciele||||||",
-                                    "|Razem|303|3|3|30|0.50|1.25", "Zespół Szkół|Uczniowie|801|1|8|10|0.50|1.25",
-                                    "|Nauczyciele|802|2|8|20|0.50|1.25", "|Razem|803|3|8|30|0.50|1.25",
-                                    "Razem w placówkach|- - - - -|1106|6|11|60|0.01|5.45"}));
+        QCOMPARE(rows, (QStringList{"Akademia|Uczniowie|301|1|3|10|0,50|1,25", "|Nauczyciele||||||",
+                                    "|Razem|303|3|3|30|0,50|1,25", "Zespół Szkół|Uczniowie|801|1|8|10|0,50|1,25",
+                                    "|Nauczyciele|802|2|8|20|0,50|1,25", "|Razem|803|3|8|30|0,50|1,25",
+                                    "Razem w placówkach|- - - - -|1106|6|11|60|0,01|5,45"}));
     }
 
     void globalPrintout()
@@ -236,6 +236,8 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Śred.dzienna")));
         QVERIFY(texts.contains(QStringLiteral("Akademia")));
         QVERIFY(texts.contains(QStringLiteral("Razem")));
+        // The averages print as the library's own statistics print them.
+        QVERIFY2(texts.contains(QStringLiteral("0,00")) && !texts.contains(QStringLiteral("0.00")), qPrintable(texts.join('|')));
         QCOMPARE(printer.m_Header.m_Text, QStringLiteral("Statystyka syntetyczna"));
     }
 };

@@ -237,11 +237,15 @@ private slots:
         QTest::addColumn<bool>("none");
         QTest::addColumn<bool>("lost");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("no kind alone") << true << false << QStringList{"\"bez rodzaju\"|1|100,0|0,01|100,0", "RAZEM|1|100|0,01|100"};
+        QTest::addColumn<QStringList>("copies"); // the range's copies by currency: old, new
+        QTest::newRow("no kind alone") << true << false << QStringList{"\"bez rodzaju\"|1|100,0|0,01|100,0", "RAZEM|1|100|0,01|100"}
+                                       << QStringList{"1", "0"};
         QTest::newRow("no kind and lost") << true << true
                                           << QStringList{"\"bez rodzaju\"|1|50,0|0,01|0,1", "Zagubienie|1|50,0|12,00|99,9",
-                                                         "RAZEM|2|100|12,01|100"};
-        QTest::newRow("lost alone") << false << true << QStringList{"Zagubienie|1|100,0|12,00|100,0", "RAZEM|1|100|12,00|100"};
+                                                         "RAZEM|2|100|12,01|100"}
+                                          << QStringList{"1", "1"};
+        QTest::newRow("lost alone") << false << true << QStringList{"Zagubienie|1|100,0|12,00|100,0", "RAZEM|1|100|12,00|100"}
+                                    << QStringList{"0", "1"};
     }
     void withdrawalsWithoutAKindChosen()
     {
@@ -261,6 +265,14 @@ private slots:
         for (int i = 0; i < r.m_byWay.rows.size(); ++i)
             rows << Row(r.m_byWay, i).join('|');
         QTEST(rows, "rows");
+        // The copies of the table by kind are the range's copies: the counts by currency hold them and no
+        // withdrawal of a kind not chosen.
+        QStringList copies;
+        for (const QString label : {"Do 31.12.1994", "Od  1.01.1995"})
+            for (const QStringList& cells : r.m_copies.rows)
+                if (cells.value(0) == label)
+                    copies << cells.value(1).trimmed();
+        QTEST(copies, "copies");
     }
 
     void dialogAndPrintout()

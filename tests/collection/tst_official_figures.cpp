@@ -144,7 +144,8 @@ private:
     }
 
     // Statistics: readers of class SP1 1a, one without a class, a teacher; loans and visits in
-    // January to October 2026 and in March 2027.
+    // January to December 2026 (November before and after the 15th), February (before and after the 14th)
+    // and March 2027.
     void StatisticsData()
     {
         QVERIFY(m_db->exec(
@@ -156,12 +157,14 @@ private:
             "), d(n, day, k) AS (VALUES ('Ala', '2026-01-12', 1), ('Ala', '2026-02-03', 2), ('Bez', '2026-03-02', 3), "
             "('Ala', '2026-03-02', 1), ('Tom', '2026-03-20', 2), ('Bez', '2026-04-14', 1), ('Ala', '2026-05-05', 1), "
             "('Ala', '2026-06-10', 2), ('Bez', '2026-07-01', 1), ('Ala', '2026-08-25', 1), ('Ala', '2026-09-09', 3), "
-            "('Tom', '2026-10-10', 1), ('Ala', '2026-12-01', 1), ('Ala', '2027-03-03', 5), ('Bez', '2027-03-04', 2)) "
+            "('Tom', '2026-10-10', 1), ('Ala', '2026-11-05', 2), ('Ala', '2026-11-20', 1), ('Ala', '2026-12-01', 1), ('Bez', '2027-02-10', 1), "
+            "('Bez', '2027-02-20', 1), ('Ala', '2027-03-03', 5), ('Bez', '2027-03-04', 2)) "
             "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) SELECT r.ID, z.b, d.day::date FROM d JOIN r ON r.NAZW = d.n "
             "CROSS JOIN z CROSS JOIN generate_series(1, d.k)"));
         QVERIFY(m_db->exec("INSERT INTO uODW (CZ_ID, DT_ODW) SELECT (SELECT min(ID) FROM uCZYTL), d::date FROM unnest(ARRAY["
                            "'2026-01-12', '2026-02-03', '2026-03-02', '2026-03-20', '2026-04-14', '2026-05-05', '2026-06-10', "
-                           "'2026-07-01', '2026-08-25', '2026-09-09', '2026-10-10', '2026-12-01', '2027-03-03', '2027-03-04']) d"));
+                           "'2026-07-01', '2026-08-25', '2026-09-09', '2026-10-10', '2026-11-05', '2026-11-20', '2026-12-01', '2027-02-10', "
+                           "'2027-02-20', '2027-03-03', '2027-03-04']) d"));
         QVERIFY(m_db->exec("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2026-03-02', 7), ('2026-03-20', 3), ('2027-03-03', 40)"));
     }
 
@@ -357,10 +360,10 @@ private slots:
     }
 
     // The statistics of periods starting in March, on 1 January and in mid-November, of twelve months from
-    // the 15th and of 366 days: every month cell counts the days of the period in its month and no other,
-    // a month that is not one whole month of the period is marked as a part of a month, and no day of a
-    // period longer than twelve months is left out of the month columns; the reader without a class is in
-    // "Uczniowie" and "Razem".
+    // the 15th and of 366 days: every month cell counts the days of the period in its calendar month and no
+    // other, a month that is not one whole month of the period is marked as a part of a month, and the days
+    // of a period longer than twelve months after its twelfth month count in the year and in no month; the
+    // reader without a class is in "Uczniowie" and "Razem".
     void statistics_data()
     {
         QTest::addColumn<QStringList>("dates"); // year start, second term, year end
@@ -392,30 +395,35 @@ private slots:
         CStatsTables t(d, grid);
         const QString loans = " FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID JOIN uCZYTL c ON c.ID = s.CZ_ID WHERE ";
         const auto month = [](int m) { return QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')); };
-        const int startYear = dates[0].left(4).toInt(), startMonth = dates[0].mid(5, 2).toInt();
-        const auto yearOf = [&](int m) { return m >= startMonth ? startYear : startYear + 1; };
+        const int startMonth = dates[0].mid(5, 2).toInt();
+        const int startYear = dates[0].left(4).toInt();
+        // A month of the period is the calendar month of that number among the twelve from the start's.
+        const auto yearMonth = [&](int m) { return QString::number(m >= startMonth ? startYear : startYear + 1) + '-' + month(m); };
+        // The first month after the twelve.
+        const QString thirteenth = QString::number(startYear + 1) + '-' + month(startMonth);
         // The condition of a month of the period on a date column: its days in the period.
         const auto inMonth = [&](const QString& column, int m) {
-            return QString("%1 BETWEEN '%2' AND '%3' AND substr(%1::text, 6, 2) = '%4'").arg(column, dates[0], dates[2], month(m));
+            return QString("%1 BETWEEN '%2' AND '%3' AND substr(%1::text, 1, 7) = '%4'").arg(column, dates[0], dates[2], yearMonth(m));
         };
-        // Whether the period's days of a month are not one whole calendar month (none are none).
+        // Whether the period's days of a month are not its whole calendar month (none are none).
         const auto part = [&](int m) {
-            return Q(QString("SELECT CASE WHEN count(*) > 0 AND NOT (count(*) = max(extract(day FROM date_trunc('month', d) + "
-                             "interval '1 month - 1 day')) AND count(DISTINCT extract(year FROM d)) = 1) THEN 'part' ELSE 'whole' END "
-                             "FROM generate_series('%1'::date, '%2'::date, interval '1 day') d WHERE extract(month FROM d) = %3")
-                         .arg(dates[0], dates[2], QString::number(m))) == "part";
+            return Q(QString("SELECT CASE WHEN count(*) > 0 AND count(*) <> max(extract(day FROM date_trunc('month', d) + "
+                             "interval '1 month - 1 day')) THEN 'part' ELSE 'whole' END "
+                             "FROM generate_series('%1'::date, '%2'::date, interval '1 day') d WHERE to_char(d, 'YYYY-MM') = '%3'")
+                         .arg(dates[0], dates[2], yearMonth(m))) == "part";
         };
         const auto label = [&](const QString& text, int m) { return part(m) ? text + " (cz.)" : text; };
         // The month list: the months of the period with a visit on one of their days in the period.
         QStringList listed;
         for (int m : d.m_months)
             listed << month(m);
-        QCOMPARE(listed.join(','), Q(QString("SELECT string_agg(m, ',' ORDER BY (m::int - %1 + 12) % 12) FROM (SELECT DISTINCT "
-                                             "substr(DT_ODW::text, 6, 2) AS m FROM uODW WHERE DT_ODW BETWEEN '%2' AND '%3') x")
-                                         .arg(QString::number(startMonth), dates[0], dates[2])));
+        QCOMPARE(listed.join(','), Q(QString("SELECT string_agg(substr(ym, 6, 2), ',' ORDER BY ym) FROM (SELECT DISTINCT "
+                                             "substr(DT_ODW::text, 1, 7) AS ym FROM uODW WHERE DT_ODW BETWEEN '%1' AND '%2' AND "
+                                             "substr(DT_ODW::text, 1, 7) < '%3') x")
+                                         .arg(dates[0], dates[2], thirteenth)));
 
         // The term statistics: each month column's pupils, teachers and total; the year's total; the month
-        // columns together hold every loan of the period.
+        // columns together hold every loan of the period's twelve months.
         QVERIFY(t.BuildTermStatistics());
         const int pupils = Row(grid, "Uczniowie"), teachers = Row(grid, "Nauczyciele"), total = Row(grid, "Razem");
         QVERIFY(pupils > 0 && teachers > 0 && total > 0);
@@ -434,10 +442,10 @@ private slots:
         QCOMPARE(QString::number(grid.GetInt(Column(grid, "R.S. Suma"), total)), Q("SELECT count(*)" + loans + period));
         QCOMPARE(QString::number(grid.GetInt(Column(grid, "R.S. Suma"), pupils)),
                  Q("SELECT count(*)" + loans + period + " AND COALESCE(c.KLASA, '') <> 'N'"));
-        QCOMPARE(QString::number(monthsTotal), Q("SELECT count(*)" + loans + period));
+        QCOMPARE(QString::number(monthsTotal), Q("SELECT count(*)" + loans + period + QString(" AND substr(s.DT_WYP::text, 1, 7) < '%1'").arg(thirteenth)));
 
         // The synthetic table: twelve months from the start's month, each its period's days of the month;
-        // "Razem" is the period's.
+        // "Razem" is the twelve months'.
         QVERIFY(t.BuildSynthetic());
         QCOMPARE(grid.GetRowCount(), 14);
         for (int r = 1; r <= 12; ++r) {
@@ -449,33 +457,35 @@ private slots:
                                   Q("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE " + inMonth("DT_ODW", m))}));
         }
         QCOMPARE((QStringList{grid.GetText(0, 13), QString::number(grid.GetInt(2, 13))}),
-                 (QStringList{"Razem", Q("SELECT count(*)" + loans + period + " AND z.ZAS_TYP = 0")}));
+                 (QStringList{"Razem", Q("SELECT count(*)" + loans + period + " AND z.ZAS_TYP = 0" +
+                                         QString(" AND substr(s.DT_WYP::text, 1, 7) < '%1'").arg(thirteenth))}));
 
-        // March: the daily table, the reading room and a title naming the month.
+        // Each listed month: the daily table, the reading room, the class averages and a title naming the
+        // month, each of the period's days in the month.
         t.FillPeriodList(true);
-        t.m_periodIndex = int(t.m_periodEntries.indexOf(label("III", 3)));
-        if (t.m_periodIndex < 0) {
-            // A period without March (mid-November to mid-February).
-            QVERIFY(!d.m_months.contains(3));
-            QCOMPARE(boxes.count(), 0);
-            VeyApp().m_settings = nullptr;
-            VeyApp().m_mainConnection.Close();
-            return;
+        for (int m : d.m_months) {
+            t.m_periodIndex = int(t.m_periodEntries.indexOf(label(ToRoman(m), m)));
+            QVERIFY2(t.m_periodIndex >= 0, qPrintable(label(ToRoman(m), m)));
+            QVERIFY(t.BuildDaily());
+            QStringList days;
+            for (int c = 4; c < grid.GetColCount(); ++c)
+                days << grid.GetText(c, 0);
+            QCOMPARE(days.join(','), Q(QString("SELECT string_agg(substr(day, 9, 2), ',' ORDER BY day) FROM (SELECT DISTINCT "
+                                               "DT_ODW::text AS day FROM uODW WHERE %1) x")
+                                           .arg(inMonth("DT_ODW", m))));
+            QCOMPARE(QString::number(grid.GetInt(1, Row(grid, "Razem"))),
+                     Q(QString("SELECT count(*)%1%2 AND s.DT_WYP IN (SELECT DT_ODW FROM uODW)").arg(loans, inMonth("s.DT_WYP", m))));
+            QVERIFY(t.BuildReadingRoomVisits());
+            QCOMPARE(QString::number(grid.GetInt(1, grid.GetRowCount() - 1)),
+                     Q(QString("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE %1").arg(inMonth("DT_ODW", m))));
+            QVERIFY(t.BuildClassAverages(false));
+            int sum = 0;
+            for (int r = 1; r < grid.GetRowCount(); ++r)
+                sum += grid.GetInt(1, r);
+            QCOMPARE(QString::number(sum), Q("SELECT count(*)" + loans + inMonth("s.DT_WYP", m)));
+            const QString name = label(ToRoman(m) + ' ' + yearMonth(m).left(4), m);
+            QVERIFY2(grid.m_Title.endsWith(" w " + name), qPrintable(grid.m_Title));
         }
-        QVERIFY(t.BuildDaily());
-        QStringList days;
-        for (int c = 4; c < grid.GetColCount(); ++c)
-            days << grid.GetText(c, 0);
-        QCOMPARE(days.join(','), Q(QString("SELECT string_agg(substr(day, 9, 2), ',' ORDER BY day) FROM (SELECT DISTINCT "
-                                           "DT_ODW::text AS day FROM uODW WHERE %1) x").arg(inMonth("DT_ODW", 3))));
-        QCOMPARE(QString::number(grid.GetInt(1, Row(grid, "Razem"))),
-                 Q(QString("SELECT count(*)%1%2 AND s.DT_WYP IN (SELECT DT_ODW FROM uODW)").arg(loans, inMonth("s.DT_WYP", 3))));
-        QVERIFY(t.BuildReadingRoomVisits());
-        QCOMPARE(QString::number(grid.GetInt(1, grid.GetRowCount() - 1)),
-                 Q(QString("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE %1").arg(inMonth("DT_ODW", 3))));
-        QVERIFY(t.BuildClassAverages(false));
-        const QString name = label("III " + QString::number(yearOf(3)), 3);
-        QVERIFY2(grid.m_Title.endsWith(" w " + name), qPrintable(grid.m_Title));
         QCOMPARE(boxes.count(), 0);
         VeyApp().m_settings = nullptr;
         VeyApp().m_mainConnection.Close();

@@ -5,11 +5,13 @@
 
 #include "CollectionTestCase.h"
 
+#include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYPrinter.h"
 
 #include <thread>
 
@@ -310,8 +312,8 @@ private slots:
 
     // A copy withdrawn while the stocktaking is open is counted once, as the register has it: one still to
     // be found (A1) and one found already (A4) become withdrawn entries, neither a shortage with its value
-    // nor a copy on the shelves. The last withdrawal moved back makes its copy one to be found again. A
-    // closed stocktaking keeps its entries.
+    // nor a copy on the shelves. The last withdrawal moved back makes its copy what it was before: A4 is
+    // found again. A closed stocktaking keeps its entries.
     void withdrawnDuringTheStocktakingCountsOnce()
     {
         const int id = StartAll();
@@ -335,12 +337,88 @@ private slots:
         QCOMPARE(count, 0);
         QVERIFY(reg.MoveWithdrawalBack(copy(4), Q(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy(4))).toInt(), 7,
                                        m_bookA));
-        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:3,B1:1,B2:1,B7:1"));
         QVERIFY(CloseHoldingCheck(Conn(), id, CloseFields{"2026-12-05", "", "", "", "", "", ""}));
         QCOMPARE(reg.WithdrawCopy(copy(4), m_bookA, kind, "2026-12-06"), 7);
-        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:3,B1:1,B2:1,B7:1"));
         // (The fixture's descriptions have no record text to index again; that box is not this test's.)
         QVERIFY2(boxes.texts().contains("Ubytek został przeniesiony do księgozbioru"), qPrintable(boxes.texts().join('|')));
+    }
+
+    // Every state an entry can be in when its copy is withdrawn during the stocktaking comes back when the
+    // withdrawal is moved back or given to another copy: a shortage (relative or absolute), a copy found, a
+    // copy on loan at the start (returned since). An entry withdrawn before the start becomes what the
+    // start makes of a copy in the collection: absolute when the earlier stocktaking named at the start
+    // missed it. A copy moved to another book after the start is followed by its own entry.
+    void movedBackEntryIsAsBeforeItsWithdrawal()
+    {
+        const auto copy = [&](int book, int number) {
+            return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(QString::number(book), QString::number(number))).toInt();
+        };
+        const int a1 = copy(m_bookA, 1), a2 = copy(m_bookA, 2), a3 = copy(m_bookA, 3), a4 = copy(m_bookA, 4);
+        const int b1 = copy(m_bookB, 1), b2 = copy(m_bookB, 2), b7 = copy(m_bookB, 7);
+        const int kind = Q("SELECT min(RUB_ID) FROM RODZ_UB").toInt();
+        const auto withdrawal = [&](int c) { return Q(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(c)).toInt(); };
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        // The earlier stocktaking misses A1, B1 and B7; B7 is withdrawn before the next one starts.
+        const int earlier = StartAll();
+        QVERIFY(earlier > 0);
+        QVERIFY(MarkByInventoryNumber(Conn(), earlier, 4, m_bookA) && MarkByInventoryNumber(Conn(), earlier, 2, m_bookB));
+        QVERIFY(CloseHoldingCheck(Conn(), earlier, CloseFields{"2026-12-05", "", "", "", "", "", ""}));
+        QCOMPARE(reg.WithdrawCopy(b7, m_bookB, kind, "2026-12-06"), 1);
+        StartRequest r = All();
+        r.lastHoldingCheckId = earlier;
+        QVERIFY(Start(Conn(), r).Started());
+        const int id = Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+        QVERIFY(MarkByInventoryNumber(Conn(), id, 4, m_bookA));
+        // A2, on loan at the start, is returned.
+        QVERIFY(m_db->exec(QString("DELETE FROM uWYPOZ WHERE WOL_ID = %1").arg(a2)));
+        const QString atStart = QStringLiteral("1:2,2:5,3:4,4:3,B1:2,B2:1,B7:4");
+        QCOMPARE(Entries(id), atStart);
+
+        // Withdrawn and moved back, one by one: each is withdrawn, then as before.
+        const QList<QPair<int, int>> copies{{a1, m_bookA}, {a2, m_bookA}, {a4, m_bookA}, {b1, m_bookB}, {b2, m_bookB}};
+        for (const auto& [c, book] : copies) {
+            const int number = reg.WithdrawCopy(c, book, kind, "2026-12-07");
+            QVERIFY(number > 0);
+            QCOMPARE(Q(QString("SELECT status FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1 AND copyid = %2").arg(QString::number(id), QString::number(c))),
+                     QStringLiteral("4"));
+            QVERIFY(reg.MoveWithdrawalBack(c, withdrawal(c), number, book));
+            QCOMPARE(Entries(id), atStart);
+        }
+        // The control protocol counts them as at the start: in scope, found (A4), on loan (A2), not found (A1,
+        // B1, B2) and not found the second time (A1, B1).
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult protocol;
+        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), id, StocktakingPrintOptions(), &protocol));
+        const StocktakingReport::ProtocolRow& total = protocol.total;
+        QCOMPARE(QStringList({QString::number(total.subject), QString::number(total.found), QString::number(total.loaned),
+                              QString::number(total.missing), QString::number(total.missingAgain)})
+                     .join('|'),
+                 QStringLiteral("4|1|1|3|2"));
+        // Withdrawn before the start: A3 (found in the earlier stocktaking's list as withdrawn) is to be found,
+        // B7 (missed by the earlier one) an absolute shortage.
+        QVERIFY(reg.MoveWithdrawalBack(a3, withdrawal(a3), 5, m_bookA));
+        QVERIFY(reg.MoveWithdrawalBack(b7, withdrawal(b7), 1, m_bookB));
+        QCOMPARE(Entries(id), QStringLiteral("1:2,2:5,3:1,4:3,B1:2,B2:1,B7:2"));
+
+        // A found copy's withdrawal given to a shortage: the found copy is found again, the shortage withdrawn;
+        // moved back, the shortage is an absolute one again.
+        const int n4 = reg.WithdrawCopy(a4, m_bookA, kind, "2026-12-08");
+        QVERIFY(reg.ReplaceWithdrawal(a1, 0, withdrawal(a4), a4, 0));
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:1,4:3,B1:2,B2:1,B7:2"));
+        QVERIFY(reg.MoveWithdrawalBack(a1, withdrawal(a1), n4, m_bookA));
+        QCOMPARE(Entries(id), QStringLiteral("1:2,2:5,3:1,4:3,B1:2,B2:1,B7:2"));
+
+        // B2 moved into book A as number 9 after the start: its withdrawal and its return follow its own entry.
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1, ZAS_NRI = 9 WHERE ZAS_ID = %2").arg(QString::number(m_bookA), QString::number(b2))));
+        const int n9 = reg.WithdrawCopy(b2, m_bookA, kind, "2026-12-09");
+        QCOMPARE(Entries(id), QStringLiteral("1:2,2:5,3:1,4:3,B1:2,B2:4,B7:2"));
+        QVERIFY(reg.MoveWithdrawalBack(b2, withdrawal(b2), n9, m_bookA));
+        QCOMPARE(Entries(id), QStringLiteral("1:2,2:5,3:1,4:3,B1:2,B2:1,B7:2"));
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE statusbeforewithdrawal IS NOT NULL"), QStringLiteral("0"));
+        QVERIFY2(!boxes.anyContains("nie powiodło"), qPrintable(boxes.texts().join('|')));
     }
 
     void markTwiceAndAfterAClose()

@@ -191,7 +191,7 @@ private slots:
                                          "committeenotes,inspectionbasis,lastholdingcheck_id,lastholdingcheckold_id";
         QTest::newRow("HOLDINGCHECKENTRY") << M << "HOLDINGCHECKENTRY"
                                            << "id,author,title,titlepartnumber,signature,currency,price,inventorynumber,"
-                                              "barcode,holdingcheckid,inventorybookid,documenttype,status,copyid";
+                                              "barcode,holdingcheckid,inventorybookid,documenttype,status,copyid,statusbeforewithdrawal";
         QTest::newRow("ZASOB_KSINW") << M << "ZASOB_KSINW"
                                      << "zas_nri,ksinw_wyr_lit,zks_data_wps,zas_id,zks_sygnat,zks_ozn_tomu,zas_barcod_char,"
                                         "zas_opis_id,ksinw_id,zks_ub_id,zas_status,opis_autor,opis_tytul,opis_ozn_tomu,"

@@ -1,0 +1,1386 @@
+// Generated libraries against the definitions, stated here in SQL of the test's own. Each seed makes a
+// library: readers of schools whose names share a beginning ("ZS", "ZS F" and "ZS Filia", "SP1" and
+// "SP10"), classes that give one class key in two schools ("ZS" "F 2b", "ZS F" "2b"), readers without a
+// class or a school, teachers, readers no longer active; copies with and without an entry date, prices
+// of every kind (none, 0, under 100 old złoty, half a grosz, negative, very large) in old and new złoty;
+// loans past and present, visits, reading-room counts (negative and missing ones too); withdrawals of
+// old data without a kind, withdrawals made, moved back and given to other copies; an earlier and a
+// current stocktaking with marks, loans and returns while it is open. The model below follows every
+// change the library's operations make; then every figure is compared with what the definitions give:
+// the copies' withdrawals and numbers, the stocktaking's entries and control protocol, the printed
+// register of withdrawals, the inventory book, the collection value report, and every statistics table
+// over random periods (a single day, two days, up to 366 days, terms that start on the period's first
+// day, two terms or three, a group of schools or one school, with or without periodicals).
+//
+// The definitions, as this test states them:
+// - A copy's value in złoty: its price, or for an old-złoty price (kind 0 or none) a ten-thousandth of it
+//   rounded to whole grosze, one grosz for a price between 0 and 100; no price is no value.
+// - A stocktaking entry is, at the start: withdrawn (4) when its copy is, on loan (5) when it is lent, an
+//   absolute shortage (2) when the earlier stocktaking named at the start left the same number of the same
+//   book a shortage, else a relative one (1). A mark finds (3) a shortage. A withdrawal while the
+//   stocktaking is open makes the entry withdrawn; moving it back makes the entry what it was before, and
+//   an entry withdrawn at the start what the start makes of a copy in the collection. A closed
+//   stocktaking's entries do not change.
+// - A book's withdrawals are numbered on from the book's last number of old data; only the last one goes
+//   back, and a replacement keeps its number.
+// - A teacher is a reader whose class is "N", any other reader a pupil; a class key is school, blank,
+//   class; a reader belongs to a school by his own school mark. A month of the period is one of the twelve
+//   calendar months from the start's, holding the period's days in it; its label is marked " (cz.)" when
+//   that is not the whole month. Averages have two decimals after a comma.
+#include "CollectionTestCase.h"
+
+#include "circulation/CStatsData.h"
+#include "circulation/CStatsTables.h"
+#include "collection/CollectionValueReport.h"
+#include "collection/InventoryBookPrintout.h"
+#include "collection/StocktakingReport.h"
+#include "collection/StocktakingStore.h"
+#include "collection/WithdrawalRegister.h"
+#include "collection/WithdrawalsPrintout.h"
+#include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYPrinter.h"
+#include "ui/CVEYStatGrid.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString kValue = QStringLiteral("CASE WHEN COALESCE(z.ZKS_R_CENY, 0) = 0 THEN CASE WHEN z.ZKS_CENA > 0 AND z.ZKS_CENA < 100 "
+                                      "THEN 0.01 ELSE round(z.ZKS_CENA / 10000.0, 2) END ELSE z.ZKS_CENA END");
+const QString kOld = QStringLiteral("COALESCE(z.ZKS_R_CENY, 0) = 0");
+// A value for one multi-argument arg(): texts as they are, numbers as their decimal text.
+QString S(const QString& text)
+{
+    return text;
+}
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+template <typename T>
+std::enable_if_t<std::is_arithmetic_v<T>, QString> S(T number)
+{
+    return QString::number(number);
+}
+
+const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+
+QString Day(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A number with the decimals of the C library's "%.*f" (the nearest, a tie to the even digit), after a comma.
+QString Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// A ratio with two decimals; 0,00 for a zero divisor.
+QString Ratio(qint64 n, qint64 d)
+{
+    return Fixed(d == 0 ? 0.0 : double(n) / double(d), 2);
+}
+
+// An amount in hundredths with a decimal point.
+QString Shown(qint64 hundredths)
+{
+    const qint64 m = hundredths < 0 ? -hundredths : hundredths;
+    return QStringLiteral("%1%2.%3")
+        .arg(QString(hundredths < 0 ? "-" : ""), QString::number(m / 100), QString::number(m % 100).rightJustified(2, QLatin1Char('0')));
+}
+
+// The ranks of values by their two-decimal text, highest first, equal values in row order.
+QList<int> Ranks(const QStringList& averages)
+{
+    QList<int> order;
+    for (int i = 0; i < averages.size(); ++i)
+        order << i;
+    const auto value = [&](int i) { return QString(averages.at(i)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return value(a) > value(b); });
+    QList<int> ranks(averages.size());
+    for (int k = 0; k < order.size(); ++k)
+        ranks[order.at(k)] = k + 1;
+    return ranks;
+}
+
+QString Cells(const CVEYStatGrid& g, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < g.GetColCount(); ++c)
+        cells << g.GetText(c, r);
+    return cells.join(QLatin1Char('|'));
+}
+
+QStringList Body(const CVEYStatGrid& g)
+{
+    QStringList rows;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        rows << Cells(g, r);
+    return rows;
+}
+
+struct Copy {
+    int id = 0, book = 0, number = 0, description = 0;
+    int withdrawal = 0;       // UB_ID, 0 in the collection
+    int withdrawalNumber = 0;
+    bool lent = false;
+};
+
+struct Entry {
+    int status = 0;
+    int before = 0; // the status before a withdrawal while the stocktaking is open; 0 none
+};
+
+// A period of the statistics: start, term 2, term 3, end; two terms or three.
+struct Period {
+    QDate start, term2, term3, end;
+    bool twoTerms = true;
+    QString Text() const
+    {
+        return QStringLiteral("%1..%2 (%3, %4%5)")
+            .arg(Day(start), Day(end), Day(term2), twoTerms ? QString() : Day(term3) + QStringLiteral(", "),
+                 twoTerms ? QStringLiteral("semestry") : QStringLiteral("trymestry"));
+    }
+};
+
+// One month of a period: its calendar month and the period's days in it (none when invalid()).
+struct Month {
+    int year = 0, month = 0;
+    QDate from, to;
+    bool part = false;
+    bool Has() const { return from.isValid(); }
+};
+
+} // namespace
+
+class TestGeneratedFigures : public CollectionTestCase {
+    Q_OBJECT
+
+    QRandomGenerator m_rng;
+    QList<int> m_books;
+    QHash<int, int> m_base; // a book's last withdrawal number of old data
+    QList<int> m_kinds;     // kinds of withdrawal
+    QList<Copy> m_copies;   // book copies, then periodicals (book 0)
+    QList<int> m_readers;
+    QHash<int, Entry> m_earlier, m_current;
+    int m_earlierId = 0, m_currentId = 0;
+    bool m_named = false, m_currentOpen = false;
+    CProgramSettings m_settings;
+    QStringList m_failures;
+
+    // The first value of a statement; a statement that fails is a failure of the seed, and reads as "".
+    QString Q(const QString& sql)
+    {
+        QString out, error;
+        if (!Sql::Scalar(Conn(), sql, out, nullptr, &error)) {
+            m_failures << QStringLiteral("SQL: ") + error + QStringLiteral(" in ") + sql.left(300);
+            qWarning("%s", qPrintable(m_failures.last()));
+            out.clear();
+        }
+        return out;
+    }
+    int R(int n) { return n <= 1 ? 0 : int(m_rng.bounded(n)); }
+    bool P(int percent) { return R(100) < percent; }
+    template <typename T>
+    const T& Pick(const QList<T>& list) { return list.at(R(int(list.size()))); }
+
+    QList<QStringList> Rows(const QString& sql)
+    {
+        QList<QStringList> rows;
+        QString error;
+        if (!Sql::Rows(Conn(), sql, rows, &error))
+            m_failures << QStringLiteral("SQL: ") + error + QStringLiteral(" in ") + sql.left(300);
+        return rows;
+    }
+    QHash<QString, qint64> Map(const QString& sql)
+    {
+        QHash<QString, qint64> out;
+        for (const QStringList& r : Rows(sql))
+            out[r.value(0)] = r.value(1).toLongLong();
+        return out;
+    }
+    // Records a difference; the seed's test fails at its end with all of them.
+    void Expect(const QString& what, const QString& got, const QString& want)
+    {
+        m_figures += want.count(QLatin1Char('|')) + 1;
+        if (got != want && m_failures.size() < 40)
+            m_failures << QStringLiteral("%1:\n   got  %2\n   want %3").arg(what, got, want);
+    }
+    void Expect(const QString& what, const QStringList& got, const QStringList& want)
+    {
+        for (const QString& row : want)
+            m_figures += row.count(QLatin1Char('|')) + 1;
+        if (got == want)
+            return;
+        for (int i = 0; i < std::max(got.size(), want.size()); ++i)
+            if (got.value(i) != want.value(i)) {
+                Expect(QStringLiteral("%1, row %2").arg(S(what), S(i + 1)), got.value(i), want.value(i));
+                return;
+            }
+    }
+    QList<Copy*> BookCopies(const std::function<bool(const Copy&)>& which)
+    {
+        QList<Copy*> out;
+        for (Copy& c : m_copies)
+            if (c.book != 0 && which(c))
+                out << &c;
+        return out;
+    }
+
+    // ---- the library ------------------------------------------------------------------------------
+
+    void Generate()
+    {
+        const int main = MainBook();
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA, KSINW_OST_UB) VALUES ('B', 'Druga', 0), "
+                                          "('C', 'Trzecia', %1); INSERT INTO RODZ_KS (RKS_TEKST) VALUES ('Beletrystyka')")
+                               .arg(100 + R(50))));
+        m_books = {main, Q("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt(),
+                   Q("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Trzecia'").toInt()};
+        for (int b : m_books)
+            m_base[b] = Q(QStringLiteral("SELECT COALESCE(KSINW_OST_UB, 0) FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(b)).toInt();
+        for (const QStringList& r : Rows("SELECT RUB_ID FROM RODZ_UB ORDER BY RUB_ID"))
+            m_kinds << r.value(0).toInt();
+        QList<QString> bookKinds{"NULL"}, ways{"NULL"};
+        for (const QStringList& r : Rows("SELECT RKS_ID FROM RODZ_KS"))
+            bookKinds << r.value(0);
+        for (const QStringList& r : Rows("SELECT SPN_ID FROM SPOS_NAB"))
+            ways << r.value(0);
+
+        // Descriptions, then copies of each book numbered from 1 with a gap now and then.
+        const int descriptions = 10 + R(10);
+        QList<int> opis;
+        for (int i = 0; i < descriptions; ++i)
+            opis << Q(QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_RKS_ID) VALUES (%1, 'Tytuł %2', "
+                                     "'Autor %2', %3) RETURNING OPIS_ID")
+                          .arg(S(i % 5 == 4 ? 70 : 10), S(i), S(Pick(bookKinds))))
+                        .toInt();
+        static const QList<QString> prices{"NULL", "0", "50", "99", "100", "150", "250", "12345", "25000", "-150",
+                                           "7.00", "12.50", "0.01", "-5.00", "99999999.99", "3.50"};
+        static const QList<QString> currencies{"NULL", "0", "0", "1", "1", "2"};
+        static const QList<QString> dates{"NULL", "'1990-03-03'", "'1994-12-31'", "'1995-01-01'", "'2020-05-05'"};
+        for (int b : m_books) {
+            const int n = 6 + R(9);
+            int number = 0;
+            for (int i = 0; i < n; ++i) {
+                number += P(15) ? 2 : 1;
+                Copy c;
+                c.book = b;
+                c.number = number;
+                c.description = Pick(opis);
+                c.id = Q(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, "
+                                        "ZKS_DATA_WPS, ZKS_SPN_ID) VALUES (0, %1, %2, %3, %4, %5, %6, %7) RETURNING ZAS_ID")
+                             .arg(S(c.description), S(b), S(number), Pick(prices), Pick(currencies), Pick(dates), Pick(ways)))
+                           .toInt();
+                QVERIFY(c.id > 0);
+                m_copies << c;
+            }
+        }
+        for (int i = 0; i < 3 + R(3); ++i) {
+            Copy c;
+            c.description = Pick(opis);
+            // An issue without an inventory book, numbered in its series.
+            c.id = Q(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_SZEREG) VALUES (1, %1, %2, 1) RETURNING ZAS_ID")
+                         .arg(S(c.description), S(1000 + i)))
+                       .toInt();
+            QVERIFY(c.id > 0);
+            m_copies << c;
+        }
+
+        // Readers: pupils of schools sharing a name's beginning, the class key two schools share, a pupil
+        // without a class or a school, teachers; some no longer active.
+        static const QList<QString> schools{"'ZS'", "'ZS F'", "'ZS Filia'", "'SP1'", "'SP10'"};
+        static const QList<QString> classes{"'1a'", "'2b'", "'F 2b'", "'3c'", "'10b'", "'8a'", "'4d'", "NULL"};
+        static const QList<QString> surnames{"Nowak", "Kowal", "Lis", "Zając", "Wójcik"};
+        static const QList<QString> names{"Ala", "Jan", "Ola"};
+        QStringList readers{"('ZS', 'F 2b', 1)", "('ZS F', '2b', 1)", "('ZS Filia', '2b', 1)", "('ZS', '1a', 1)", "('SP10', '1a', 1)"};
+        for (int i = 0, n = 16 + R(14); i < n; ++i)
+            readers << QStringLiteral("(%1, %2, %3)").arg(P(5) ? QString("NULL") : Pick(schools), Pick(classes), P(15) ? "0" : "1");
+        for (int i = 0, n = 2 + R(3); i < n; ++i)
+            readers << QStringLiteral("(%1, 'N', %2)").arg(P(50) ? "NULL" : "''", P(20) ? "0" : "1");
+        // An active reader's name is one in his class and school: a second one of that name is a reader who
+        // left (the same name in a class's list of readers, once active).
+        for (const QString& r : readers) {
+            const QString surname = Pick(surnames), name = Pick(names);
+            m_readers << Q(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, SZK, KLASA, V) SELECT '%1', '%2', '%1 %2', s, k, "
+                                          "CASE WHEN EXISTS (SELECT 1 FROM uCZYTL c WHERE c.V = 1 AND c.NAZIM = '%1 %2' AND c.SZK IS NOT "
+                                          "DISTINCT FROM s AND c.KLASA IS NOT DISTINCT FROM k) THEN 0 ELSE v END "
+                                          "FROM (VALUES %3) x(s, k, v) RETURNING ID")
+                               .arg(surname, name, r))
+                             .toInt();
+        }
+
+        // Withdrawals of old data in book C (without a kind or with one), numbered on from its last number.
+        QList<Copy*> bookC = BookCopies([&](const Copy& c) { return c.book == m_books[2]; });
+        for (int k = 0, n = 1 + R(3); k < n && k < bookC.size(); ++k) {
+            Copy* c = bookC.at(k * 2 % bookC.size());
+            if (c->withdrawal)
+                continue;
+            const int number = NextNumber(c->book);
+            c->withdrawal = Q(QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, %3) RETURNING UB_ID")
+                                  .arg(S(P(50) ? QString("NULL") : QString::number(Pick(m_kinds))), S(number), S(P(30) ? "NULL" : "'2019-06-06'")))
+                                .toInt();
+            c->withdrawalNumber = number;
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = %1 WHERE ZAS_ID = %2").arg(S(c->withdrawal), S(c->id))));
+        }
+
+        // Loans past and present, visits on some months only, reading-room counts.
+        const QDate first(2025, 6, 1), last(2027, 12, 31);
+        const auto randomDay = [&] { return Day(first.addDays(R(int(first.daysTo(last)) + 1))); };
+        QStringList values;
+        for (int i = 0, n = 150 + R(120); i < n; ++i)
+            values << QStringLiteral("(%1, %2, '%3')").arg(S(Pick(m_readers)), S(Pick(m_copies).id), S(randomDay()));
+        QVERIFY(m_db->exec("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES " + values.join(',')));
+        values.clear();
+        for (int i = 0, n = 6 + R(8); i < n; ++i) {
+            Copy& c = m_copies[R(int(m_copies.size()))];
+            if (c.withdrawal || c.lent)
+                continue;
+            c.lent = true;
+            values << QStringLiteral("(%1, %2, '%3')").arg(S(Pick(m_readers)), S(c.id), S(randomDay()));
+        }
+        if (!values.isEmpty())
+            QVERIFY(m_db->exec("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES " + values.join(',')));
+        QSet<QString> visitMonths;
+        for (QDate m = first; m <= last; m = m.addMonths(1))
+            if (P(75))
+                visitMonths << m.toString("yyyy-MM");
+        values.clear();
+        for (int i = 0, n = 200 + R(150); i < n; ++i) {
+            const QString d = randomDay();
+            if (visitMonths.contains(d.left(7)))
+                values << QStringLiteral("(%1, '%2')").arg(S(Pick(m_readers)), S(d));
+        }
+        if (!values.isEmpty())
+            QVERIFY(m_db->exec("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES " + values.join(',')));
+        QSet<QString> roomDays;
+        for (int i = 0, n = 40 + R(40); i < n; ++i)
+            roomDays << randomDay();
+        values.clear();
+        for (const QString& d : roomDays)
+            values << QStringLiteral("('%1', %2)").arg(d, P(8) ? QString("NULL") : QString::number(P(8) ? -3 : R(40)));
+        QVERIFY(m_db->exec("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES " + values.join(',')));
+    }
+
+    // ---- the register and the stocktaking, with the model beside them -------------------------------
+
+    int NextNumber(int book)
+    {
+        int last = 0;
+        for (const Copy& c : m_copies)
+            if (c.book == book && c.withdrawal)
+                last = std::max(last, c.withdrawalNumber);
+        return last ? last + 1 : m_base.value(book) + 1;
+    }
+    Copy* LastWithdrawn(int book)
+    {
+        Copy* last = nullptr;
+        for (Copy& c : m_copies)
+            if (c.book == book && c.withdrawal && (!last || c.withdrawalNumber > last->withdrawalNumber))
+                last = &c;
+        return last;
+    }
+    // The open stocktaking's entry follows a copy's withdrawal and its return.
+    void FollowWithdrawn(const Copy& c)
+    {
+        if (!m_currentOpen || !m_current.contains(c.id))
+            return;
+        Entry& e = m_current[c.id];
+        if (e.status == 1 || e.status == 2 || e.status == 3 || e.status == 5) {
+            e.before = e.status;
+            e.status = 4;
+        }
+    }
+    void FollowReturned(const Copy& c)
+    {
+        if (!m_currentOpen || !m_current.contains(c.id))
+            return;
+        Entry& e = m_current[c.id];
+        if (e.status != 4)
+            return;
+        const int earlier = m_named ? m_earlier.value(c.id).status : 0;
+        e.status = e.before ? e.before : ((earlier == 1 || earlier == 2) ? 2 : 1);
+        e.before = 0;
+    }
+
+    // Withdraws a copy still in the collection; the copy, or none.
+    Copy* Withdraw(WithdrawalRegister& reg)
+    {
+        QList<Copy*> candidates = BookCopies([](const Copy& c) { return !c.withdrawal; });
+        if (candidates.isEmpty())
+            return nullptr;
+        Copy* c = Pick(candidates);
+        const int expected = c->lent ? 0 : NextNumber(c->book);
+        const int number = reg.WithdrawCopy(c->id, c->book, Pick(m_kinds), Day(QDate(2026, 1, 1).addDays(R(700))));
+        Expect(QStringLiteral("withdrawal of copy %1 (lent %2)").arg(S(c->id), S(c->lent)), QString::number(number),
+               QString::number(expected));
+        if (number <= 0)
+            return nullptr;
+        c->withdrawal = Q(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(c->id)).toInt();
+        c->withdrawalNumber = number;
+        FollowWithdrawn(*c);
+        return c;
+    }
+    // Moves back the last withdrawal of the book (of a random book when none is given), or another of its
+    // withdrawals, which is refused.
+    void MoveBack(WithdrawalRegister& reg, bool last, int book = 0)
+    {
+        if (book == 0)
+            book = Pick(m_books);
+        Copy* top = LastWithdrawn(book);
+        if (!top)
+            return;
+        Copy* c = top;
+        if (!last) {
+            // Any other withdrawal of the book is refused.
+            QList<Copy*> others = BookCopies([&](const Copy& o) { return o.book == book && o.withdrawal && o.id != top->id; });
+            if (others.isEmpty())
+                return;
+            c = Pick(others);
+        }
+        const bool moved = reg.MoveWithdrawalBack(c->id, c->withdrawal, c->withdrawalNumber, book);
+        Expect(QStringLiteral("move back of copy %1's number %2").arg(S(c->id), S(c->withdrawalNumber)), moved ? "moved" : "refused",
+               last ? "moved" : "refused");
+        if (!moved)
+            return;
+        c->withdrawal = 0;
+        c->withdrawalNumber = 0;
+        FollowReturned(*c);
+    }
+    void Replace(WithdrawalRegister& reg)
+    {
+        QList<Copy*> withdrawn = BookCopies([](const Copy& c) { return c.withdrawal != 0; });
+        if (withdrawn.isEmpty())
+            return;
+        Copy* old = Pick(withdrawn);
+        QList<Copy*> current = BookCopies([&](const Copy& c) { return c.book == old->book && !c.withdrawal; });
+        if (current.isEmpty())
+            return;
+        Copy* c = Pick(current);
+        const bool done = reg.ReplaceWithdrawal(c->id, c->description, old->withdrawal, old->id, old->description);
+        Expect(QStringLiteral("replacement of copy %1's withdrawal by copy %2 (lent %3)").arg(S(old->id), S(c->id), S(c->lent)),
+               done ? "done" : "refused", c->lent ? "refused" : "done");
+        if (!done)
+            return;
+        c->withdrawal = old->withdrawal;
+        c->withdrawalNumber = old->withdrawalNumber;
+        old->withdrawal = 0;
+        old->withdrawalNumber = 0;
+        FollowReturned(*old);
+        FollowWithdrawn(*c);
+    }
+    void Mark(int id, QHash<int, Entry>& entries)
+    {
+        QList<Copy*> copies = BookCopies([](const Copy&) { return true; });
+        Copy* c = Pick(copies);
+        Stocktaking::MarkResult result;
+        Stocktaking::MarkByInventoryNumber(Conn(), id, c->number, c->book, &result);
+        Entry& e = entries[c->id];
+        const bool marks = e.status == 1 || e.status == 2;
+        Expect(QStringLiteral("mark of copy %1 in status %2").arg(S(c->id), S(e.status)),
+               QString::number(int(result == Stocktaking::MarkResult::Marked)), QString::number(int(marks)));
+        if (marks)
+            e.status = 3;
+    }
+    void LendOrReturn()
+    {
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return !c.withdrawal; });
+        if (copies.isEmpty())
+            return;
+        Copy* c = Pick(copies);
+        if (c->lent)
+            QVERIFY(m_db->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE WOL_ID = %1").arg(c->id)));
+        else
+            QVERIFY(m_db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-12-10')")
+                                   .arg(S(Pick(m_readers)), S(c->id))));
+        c->lent = !c->lent;
+    }
+    void Events(int n, int stocktaking, QHash<int, Entry>* entries)
+    {
+        WithdrawalRegister reg(Conn());
+        for (int i = 0; i < n; ++i) {
+            const int what = R(entries ? 8 : 5);
+            if (what == 0 || what == 1) {
+                // Now and then back at once: the copy's own withdrawal is its book's last.
+                const Copy* c = Withdraw(reg);
+                if (c && P(40))
+                    MoveBack(reg, true, c->book);
+            }
+            else if (what == 2)
+                MoveBack(reg, !P(15));
+            else if (what == 3)
+                Replace(reg);
+            else if (what == 4)
+                LendOrReturn();
+            else
+                Mark(stocktaking, *entries);
+        }
+    }
+    // What a start makes of the book copies.
+    QHash<int, Entry> Started(const QHash<int, Entry>* earlier)
+    {
+        QHash<int, Entry> entries;
+        for (const Copy& c : m_copies) {
+            if (c.book == 0)
+                continue;
+            Entry e;
+            e.status = c.withdrawal ? 4 : (c.lent ? 5 : 1);
+            if (e.status == 1 && earlier && (earlier->value(c.id).status == 1 || earlier->value(c.id).status == 2))
+                e.status = 2;
+            entries[c.id] = e;
+        }
+        return entries;
+    }
+    int Start(const QString& date, int earlier)
+    {
+        Stocktaking::StartRequest r;
+        r.startDate = date;
+        r.books = m_books;
+        r.lastHoldingCheckId = earlier;
+        if (!Stocktaking::Start(Conn(), r).Started())
+            return 0;
+        return Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+    }
+
+    void Operate()
+    {
+        Events(3 + R(4), 0, nullptr);
+        m_earlierId = Start(QStringLiteral("2026-03-01"), 0);
+        QVERIFY(m_earlierId > 0);
+        m_earlier = Started(nullptr);
+        for (const Copy& c : m_copies)
+            if (c.book != 0 && P(60)) {
+                Stocktaking::MarkByInventoryNumber(Conn(), m_earlierId, c.number, c.book);
+                if (m_earlier[c.id].status <= 2)
+                    m_earlier[c.id].status = 3;
+            }
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_earlierId, Stocktaking::CloseFields{"2026-03-20", "", "", "", "", "", ""}));
+        Events(3 + R(4), 0, nullptr);
+        m_named = P(70);
+        m_currentId = Start(QStringLiteral("2026-12-01"), m_named ? m_earlierId : 0);
+        QVERIFY(m_currentId > 0);
+        m_current = Started(m_named ? &m_earlier : nullptr);
+        m_currentOpen = true;
+        Events(25 + R(20), m_currentId, &m_current);
+        if (P(50)) {
+            QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_currentId, Stocktaking::CloseFields{"2027-01-10", "", "", "", "", "", ""}));
+            m_currentOpen = false;
+            Events(3 + R(4), 0, nullptr);
+        }
+    }
+
+    // ---- the checks of the collection ---------------------------------------------------------------
+
+    void CheckCopiesAndEntries(const QString& prices)
+    {
+        Expect("prices, currencies and entry dates", Q(prices), m_pricesAtStart);
+        QStringList want;
+        for (const Copy& c : m_copies)
+            want << QStringLiteral("%1:%2:%3").arg(S(c.id), S(c.withdrawal ? 1 : 0), S(c.withdrawalNumber));
+        Expect("copies' withdrawals",
+               Q("SELECT string_agg(z.ZAS_ID || ':' || z.ZAS_STATUS || ':' || COALESCE(u.UB_NUMER, 0), ',' ORDER BY z.ZAS_ID) "
+                 "FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID"),
+               want.join(','));
+        Expect("withdrawals without a copy", Q("SELECT count(*) FROM UBYTEK u WHERE NOT EXISTS (SELECT 1 FROM ZASOB z "
+                                               "WHERE z.ZKS_UB_ID = u.UB_ID)"),
+               "0");
+        for (const auto& [id, entries] : {std::pair{m_earlierId, &m_earlier}, std::pair{m_currentId, &m_current}}) {
+            QStringList statuses;
+            for (const Copy& c : m_copies)
+                if (c.book != 0)
+                    statuses << QStringLiteral("%1:%2").arg(S(c.id), S(entries->value(c.id).status));
+            Expect(QStringLiteral("entries of stocktaking %1").arg(id),
+                   Q(QStringLiteral("SELECT string_agg(copyid || ':' || status, ',' ORDER BY copyid) FROM HOLDINGCHECKENTRY "
+                                    "WHERE holdingcheckid = %1").arg(id)),
+                   statuses.join(','));
+        }
+    }
+
+    // The control protocol: per book and in all, the entries in scope, found, on loan, not found with
+    // their value and not found the second time with their value.
+    void CheckProtocol(int id, const QHash<int, Entry>& entries)
+    {
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult protocol;
+        if (!StocktakingReport::BuildProtocol(printer, Conn(), id, StocktakingPrintOptions(), &protocol)) {
+            m_failures << QStringLiteral("protocol of %1 not built").arg(id);
+            return;
+        }
+        QList<int> order;
+        StocktakingReport::BooksText(Conn(), id, &order);
+        const auto row = [&](int book) {
+            int counts[6] = {};
+            QStringList missing, again;
+            for (const Copy& c : m_copies)
+                if (c.book != 0 && (book == 0 || c.book == book)) {
+                    const int s = entries.value(c.id).status;
+                    ++counts[s];
+                    if (s == 1 || s == 2)
+                        missing << QString::number(c.id);
+                    if (s == 2)
+                        again << QString::number(c.id);
+                }
+            const auto value = [&](const QStringList& ids) {
+                return Q(QStringLiteral("SELECT round(COALESCE(sum(%1), 0), 2)::text FROM ZASOB z WHERE z.ZAS_ID IN (%2)")
+                             .arg(kValue, ids.isEmpty() ? QStringLiteral("0") : ids.join(',')))
+                    .replace('.', ',');
+            };
+            return QStringList{QString::number(counts[1] + counts[2] + counts[3]), QString::number(counts[3]), QString::number(counts[5]),
+                               QString::number(counts[1] + counts[2]), value(missing), QString::number(counts[2]), value(again)}
+                .join('|');
+        };
+        const auto shown = [](const StocktakingReport::ProtocolRow& r) {
+            return QStringList{QString::number(r.subject), QString::number(r.found), QString::number(r.loaned),
+                               QString::number(r.missing), r.missingValue, QString::number(r.missingAgain), r.missingAgainValue}
+                .join('|');
+        };
+        QStringList got, want;
+        for (const StocktakingReport::ProtocolRow& r : protocol.books)
+            got << shown(r);
+        got << shown(protocol.total);
+        for (int book : order)
+            want << row(book);
+        want << row(0);
+        Expect(QStringLiteral("protocol of stocktaking %1 (books %2)").arg(S(id), S(order.size())), got, want);
+    }
+
+    // The printed register of each book, its numbers running on without a gap, and the inventory book.
+    void CheckRegisters()
+    {
+        for (int book : m_books) {
+            const QString withdrawn = QStringLiteral(" FROM ZASOB z JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_KSINW_ID = %1").arg(book);
+            const int last = Q("SELECT COALESCE(max(u.UB_NUMER), 0)" + withdrawn).toInt();
+            Expect(QStringLiteral("numbers of book %1").arg(book),
+                   Q("SELECT count(*) || ':' || count(DISTINCT u.UB_NUMER) || ':' || COALESCE(min(u.UB_NUMER), 0)" + withdrawn),
+                   last == 0 ? QStringLiteral("0:0:0")
+                             : QStringLiteral("%1:%1:%2").arg(S(last - m_base.value(book)), S(m_base.value(book) + 1)));
+            WithdrawalsPrintOptions o;
+            o.bookId = book;
+            o.bookName = QStringLiteral("Księga");
+            o.from = 1;
+            o.to = std::max(last, 1);
+            CVEYPrinter printer;
+            WithdrawalsPrintout::Result r;
+            if (!WithdrawalsPrintout::Build(printer, Conn(), o, &r))
+                m_failures << QStringLiteral("register of book %1 not built").arg(book);
+            const auto sum = [&](const QString& what, const QString& where) {
+                return Q(QStringLiteral("SELECT round(COALESCE(sum(%1), 0), 2)::text").arg(what) + withdrawn + where);
+            };
+            Expect(QStringLiteral("register of book %1: rows, old, new, value").arg(book),
+                   QStringList{QString::number(r.rows), Shown(r.plz), Shown(r.pln), Shown(r.total)}.join('|'),
+                   QStringList{Q("SELECT count(*)" + withdrawn), sum("z.ZKS_CENA", " AND " + kOld), sum("z.ZKS_CENA", " AND NOT " + kOld),
+                               sum(kValue, QString())}
+                       .join('|'));
+
+            InventoryBookPrintRange range;
+            range.bookId = book;
+            range.bookName = QStringLiteral("Księga");
+            const int lastNumber = Q(QStringLiteral("SELECT max(ZAS_NRI) FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(book)).toInt();
+            InventoryBookPrintout::NumbersToPrint(1, lastNumber, true, range.first, range.last);
+            InventoryBookPrintout::Result inventory;
+            if (!InventoryBookPrintout::Build(printer, Conn(), range, &inventory))
+                m_failures << QStringLiteral("inventory book %1 not built").arg(book);
+            Expect(QStringLiteral("inventory book %1's value").arg(book), Shown(inventory.finalSum),
+                   Q(QStringLiteral("SELECT round(COALESCE(sum(%1), 0), 2)::text FROM ZASOB z WHERE z.ZAS_KSINW_ID = %2").arg(S(kValue), S(book))));
+        }
+    }
+
+    // The collection value report, of the whole collection and of its withdrawals.
+    void CheckValueReport()
+    {
+        const auto row = [](const CollectionReportTable& t, const QString& label) {
+            for (QStringList cells : t.rows) {
+                for (QString& c : cells)
+                    c = c.trimmed();
+                if (cells.value(0) == label)
+                    return cells.join('|');
+            }
+            return QString();
+        };
+        const auto sum = [&](const QString& what, const QString& where) {
+            return Q(QStringLiteral("SELECT round(COALESCE(sum(%1), 0), 2)::text FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID "
+                                    "WHERE z.ZAS_TYP = 0%2")
+                         .arg(what, where))
+                .replace('.', ',');
+        };
+        // A sum of the period rows and of the total in złoty: "brak" where there is nothing to add.
+        const auto sumOrNone = [&](const QString& what, const QString& where) {
+            return Q(QStringLiteral("SELECT COALESCE(round(sum(%1), 2)::text, 'brak') FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = "
+                                    "z.ZKS_UB_ID WHERE z.ZAS_TYP = 0%2")
+                         .arg(what, where))
+                .replace('.', ',');
+        };
+        const auto count = [&](const QString& where) {
+            return Q("SELECT count(*) FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_TYP = 0" + where);
+        };
+        const QString in = " AND z.ZKS_UB_ID IS NULL", out = " AND z.ZKS_UB_ID IS NOT NULL";
+        const QString old = " AND " + kOld, current = " AND NOT " + kOld;
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        r.Compute();
+        Expect("value report read", QString::number(r.ReadFailed()), "0");
+        Expect("value report: copies of old złoty", row(r.m_copies, "Do 31.12.1994"),
+               QStringList{"Do 31.12.1994", count(old + in), count(old + out), count(old)}.join('|'));
+        Expect("value report: copies of złoty", row(r.m_copies, "Od  1.01.1995"),
+               QStringList{"Od  1.01.1995", count(current + in), count(current + out), count(current)}.join('|'));
+        Expect("value report: prices of old złoty", row(r.m_values, "Do 31.12.1994"),
+               QStringList{"Do 31.12.1994", sumOrNone("z.ZKS_CENA", old + in), sumOrNone("z.ZKS_CENA", old + out), sumOrNone("z.ZKS_CENA", old)}.join('|'));
+        Expect("value report: prices of złoty", row(r.m_values, "Od  1.01.1995"),
+               QStringList{"Od  1.01.1995", sumOrNone("z.ZKS_CENA", current + in), sumOrNone("z.ZKS_CENA", current + out), sumOrNone("z.ZKS_CENA", current)}.join('|'));
+        Expect("value report: value", row(r.m_values, "Razem (nowe zł)"),
+               QStringList{"Razem (nowe zł)", sumOrNone(kValue, in), sumOrNone(kValue, out), sumOrNone(kValue, QString())}.join('|'));
+        // By way of acquisition and, of the withdrawals, by kind: each row's copies and value.
+        const auto grouped = [&](const CollectionReportTable& t, const QString& from, const QString& noKey, const QString& key,
+                                 const QString& names) {
+            QStringList got, want;
+            for (const QStringList& cells : t.rows) {
+                const QString name = cells.value(0);
+                const QString where = name == "RAZEM" ? from
+                                      : name == noKey ? from + QString(" AND %1 IS NULL").arg(key)
+                                                      : from + QString(" AND %1 = (%2 '%3')").arg(key, names, name);
+                got << QStringList{name, cells.value(1).trimmed(), cells.value(3).trimmed()}.join('|');
+                want << QStringList{name, count(where), sum(kValue, where)}.join('|');
+            }
+            return std::pair{got, want};
+        };
+        const auto ways = grouped(r.m_byWay, QString(), "\"bez sposobu\"", "z.ZKS_SPN_ID", "SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST =");
+        Expect("value report by way", ways.first, ways.second);
+        CollectionReportRange withdrawals;
+        withdrawals.withdrawalsMode = 1;
+        CollectionValueReport w(Conn(), withdrawals);
+        w.Compute();
+        Expect("withdrawals' value", row(w.m_values, "Razem (nowe zł)"), QStringList{"Razem (nowe zł)", sumOrNone(kValue, out)}.join('|'));
+        const auto kinds = grouped(w.m_byWay, out, "\"bez rodzaju\"", "u.UB_RUB_ID", "SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST =");
+        Expect("withdrawals by kind", kinds.first, kinds.second);
+    }
+
+    // ---- the statistics -------------------------------------------------------------------------------
+
+    Period RandomPeriod()
+    {
+        static const QList<int> lengths{0, 1, 2, 20, 45, 120, 200, 300, 364, 365, 366};
+        Period p;
+        p.start = QDate(2025, 8, 1).addDays(R(460));
+        if (P(30))
+            p.start = QDate(p.start.year(), p.start.month(), 1);
+        const int length = P(60) ? Pick(lengths) : R(367);
+        p.end = p.start.addDays(length);
+        p.twoTerms = P(50);
+        p.term2 = p.start.addDays(R(length + 1));
+        p.term3 = p.twoTerms ? p.term2 : p.term2.addDays(R(int(p.term2.daysTo(p.end)) + 1));
+        return p;
+    }
+
+    // The twelve months of the period from the start's.
+    static QList<Month> Months(const Period& p)
+    {
+        QList<Month> months;
+        QDate first(p.start.year(), p.start.month(), 1);
+        for (int i = 0; i < 12; ++i) {
+            const QDate m = first.addMonths(i);
+            Month month;
+            month.year = m.year();
+            month.month = m.month();
+            const QDate last = m.addMonths(1).addDays(-1);
+            if (m <= p.end && last >= p.start) {
+                month.from = std::max(m, p.start);
+                month.to = std::min(last, p.end);
+                month.part = month.from != m || month.to != last;
+            }
+            months << month;
+        }
+        return months;
+    }
+    static QString Label(const QString& text, bool part) { return part ? text + QStringLiteral(" (cz.)") : text; }
+    static QString Between(const QString& column, const QDate& from, const QDate& to)
+    {
+        return QStringLiteral("%1::text COLLATE \"C\" BETWEEN '%2' AND '%3'").arg(column, Day(from), Day(to));
+    }
+
+    // Loans (uSTWYP) with their reader: r reader, d day, t copy type, o description, k class key (folded),
+    // label the key as stored, szk, kl, v, nazim, teacher.
+    QString Loans(bool booksOnly, const QString& table = QStringLiteral("uSTWYP")) const
+    {
+        return QStringLiteral("(SELECT s.CZ_ID AS r, s.DT_WYP AS d, z.ZAS_TYP AS t, z.ZAS_OPIS_ID AS o, %1 FROM %2 s "
+                              "JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID JOIN uCZYTL c ON c.ID = s.CZ_ID%3) ")
+            .arg(ReaderColumns(), table, booksOnly ? QStringLiteral(" WHERE z.ZAS_TYP = 0") : QString());
+    }
+    static QString ReaderColumns()
+    {
+        return QStringLiteral("lower(COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '')) AS k, "
+                              "COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '') AS label, lower(COALESCE(c.SZK::text, '')) AS szk, "
+                              "COALESCE(c.KLASA::text, '') AS kl, c.V AS v, c.NAZIM::text AS nazim, "
+                              "lower(COALESCE(c.KLASA::text, '')) = 'n' AS teacher, c.ID AS id");
+    }
+
+    // The rows of the tables by class: the classes of pupils (of the readers the condition names) that are
+    // active, borrowed in the period or hold a loan now; each with its active readers, ordered by key.
+    QList<QPair<QString, int>> TableClasses(const Period& p, const QString& readers = QStringLiteral("TRUE"))
+    {
+        QList<QPair<QString, int>> out;
+        for (const QStringList& r : Rows(QStringLiteral("SELECT min(label), count(*) FILTER (WHERE v = 1) FROM (SELECT %1 FROM uCZYTL c) x "
+                                                        "WHERE NOT teacher AND (%2) AND (v = 1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE "
+                                                        "s.CZ_ID = x.id AND %3) OR EXISTS (SELECT 1 FROM uWYPOZ s WHERE s.CZ_ID = x.id)) "
+                                                        "GROUP BY k ORDER BY k")
+                                             .arg(ReaderColumns(), readers, Between("s.DT_WYP", p.start, p.end))))
+            out << qMakePair(r.value(0), r.value(1).toInt());
+        return out;
+    }
+
+    // Per folded class key and per group ("\x01P" pupils, "\x01N" teachers): loans or borrowing readers of
+    // the range, optionally by day.
+    QHash<QString, qint64> Grouped(bool booksOnly, const QDate& from, const QDate& to, bool readers, bool byDay = false,
+                                   const QString& where = QStringLiteral("TRUE"), const QString& table = QStringLiteral("uSTWYP"))
+    {
+        const QString what = readers ? QStringLiteral("count(DISTINCT r)") : QStringLiteral("count(*)");
+        const QString day = byDay ? QStringLiteral(" || chr(9) || d") : QString();
+        const QString range = from.isValid() ? Between("d", from, to) : QStringLiteral("TRUE");
+        QHash<QString, qint64> out = Map(QStringLiteral("SELECT k%1, %2 FROM %3 x WHERE NOT teacher AND %4 AND %5 GROUP BY 1")
+                                             .arg(day, what, Loans(booksOnly, table), range, where));
+        const QHash<QString, qint64> groups =
+            Map(QStringLiteral("SELECT CASE WHEN teacher THEN chr(1) || 'N' ELSE chr(1) || 'P' END%1, %2 FROM %3 x WHERE %4 AND %5 GROUP BY 1")
+                    .arg(day, what, Loans(booksOnly, table), range, where));
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+            out[it.key()] = it.value();
+        return out;
+    }
+
+    void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
+    {
+        const QString at = p.Text();
+        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
+        m_settings.m_nSchoolYearScheme = p.twoTerms ? 0 : 1;
+        m_settings.m_nSchoolType = groupOfSchools ? 1 : 0;
+        m_settings.m_strYearStart = Day(p.start);
+        m_settings.m_strTerm2Start = Day(p.term2);
+        m_settings.m_strTerm3Start = Day(p.term3);
+        m_settings.m_strYearEnd = Day(p.end);
+        TestMessageBoxes boxes;
+        CStatsData d;
+        // A period of any length up to 366 days, its terms in order, is one the dialog takes.
+        Expect("dates of " + at, QString::number(d.ValidateDates(Day(p.start))), "0");
+        if (!d.LoadVisitMonths()) {
+            m_failures << "months of " + at;
+            return;
+        }
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_noPeriodicals = noPeriodicals;
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        const int activePupils = Q("SELECT count(*) FROM uCZYTL WHERE V = 1 AND lower(COALESCE(KLASA::text, '')) <> 'n'").toInt();
+        const int activeTeachers = Q("SELECT count(*) FROM uCZYTL WHERE V = 1 AND lower(COALESCE(KLASA::text, '')) = 'n'").toInt();
+
+        // The months of the period and the month list: the months with a library visit on one of their days.
+        const QList<Month> months = Months(p);
+        QList<int> listed;
+        QStringList entries;
+        for (const Month& m : months)
+            if (m.Has() && Q("SELECT count(*) FROM uODW WHERE " + Between("DT_ODW", m.from, m.to)).toInt() > 0) {
+                listed << m.month;
+                entries << Label(QString::fromLatin1(kRoman[m.month - 1]), m.part);
+            }
+        QStringList gotListed, wantListed;
+        for (int m : d.m_months)
+            gotListed << QString::number(m);
+        for (int m : listed)
+            wantListed << QString::number(m);
+        Expect("month list of " + at, gotListed.join(','), wantListed.join(','));
+        t.FillPeriodList(true);
+        Expect("period list of " + at, t.m_periodEntries.mid(0, listed.size()).join(','), entries.join(','));
+        const auto monthOf = [&](int m) {
+            for (const Month& month : months)
+                if (month.month == m)
+                    return month;
+            return Month();
+        };
+        // The ranges of the terms and the year: index 0 the year, then the terms.
+        QList<QPair<QDate, QDate>> terms{{p.start, p.end}, {p.start, p.term2.addDays(-1)}};
+        if (p.twoTerms)
+            terms << qMakePair(p.term2, p.end);
+        else
+            terms << qMakePair(p.term2, p.term3.addDays(-1)) << qMakePair(p.term3, p.end);
+        const int T = p.twoTerms ? 2 : 3;
+
+        // ---- the synthetic table: the twelve months, each its days of the period ----
+        if (!t.BuildSynthetic())
+            m_failures << "synthetic table of " + at;
+        {
+            QStringList want;
+            qint64 sums[5] = {};
+            for (const Month& m : months) {
+                qint64 v = 0, days = 0, books = 0, room = 0, periodicals = 0;
+                if (m.Has()) {
+                    const QStringList r = Rows(QStringLiteral("SELECT (SELECT count(*) FROM uODW WHERE %1), (SELECT count(DISTINCT DT_ODW) FROM uODW "
+                                                              "WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE "
+                                                              "z.ZAS_TYP = 0 AND %2), (SELECT COALESCE(sum(GREATEST(COALESCE(ILOSC, 0), 0)), 0) FROM "
+                                                              "uODWCZ WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID "
+                                                              "WHERE z.ZAS_TYP = 1 AND %2)")
+                                                   .arg(Between("DT_ODW", m.from, m.to), Between("s.DT_WYP", m.from, m.to)))
+                                              .value(0);
+                    v = r.value(0).toLongLong();
+                    days = r.value(1).toLongLong();
+                    books = r.value(2).toLongLong();
+                    room = r.value(3).toLongLong();
+                    periodicals = r.value(4).toLongLong();
+                }
+                want << QStringList{Label(QString::fromLatin1(kRoman[m.month - 1]), m.part), QString::number(v), QString::number(books),
+                                    Ratio(books, days), QString::number(room), QString::number(periodicals)}
+                            .join('|');
+                sums[0] += v;
+                sums[1] += books;
+                sums[2] += days;
+                sums[3] += room;
+                sums[4] += periodicals;
+            }
+            want << QStringList{"Razem", QString::number(sums[0]), QString::number(sums[1]), Ratio(sums[1], sums[2]),
+                                QString::number(sums[3]), QString::number(sums[4])}
+                        .join('|');
+            Expect("synthetic table of " + at, Body(grid), want);
+        }
+
+        // ---- the term table: terms, the year and the listed months per class and group ----
+        const QList<QPair<QString, int>> classes = TableClasses(p);
+        const auto groupRows = [&](const QList<QHash<QString, qint64>>& columns, bool averages, const QString& dashes,
+                                   const QList<QPair<QString, int>>& rows) {
+            // Per column: the class rows, then "Uczniowie", "Nauczyciele", "Razem"; with averages each column
+            // is followed by its averages and ranks.
+            QList<QStringList> cells(rows.size() + 3);
+            for (const QHash<QString, qint64>& counts : columns) {
+                QStringList avg;
+                for (int i = 0; i < rows.size(); ++i) {
+                    const qint64 n = counts.value(rows.at(i).first.toLower());
+                    cells[i] << QString::number(n);
+                    avg << Ratio(n, rows.at(i).second);
+                }
+                const qint64 pupils = counts.value("\x01P"), teachers = counts.value("\x01N");
+                cells[rows.size()] << QString::number(pupils);
+                cells[rows.size() + 1] << QString::number(teachers);
+                cells[rows.size() + 2] << QString::number(pupils + teachers);
+                if (!averages)
+                    continue;
+                const QList<int> ranks = Ranks(avg);
+                for (int i = 0; i < rows.size(); ++i)
+                    cells[i] << avg.at(i) << QString::number(ranks.at(i));
+                cells[rows.size()] << Ratio(pupils, activePupils) << dashes;
+                cells[rows.size() + 1] << Ratio(teachers, activeTeachers) << dashes;
+                cells[rows.size() + 2] << Ratio(pupils + teachers, activePupils + activeTeachers) << dashes;
+            }
+            return cells;
+        };
+        if (!t.BuildTermStatistics())
+            m_failures << "term table of " + at;
+        {
+            QList<QHash<QString, qint64>> termColumns;
+            for (int i = 1; i <= T; ++i)
+                termColumns << Grouped(noPeriodicals, terms.at(i).first, terms.at(i).second, false);
+            termColumns << Grouped(noPeriodicals, p.start, p.end, false);
+            QList<QHash<QString, qint64>> monthColumns;
+            QStringList heads;
+            for (int m : listed) {
+                const Month month = monthOf(m);
+                monthColumns << Grouped(noPeriodicals, month.from, month.to, false);
+                heads << Label(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), month.part);
+            }
+            const QList<QStringList> a = groupRows(termColumns, true, QStringLiteral("- - - - -"), classes);
+            const QList<QStringList> b = groupRows(monthColumns, false, QString(), classes);
+            QStringList want;
+            for (int i = 0; i < a.size(); ++i) {
+                const QString label = i < classes.size() ? classes.at(i).first
+                                                         : QStringList{"Uczniowie", "Nauczyciele", "Razem"}.at(i - classes.size());
+                want << (QStringList{label} + a.at(i) + b.at(i)).join('|');
+            }
+            Expect("term table of " + at, Body(grid), want);
+            QStringList gotHeads;
+            for (int c = 1 + 3 * (T + 1); c < grid.GetColCount(); ++c)
+                gotHeads << grid.GetText(c, 0);
+            Expect("term table's months of " + at, gotHeads.join(','), heads.join(','));
+        }
+
+        // ---- the daily tables of each listed month: loans and borrowing readers per day with visits ----
+        t.FillPeriodList(false);
+        for (int i = 0; i < listed.size(); ++i) {
+            const Month month = monthOf(listed.at(i));
+            QStringList days;
+            for (const QStringList& r : Rows("SELECT DISTINCT DT_ODW::text FROM uODW WHERE " + Between("DT_ODW", month.from, month.to) +
+                                             " ORDER BY 1"))
+                days << r.value(0);
+            t.m_periodIndex = i;
+            Expect(QStringLiteral("name of month %1 of %2").arg(S(listed.at(i)), S(at)), t.SelectedPeriodName(),
+                   Label(QStringLiteral("%1 %2").arg(S(QString::fromLatin1(kRoman[month.month - 1])), S(month.year)), month.part));
+            for (bool readers : {false, true}) {
+                if (!t.BuildDaily(readers))
+                    m_failures << "daily table of " + at;
+                const QHash<QString, qint64> counts = Grouped(noPeriodicals, month.from, month.to, readers, true);
+                QList<QHash<QString, qint64>> columns;
+                for (const QString& day : days) {
+                    QHash<QString, qint64> column;
+                    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                        if (it.key().endsWith(QLatin1Char('\t') + day))
+                            column[it.key().section(QLatin1Char('\t'), 0, 0)] = it.value();
+                    columns << column;
+                }
+                const QList<QStringList> cells = groupRows(columns, false, QString(), classes);
+                QStringList sums;
+                for (const QStringList& row : cells) {
+                    qint64 s = 0;
+                    for (const QString& c : row)
+                        s += c.toLongLong();
+                    sums << QString::number(s);
+                }
+                QStringList avg;
+                for (int r = 0; r < classes.size(); ++r)
+                    avg << Ratio(sums.at(r).toLongLong(), classes.at(r).second);
+                const QList<int> ranks = Ranks(avg);
+                QStringList want;
+                for (int r = 0; r < cells.size(); ++r) {
+                    const bool group = r >= classes.size();
+                    const QString label = group ? QStringList{"Uczniowie", "Nauczyciele", "Razem"}.at(r - classes.size()) : classes.at(r).first;
+                    const qint64 divisor = !group ? classes.at(r).second
+                                           : r == classes.size() ? activePupils
+                                           : r == classes.size() + 1 ? activeTeachers
+                                                                     : activePupils + activeTeachers;
+                    want << (QStringList{label, sums.at(r), Ratio(sums.at(r).toLongLong(), divisor),
+                                         group ? QStringLiteral("- - -") : QString::number(ranks.at(r))} +
+                             cells.at(r))
+                                .join('|');
+                }
+                Expect(QStringLiteral("daily table (%1) of %2 in %3").arg(S(readers ? "readers" : "loans"), entries.at(i), at), Body(grid), want);
+                QStringList heads;
+                for (int c = 4; c < grid.GetColCount(); ++c)
+                    heads << grid.GetText(c, 0);
+                QStringList wantHeads;
+                for (const QString& day : days)
+                    wantHeads << day.right(2);
+                Expect("daily table's days of " + at, heads.join(','), wantHeads.join(','));
+            }
+        }
+
+        // ---- the tables of a period entry: some months, the terms and the year ----
+        t.FillPeriodList(true);
+        QList<int> chosen;
+        for (int i = 0; i < t.m_periodEntries.size(); ++i)
+            if (i >= listed.size() || P(40))
+                chosen << i;
+        // The schools: the school marks of active pupils.
+        QStringList schools = d.m_schools, wantSchools;
+        for (const QStringList& r : Rows("SELECT DISTINCT COALESCE(SZK::text, '') FROM uCZYTL WHERE V = 1 AND lower(COALESCE(KLASA::text, '')) <> 'n'"))
+            wantSchools << r.value(0);
+        QStringList gotSchools = schools;
+        std::sort(gotSchools.begin(), gotSchools.end());
+        std::sort(wantSchools.begin(), wantSchools.end());
+        Expect("schools", gotSchools.join(','), wantSchools.join(','));
+        for (int i : chosen) {
+            t.m_periodIndex = i;
+            QDate from, to;
+            if (i < listed.size()) {
+                from = monthOf(listed.at(i)).from;
+                to = monthOf(listed.at(i)).to;
+            } else {
+                const int fromEnd = int(t.m_periodEntries.size()) - i; // 1 the year, 2 the last term, ...
+                const int term = fromEnd == 1 ? 0 : T + 2 - fromEnd;
+                from = terms.at(term).first;
+                to = terms.at(term).second;
+            }
+            const QString entry = t.m_periodEntries.at(i) + " of " + at;
+            const QString inPeriod = from <= to ? Between("d", from, to) : QStringLiteral("FALSE");
+            CheckReadingRoom(t, grid, from, to, entry);
+            const QString school = schools.isEmpty() ? QString() : Pick(schools);
+            const QString schoolSql = QStringLiteral("szk = lower('%1')").arg(QString(school).replace("'", "''"));
+            t.m_school = school;
+            t.m_level = QString::number(1 + R(8));
+            t.m_classKey = d.m_classes.isEmpty() ? QString() : Pick(d.m_classes);
+            const QString classSql = QStringLiteral("k = lower('%1')").arg(QString(t.m_classKey).replace("'", "''"));
+            const QString levelSql = schoolSql + QStringLiteral(" AND kl LIKE '%1%'").arg(t.m_level);
+            CheckStructure(t, grid, CStatsTables::AllScope, "TRUE", inPeriod, noPeriodicals, entry);
+            CheckStructure(t, grid, CStatsTables::SchoolScope, schoolSql, inPeriod, noPeriodicals, entry);
+            CheckStructure(t, grid, CStatsTables::LevelScope, levelSql, inPeriod, noPeriodicals, entry);
+            if (!t.m_classKey.isEmpty())
+                CheckStructure(t, grid, CStatsTables::ClassScope, classSql, inPeriod, noPeriodicals, entry);
+            for (bool bySchool : {false, true}) {
+                CheckLevels(t, grid, bySchool ? schoolSql : "TRUE", bySchool, inPeriod, noPeriodicals, entry);
+                CheckClassAverages(t, grid, bySchool ? schoolSql : "TRUE", bySchool, inPeriod, noPeriodicals, entry);
+            }
+            CheckBest(t, grid, CStatsTables::AllScope, "TRUE", inPeriod, noPeriodicals, entry);
+            CheckBest(t, grid, CStatsTables::SchoolScope, schoolSql, inPeriod, noPeriodicals, entry);
+            CheckBest(t, grid, CStatsTables::LevelScope, levelSql, inPeriod, noPeriodicals, entry);
+            if (!t.m_classKey.isEmpty()) {
+                CheckBest(t, grid, CStatsTables::ClassScope, classSql, inPeriod, noPeriodicals, entry);
+                CheckClassReaders(t, grid, classSql, inPeriod, noPeriodicals, entry);
+            }
+        }
+
+        // ---- the quantity tables: every entry of the reader-group selector ----
+        t.m_groupEntries = groupOfSchools && !schools.isEmpty() ? schools + QStringList{"Nauczyciele", "Wszyscy czytelnicy"}
+                                                                : QStringList{"Uczniowie", "Nauczyciele", "Wszyscy czytelnicy"};
+        for (int g = 0; g < t.m_groupEntries.size(); ++g) {
+            t.m_groupIndex = g;
+            const QString entry = t.m_groupEntries.at(g);
+            if (!t.BuildReaderCounts())
+                m_failures << "quantity table " + entry + " of " + at;
+            const bool all = g == t.m_groupEntries.size() - 1, teachers = g == t.m_groupEntries.size() - 2;
+            const bool oneSchool = !all && !teachers && entry != "Uczniowie";
+            const QString readers = oneSchool ? QStringLiteral("szk = lower('%1')").arg(QString(entry).replace("'", "''")) : "TRUE";
+            const QList<QPair<QString, int>> rows = TableClasses(p, readers);
+            const QHash<QString, qint64> now = Grouped(noPeriodicals, QDate(), QDate(), false, false, readers, "uWYPOZ");
+            QList<QHash<QString, qint64>> borrowers, loans;
+            for (int i = 0; i < (all || teachers ? 1 : T + 1); ++i) {
+                borrowers << Grouped(noPeriodicals, terms.at(i).first, terms.at(i).second, true, false, readers);
+                loans << Grouped(noPeriodicals, terms.at(i).first, terms.at(i).second, false, false, readers);
+            }
+            QStringList want;
+            qint64 totals[20] = {};
+            const auto line = [&](const QString& label, const QString& key, qint64 size) {
+                QList<qint64> cells{size, now.value(key)};
+                for (const auto& b : borrowers)
+                    cells << b.value(key);
+                for (const auto& l : loans)
+                    cells << l.value(key);
+                QStringList texts{label};
+                for (int c = 0; c < cells.size(); ++c) {
+                    texts << QString::number(cells.at(c));
+                    totals[c] += cells.at(c);
+                }
+                want << texts.join('|');
+            };
+            if (!teachers)
+                for (const auto& [label, size] : rows)
+                    line(label, label.toLower(), size);
+            if (all || teachers)
+                line("Nauczyciele", "\x01N", activeTeachers);
+            if (!teachers) {
+                QStringList texts{"Razem"};
+                for (int c = 0; c < 2 + 2 * borrowers.size(); ++c)
+                    texts << QString::number(totals[c]);
+                want << texts.join('|');
+            }
+            Expect("quantity table " + entry + " of " + at, Body(grid), want);
+        }
+        Expect("message boxes of " + at, boxes.texts().join('|'), QString());
+    }
+
+    void CheckReadingRoom(CStatsTables& t, CVEYStatGrid& grid, const QDate& from, const QDate& to, const QString& entry)
+    {
+        if (!t.BuildReadingRoomVisits())
+            m_failures << "reading room of " + entry;
+        QStringList want;
+        qint64 sum = 0;
+        if (from <= to)
+            for (const QStringList& r : Rows("SELECT DT_ODW::text, GREATEST(COALESCE(ILOSC, 0), 0) FROM uODWCZ WHERE " +
+                                             Between("DT_ODW", from, to) + " ORDER BY 1")) {
+                want << r.join('|');
+                sum += r.value(1).toLongLong();
+            }
+        want << QStringLiteral("Suma|%1").arg(sum);
+        Expect("reading room of " + entry, Body(grid), want);
+    }
+
+    // Rows of the grid whose order among equal figures is free: the same rows, in an order whose figures
+    // (column) do not rise.
+    void ExpectUnordered(const QString& what, const QStringList& got, QStringList want, int column, int rows)
+    {
+        QStringList sortedGot = got.mid(0, rows), rest = got.mid(rows);
+        for (int i = 1; i < sortedGot.size(); ++i)
+            if (sortedGot.at(i).section('|', column, column).toLongLong() > sortedGot.at(i - 1).section('|', column, column).toLongLong())
+                m_failures << what + ": not ordered: " + got.join(" / ");
+        QStringList sortedWant = want.mid(0, rows), restWant = want.mid(rows);
+        std::sort(sortedGot.begin(), sortedGot.end());
+        std::sort(sortedWant.begin(), sortedWant.end());
+        Expect(what, sortedGot + rest, sortedWant + restWant);
+    }
+
+    void CheckStructure(CStatsTables& t, CVEYStatGrid& grid, int scope, const QString& readers, const QString& inPeriod,
+                        bool noPeriodicals, const QString& entry)
+    {
+        if (!t.BuildLoanStructure(scope))
+            m_failures << "structure of " + entry;
+        const QString loans = QStringLiteral("FROM %1 x LEFT JOIN OPIS o ON o.OPIS_ID = x.o LEFT JOIN RODZ_KS r ON r.RKS_ID = o.OPIS_RKS_ID "
+                                             "WHERE %2 AND %3")
+                                  .arg(Loans(noPeriodicals), readers, inPeriod);
+        QList<QPair<QString, qint64>> rows;
+        for (const QStringList& r : Rows("SELECT r.RKS_TEKST::text, count(*) " + loans + " AND r.RKS_ID IS NOT NULL GROUP BY 1 ORDER BY 2 DESC"))
+            rows << qMakePair(r.value(0), r.value(1).toLongLong());
+        const int kinds = int(rows.size());
+        const qint64 other = Q("SELECT count(*) " + loans + " AND o.OPIS_RKS_ID IS NULL").toLongLong();
+        if (other)
+            rows << qMakePair(QStringLiteral("Inne"), other);
+        const qint64 periodicals = noPeriodicals ? 0 : Q("SELECT count(*) " + loans + " AND x.t = 1").toLongLong();
+        if (periodicals)
+            rows << qMakePair(QStringLiteral("Czasopisma"), periodicals);
+        qint64 total = 0;
+        for (const auto& r : rows)
+            total += r.second;
+        QStringList want;
+        for (const auto& [label, n] : rows) {
+            const QString share = Fixed(total ? n * 100.0 / total : 0.0, 1);
+            want << QStringList{label, QString::number(n), share == "0,0" ? "0%" : share + "%"}.join('|');
+        }
+        ExpectUnordered(QStringLiteral("structure (scope %1) of %2").arg(S(scope), S(entry)), Body(grid), want, 1, kinds);
+    }
+
+    void CheckLevels(CStatsTables& t, CVEYStatGrid& grid, const QString& readers, bool bySchool, const QString& inPeriod,
+                     bool noPeriodicals, const QString& entry)
+    {
+        if (!t.BuildLevelAverages(bySchool))
+            m_failures << "levels of " + entry;
+        const QHash<QString, qint64> loans =
+            Map(QStringLiteral("SELECT left(kl, 1), count(*) FROM %1 x WHERE kl ~ '^[1-8]' AND %2 AND %3 GROUP BY 1")
+                    .arg(Loans(noPeriodicals), readers, inPeriod));
+        const QHash<QString, qint64> active =
+            Map(QStringLiteral("SELECT left(kl, 1), count(*) FROM (SELECT %1 FROM uCZYTL c) x WHERE v = 1 AND kl ~ '^[1-8]' AND %2 GROUP BY 1")
+                    .arg(ReaderColumns(), readers));
+        QStringList want;
+        for (int level = 1; level <= 8; ++level) {
+            const QString l = QString::number(level);
+            want << QStringList{l, QString::number(loans.value(l)), Ratio(loans.value(l), active.value(l))}.join('|');
+        }
+        Expect(QStringLiteral("levels (%1) of %2").arg(S(bySchool ? "school" : "all"), S(entry)), Body(grid), want);
+    }
+
+    void CheckClassAverages(CStatsTables& t, CVEYStatGrid& grid, const QString& readers, bool bySchool, const QString& inPeriod,
+                            bool noPeriodicals, const QString& entry)
+    {
+        if (!t.BuildClassAverages(bySchool))
+            m_failures << "class averages of " + entry;
+        // Grouped by class within the school, or by class key (the teachers' key among them).
+        const QString group = bySchool ? QStringLiteral("lower(kl)") : QStringLiteral("k");
+        const QString label = bySchool ? QStringLiteral("kl") : QStringLiteral("label");
+        const QHash<QString, qint64> active = Map(QStringLiteral("SELECT %1, count(*) FROM (SELECT %2 FROM uCZYTL c) x WHERE v = 1 AND %3 "
+                                                                 "GROUP BY 1")
+                                                      .arg(group, ReaderColumns(), readers));
+        QStringList want;
+        for (const QStringList& r : Rows(QStringLiteral("SELECT %1, min(%2), count(*) FROM %3 x WHERE %4 AND %5 GROUP BY 1")
+                                             .arg(group, label, Loans(noPeriodicals), readers, inPeriod)))
+            want << QStringList{r.value(1), r.value(2), Ratio(r.value(2).toLongLong(), active.value(r.value(0)))}.join('|');
+        ExpectUnordered(QStringLiteral("class averages (%1) of %2").arg(S(bySchool ? "school" : "all"), S(entry)), Body(grid), want, 1,
+                        int(want.size()));
+    }
+
+    // The best readers: the groups of one name and class key, of active pupils, most loans first; at most
+    // ten, and those left out have no more loans than the last shown.
+    void CheckBest(CStatsTables& t, CVEYStatGrid& grid, int scope, const QString& readers, const QString& inPeriod, bool noPeriodicals,
+                   const QString& entry)
+    {
+        if (!t.BuildBestReaders(scope))
+            m_failures << "best readers of " + entry;
+        const QString label = scope == CStatsTables::ClassScope ? QStringLiteral("min(nazim)") : QStringLiteral("min(nazim) || ', ' || min(label)");
+        QHash<QString, qint64> groups;
+        for (const QStringList& r : Rows(QStringLiteral("SELECT %1, count(*) FROM %2 x WHERE v = 1 AND NOT teacher AND %3 AND %4 "
+                                                        "GROUP BY lower(nazim), k")
+                                             .arg(label, Loans(noPeriodicals), readers, inPeriod)))
+            groups[r.value(0)] += r.value(1).toLongLong();
+        const QStringList got = Body(grid);
+        const QString what = QStringLiteral("best readers (scope %1) of %2").arg(S(scope), S(entry));
+        Expect(what + ": rows", QString::number(got.size()), QString::number(std::min<qsizetype>(10, groups.size())));
+        qint64 last = LLONG_MAX;
+        QSet<QString> shown;
+        for (const QString& row : got) {
+            const QString name = row.section('|', 0, 0);
+            const qint64 n = row.section('|', 1, 1).toLongLong();
+            Expect(what + ": " + name, QString::number(n), groups.contains(name) ? QString::number(groups.value(name)) : "none");
+            if (n > last)
+                m_failures << what + ": not ordered";
+            last = n;
+            shown << name;
+        }
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+            if (!shown.contains(it.key()) && got.size() == 10 && it.value() > last)
+                m_failures << what + ": left out " + it.key();
+    }
+
+    void CheckClassReaders(CStatsTables& t, CVEYStatGrid& grid, const QString& readers, const QString& inPeriod, bool noPeriodicals,
+                           const QString& entry)
+    {
+        if (!t.BuildClassReaderList())
+            m_failures << "class readers of " + entry;
+        QStringList want;
+        for (const QStringList& r : Rows(QStringLiteral("SELECT y.nazim, (SELECT count(*) FROM %1 x WHERE x.id = y.id), (SELECT count(*) "
+                                                        "FROM %1 x WHERE x.id = y.id AND %2) FROM (SELECT %3 FROM uCZYTL c) y WHERE y.v = 1 "
+                                                        "AND %4 ORDER BY lower(y.nazim), y.id")
+                                             .arg(Loans(noPeriodicals), inPeriod, ReaderColumns(), readers)))
+            want << r.join('|');
+        // Readers of one name may stand in either order.
+        const QStringList got = Body(grid);
+        QStringList names, wantNames;
+        for (const QString& r : got)
+            names << r.section('|', 0, 0);
+        for (const QString& r : want)
+            wantNames << r.section('|', 0, 0);
+        Expect("class readers' names of " + entry, names.join(','), wantNames.join(','));
+        QStringList a = got, b = want;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        Expect("class readers of " + entry, a, b);
+    }
+
+    QString m_pricesAtStart;
+    qint64 m_figures = 0;
+
+private slots:
+    // Each seed: a library, its operations, and the figures of three random periods.
+    void library_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {11u, 23u, 37u, 41u, 59u, 61u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void library()
+    {
+        QFETCH(quint32, seed);
+        m_rng.seed(seed);
+        m_books.clear();
+        m_base.clear();
+        m_kinds.clear();
+        m_copies.clear();
+        m_readers.clear();
+        m_earlier.clear();
+        m_current.clear();
+        m_currentOpen = false;
+        m_failures.clear();
+        m_figures = 0;
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        TestMessageBoxes boxes;
+        Generate();
+        if (QTest::currentTestFailed())
+            return;
+        const QString prices = QStringLiteral("SELECT string_agg(ZAS_ID || ':' || COALESCE(ZKS_CENA::text, '-') || ':' || "
+                                              "COALESCE(ZKS_R_CENY::text, '-') || ':' || COALESCE(ZKS_DATA_WPS::text, '-') || ':' || "
+                                              "COALESCE(ZKS_SPN_ID::text, '-'), ',' ORDER BY ZAS_ID) FROM ZASOB");
+        m_pricesAtStart = Q(prices);
+        Operate();
+        if (QTest::currentTestFailed())
+            return;
+        // The operations said what the register says; none failed.
+        for (const QString& text : boxes.texts())
+            Expect("message box", text.contains("nie powiodło") || text.contains("Nie można przenieść") ? text : QString(), QString());
+        CheckCopiesAndEntries(prices);
+        CheckProtocol(m_earlierId, m_earlier);
+        CheckProtocol(m_currentId, m_current);
+        CheckRegisters();
+        CheckValueReport();
+
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        VeyApp().m_settings = &m_settings;
+        for (int i = 0; i < 3; ++i) {
+            const Period p = RandomPeriod();
+            const bool groupOfSchools = P(50);
+            CheckStatistics(p, groupOfSchools, P(40));
+        }
+        VeyApp().m_settings = nullptr;
+        VeyApp().m_mainConnection.Close();
+        qInfo("seed %u: %lld figures compared", seed, m_figures);
+        QVERIFY2(m_failures.isEmpty(), qPrintable(QStringLiteral("seed %1:\n").arg(seed) + m_failures.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestGeneratedFigures)
+#include "tst_generated_figures.moc"
