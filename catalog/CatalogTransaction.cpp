@@ -118,8 +118,10 @@ bool CatalogTransaction::Begin()
         m_pending = true;
         return true;
     }
-    if (!m_connection->BeginTrans())
+    if (!m_connection->BeginTrans()) {
+        m_error = m_connection->m_lastEndError;
         return false;
+    }
     m_owned = true;
     m_pending = true;
     if (!HoldLinkTexts(m_connection, m_links, &m_error)) {

@@ -255,14 +255,16 @@ bool CSQLConnection::BeginTrans()
         m_lastRc = SQL_ERROR;
         return false;
     }
+    m_lastEndError.clear();
     const SQLRETURN rc = Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
     m_lastRc = rc;
     m_inTransaction = SqlSucceeded(rc);
     if (!m_inTransaction)
         return false;
     // The mark by which a commit knows that the transaction still holds all its work.
-    if (!TransactionMark::Set(this)) {
+    if (QString error; !TransactionMark::Set(this, &error)) {
         EndTrans(SQL_ROLLBACK);
+        m_lastEndError = error;
         m_lastRc = SQL_ERROR;
         return false;
     }
@@ -302,8 +304,10 @@ bool CSQLConnection::CommitTrans()
 {
     // The server ends an aborted transaction's COMMIT as a rollback without an error, and one that the
     // driver took back meanwhile would commit only what came after: neither is a commit.
-    if (m_connected && m_inTransaction && !m_linkLost && !TransactionMark::Intact(this)) {
+    if (QString error; m_connected && m_inTransaction && !m_linkLost && !TransactionMark::Intact(this, &error)) {
         EndTrans(SQL_ROLLBACK);
+        // The server's words when it refused the question (the transaction is not known to hold its work).
+        m_lastEndError = error;
         m_lastRc = SQL_ERROR;
         return false;
     }

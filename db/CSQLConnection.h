@@ -48,8 +48,9 @@ public:
     SQLHENV m_henv = SQL_NULL_HENV;
     int m_lastRc = 0;
     // The diagnostics of the last COMMIT or ROLLBACK that failed (each record "Stan: ...", "Komunikat: ...",
-    // as a failed statement's); empty after one that went through, and when the transaction was found
-    // undone before its COMMIT.
+    // as a failed statement's), or of the statement of the transaction's mark (TransactionMark) that the
+    // server refused at its BEGIN or its COMMIT; empty after one that went through, when a transaction
+    // begins, and when the transaction was found undone before its COMMIT.
     QString m_lastEndError;
     QString m_password;
     QString m_user = QStringLiteral("sa");

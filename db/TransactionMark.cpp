@@ -33,12 +33,17 @@ quint64 g_lastMark = 0;
 // Runs one statement on a handle of its own, past the cursors' logging and their warning of a lost link
 // (the next statement of the program meets that itself): a refusal here is an answer. The first column
 // of the first row comes back through value, when asked for.
-bool Run(CSQLConnection* connection, const QString& sql, QString* value = nullptr)
+bool Run(CSQLConnection* connection, const QString& sql, QString* value = nullptr, QString* error = nullptr)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SqlSucceeded(Odbc::AllocStmt(connection->m_hdbc, &stmt)))
         return false;
     bool ok = SqlSucceeded(Odbc::ExecDirect(stmt, sql));
+    if (!ok && error) {
+        // The server's words of the refusal, as a failed statement's diagnostics read.
+        for (const Odbc::DiagRecord& r : Odbc::ReadDiag(SQL_HANDLE_STMT, stmt))
+            *error += QStringLiteral("Stan: %1\r\nKomunikat: %2\r\n").arg(r.state, r.message);
+    }
     if (ok && value) {
         value->clear();
         ok = SqlSucceeded(SQLFetch(stmt));
@@ -56,7 +61,7 @@ bool Run(CSQLConnection* connection, const QString& sql, QString* value = nullpt
 
 } // namespace
 
-bool Set(CSQLConnection* connection)
+bool Set(CSQLConnection* connection, QString* error)
 {
     quint64 mark = 0;
     {
@@ -64,12 +69,14 @@ bool Set(CSQLConnection* connection)
         mark = ++g_lastMark;
         States().insert(connection, State{mark, false});
     }
-    return Run(connection,
-               QStringLiteral("SELECT set_config('%1', '%2', true)").arg(QLatin1String(kSetting), QString::number(mark)));
+    return Run(connection, QStringLiteral("SELECT set_config('%1', '%2', true)").arg(QLatin1String(kSetting), QString::number(mark)),
+               nullptr, error);
 }
 
-bool Intact(CSQLConnection* connection)
+bool Intact(CSQLConnection* connection, QString* error)
 {
+    if (error)
+        error->clear();
     State state;
     {
         QMutexLocker lock(&Lock());
@@ -81,7 +88,7 @@ bool Intact(CSQLConnection* connection)
         return false;
     QString mark;
     const bool intact =
-        Run(connection, QStringLiteral("SELECT current_setting('%1', true)").arg(QLatin1String(kSetting)), &mark) &&
+        Run(connection, QStringLiteral("SELECT current_setting('%1', true)").arg(QLatin1String(kSetting)), &mark, error) &&
         mark == QString::number(state.mark);
     if (!intact) {
         QMutexLocker lock(&Lock());

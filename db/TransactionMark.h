@@ -7,14 +7,17 @@
 // statements reported done: its commit must not report success.
 
 class CSQLConnection;
+class QString;
 
 namespace TransactionMark {
 
-// Sets the mark of the transaction the connection has just begun; false when it could not be set.
-[[nodiscard]] bool Set(CSQLConnection* connection);
+// Sets the mark of the transaction the connection has just begun; false when it could not be set (error,
+// when given: the diagnostics of the statement that failed, each record "Stan: ...", "Komunikat: ...").
+[[nodiscard]] bool Set(CSQLConnection* connection, QString* error = nullptr);
 // Asks the server whether the connection's open transaction still holds its mark: false when it was
-// aborted or undone, or cannot be asked. Once false, it stays so until the transaction ends.
-[[nodiscard]] bool Intact(CSQLConnection* connection);
+// aborted or undone, or cannot be asked. Once false, it stays so until the transaction ends. error, when
+// given: the diagnostics of the question when the server refused it; empty when it answered.
+[[nodiscard]] bool Intact(CSQLConnection* connection, QString* error = nullptr);
 // The statements call this after each failure: inside a transaction the mark is looked at at once, so
 // that a caller learns that nothing more of the transaction can be kept (Broken). Not on a connection
 // without the driver's statement rollback (StatementRollback.h): there a failure undoes nothing, and the

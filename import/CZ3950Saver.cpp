@@ -63,9 +63,12 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
 {
     Result result;
     result.total = int(records.size());
-    const auto nothingSaved = [&result] {
-        for (int r = 0; r < result.total; ++r)
+    // Nothing can be saved: every record stays in the list, named with the reason.
+    const auto nothingSaved = [&result](const QString& reason) {
+        for (int r = 0; r < result.total; ++r) {
             result.notSaved << r;
+            result.refused[reason] << r + 1;
+        }
         return result;
     };
     if (records.isEmpty())
@@ -76,7 +79,7 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     // save's closing message: the records not saved stay in the list and can be saved again.
     CSQLConnection* bank = bankConnection;
     if (!bank && connectBank && !connectBank())
-        return nothingSaved();
+        return nothingSaved(QStringLiteral("brak połączenia z bankiem opisów"));
     // The save's own session: its closing message tells of a lost link.
     OwnBankSession own;
     if (!bank)
@@ -89,20 +92,21 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     engine.marc21Records = 1;
     if (!engine.OpenTables()) {
         result.linkLost = bank->m_linkLost != 0;
-        return nothingSaved();
+        return nothingSaved(engine.lastSaveError);
     }
     result.name = (QStringLiteral("Z39.50 - ") +
                    QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
                       .left(100);
     int id = 0;
-    if (!Sql::ScalarInt(bank,
-                        QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
-                            .arg(Sql::QuoteLiteral(result.name), Sql::QuoteLiteral(StatementNotes(national, queryDescription))),
-                        id)
-        || id <= 0) {
+    QString notMade;
+    if (!Import::NewStatement(bank, result.name, StatementNotes(national, queryDescription), id, &notMade)) {
         result.linkLost = bank->m_linkLost != 0;
         engine.CloseTables();
-        return nothingSaved();
+        if (bank->m_linkLost && bank == own.Connection())
+            (void)own.Reopen();
+        Import::DropEmptyStatementNowOrLater(bank, id, result.name);
+        result.name.clear();
+        return nothingSaved(notMade);
     }
     result.statementId = id;
     engine.statementId = result.statementId;
@@ -135,8 +139,9 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
         } else {
             result.notSaved << int(r);
             // A heading too long is told by the engine itself.
-            if (!engine.lastSaveError.isEmpty())
-                result.refused[engine.lastSaveError] << int(r + 1);
+            if (engine.lastRefusal.isEmpty())
+                result.refused[engine.numberTaken ? QStringLiteral("opis o tym numerze jest już w banku") : engine.lastSaveError]
+                    << int(r + 1);
         }
         if (progress)
             progress(result.saved, result.total);

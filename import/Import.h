@@ -239,6 +239,12 @@ public:
     static void DropEmptyStatementNowOrLater(CSQLConnection* bank, int statementId, const QString& name);
     // Drops the statements remembered so that hold nothing still; those it cannot reach stay remembered.
     static void DropLeftStatements(CSQLConnection* bank);
+    // Writes an import's statement (its name and notes, ZST_WWW 0). Its number is taken before the row
+    // is written, so that a row the server wrote though its answer was lost is known: id is that number
+    // whenever one was taken, also when false is returned (the caller drops it with
+    // DropEmptyStatementNowOrLater, over a link made again when the link was lost). False when the row
+    // may not be there; reason then says why, for the user.
+    static bool NewStatement(CSQLConnection* bank, const QString& name, const QString& notes, int& id, QString* reason);
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
     // application's.
@@ -306,6 +312,8 @@ private:
     CSQLConnection* Main() const;
     bool ConnectBankNow();
     void ShowMessage(const QString& text);
+    // Nothing of the reading can be saved (reason: why): the closing screen counts none and the user is told.
+    void NothingSaved(const QString& reason);
     // A message of a failed save, shown unless the caller names the failures itself (quietRefusals).
     void SaveMessage(const QString& text);
     bool Ask(const QString& text);

@@ -471,17 +471,20 @@ void Import::ImportDescriptions(qint64 length)
     if (createStatement) {
         if (!sourceName.isEmpty())
             sourceName = QStringLiteral("źródło: ") + sourceName;
-        const QString name = (QStringLiteral("Import - ")
-                              + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
-                                 .left(100);
+        statementName = (QStringLiteral("Import - ")
+                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
+                            .left(100);
         int id = 0;
-        if (Sql::ScalarInt(Bank(),
-                           QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
-                               .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(sourceName)),
-                           id)) {
-            statementId = id;
-            statementName = name;
+        QString reason;
+        if (!NewStatement(Bank(), statementName, sourceName, id, &reason)) {
+            // Every description belongs to the import's statement: without it nothing is saved.
+            if (own && Bank()->m_linkLost)
+                (void)own->Reopen();
+            DropEmptyStatementNowOrLater(Bank(), id, statementName);
+            NothingSaved(reason);
+            return;
         }
+        statementId = id;
     }
     int readLayout = 0;
     if (askFormat && layout != 0) {
@@ -557,6 +560,36 @@ void Import::DropLeftStatements(CSQLConnection* bank)
         registry.setValue(QLatin1String(kLeftStatements), still);
 }
 
+bool Import::NewStatement(CSQLConnection* bank, const QString& name, const QString& notes, int& id, QString* reason)
+{
+    id = 0;
+    QString error;
+    int taken = 0;
+    if (Sql::ScalarInt(bank, QStringLiteral("SELECT nextval(pg_get_serial_sequence('zestaw', 'zst_id'))"), taken, nullptr, &error)
+        && taken > 0) {
+        id = taken;
+        if (Sql::Exec(bank,
+                      QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, %3, 0)")
+                          .arg(QString::number(taken), Sql::QuoteLiteral(name.left(100)), Sql::QuoteLiteral(notes)),
+                      &error))
+            return true;
+    }
+    if (reason)
+        *reason = bank->m_linkLost ? LinkLostReason()
+                                   : QStringLiteral("serwer banku nie zapisał zestawienia importu (%1)").arg(Sql::ServerReason(error));
+    return false;
+}
+
+void Import::NothingSaved(const QString& reason)
+{
+    // Said, not left to an empty closing screen.
+    if (dialog) {
+        dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
+        dialog->SetCounter(QString::number(0));
+    }
+    ShowMessage(QStringLiteral("Nie zapisano żadnego opisu: %1.").arg(reason));
+}
+
 bool Import::DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone, QString* error, const QString& name)
 {
     if (gone)
@@ -591,12 +624,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     recordsRead = recordsAdded = 0;
     notSaved.clear();
     if (!OpenTables()) {
-        // Nothing can be saved: said, not left to an empty closing screen.
-        if (dialog) {
-            dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
-            dialog->SetCounter(QString::number(0));
-        }
-        ShowMessage(QStringLiteral("Nie zapisano żadnego opisu: %1.").arg(m_saveError));
+        NothingSaved(m_saveError);
         return;
     }
     if (dialog) {

@@ -254,14 +254,24 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
 
     const QString name = QStringLiteral("ISO-2709 - ")
                          + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
-    bool ok = false;
-    result.statementId = MaintenanceSql::Int(bank,
-                                             QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) "
-                                                            "RETURNING ZST_ID")
-                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(StatementNotes(0, false))),
-                                             0, &ok);
-    if (!ok)
+    // Every description belongs to the command's statement: without it nothing is saved.
+    QString notMade;
+    if (!Import::NewStatement(bank, name, StatementNotes(0, false), result.statementId, &notMade)) {
+        result.linkLost = bank->m_linkLost != 0;
+        if (bank->m_linkLost) {
+            bank->Close();
+            (void)bank->Open();
+        }
+        Import::DropEmptyStatementNowOrLater(bank, result.statementId, name.left(100));
         result.statementId = 0;
+        for (int r = 1; r <= result.records; ++r) {
+            if (leftOut.contains(r))
+                continue;
+            result.failed << r;
+            result.refused[notMade] << r;
+        }
+        return result;
+    }
     // Each description joins the statement and the notes count it in the description's own transaction:
     // the notes hold however the run ends.
     engine.SetStatementLink([&result, bank](int statementId, int opisId, QString* error) {

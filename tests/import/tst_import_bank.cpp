@@ -12,6 +12,7 @@
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportFaults.h"
 #include "tests/import/ImportTestProgress.h"
+#include "tests/import/StatementFaultProxy.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -144,6 +145,67 @@ private:
             .arg(m_bank->name(), appPid, testPid);
     }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
+    // Whether each of the records (of the fault table's texts) ends in exactly one way after an import
+    // that met a fault: saved whole, named as not saved with the refusal's words (or the lost link), or
+    // not reached after a lost link the closing message tells of. Empty when so, else what is wrong.
+    QString Accounted(const Import& e, const ImportTestProgress& p, int records, bool fromServer, const QString& refusal)
+    {
+        QStringList wrong;
+        const QString said = p.messages.join("\n|\n");
+        const int statementId = I("SELECT coalesce(max(ZST_ID), 0) FROM ZESTAW");
+        int saved = 0;
+        bool unreached = false;
+        for (int i = 1; i <= records; ++i) {
+            const QString label = QStringLiteral("%1 (%2)").arg(QString::number(i), ImportFaults::Number(i));
+            const QString opis = S(QStringLiteral("SELECT string_agg(OPIS_ID::text, ',') FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(i)));
+            const auto named = std::find_if(e.notSaved.cbegin(), e.notSaved.cend(), [&](const Import::NotSaved& n) { return n.record == label; });
+            const bool isNamed = named != e.notSaved.cend();
+            if (opis.contains(QLatin1Char(',')))
+                wrong << label + " saved twice";
+            if (!opis.isEmpty() && isNamed)
+                wrong << label + " saved and named as not saved";
+            if (!opis.isEmpty()) {
+                ++saved;
+                if (unreached)
+                    wrong << label + " saved after a record not reached";
+                for (const char* link : {"WYST_TYT", "WYST_HOS", "WYST_SKL"})
+                    if (I(QStringLiteral("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(link), opis)) < 1)
+                        wrong << label + " without its " + link;
+                if (I("SELECT count(*) FROM WYST_NUM WHERE WNUM_OPIS_ID = " + opis) != 1)
+                    wrong << label + " without its number's row";
+                if (I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = %1").arg(opis)) != 1 || statementId == 0)
+                    wrong << label + " without its statement";
+            } else if (isNamed) {
+                if (unreached)
+                    wrong << label + " named after a record not reached";
+                if (!named->reason.contains(QStringLiteral("połączenie z serwerem")) && !named->reason.contains(QStringLiteral("brak połączenia"))
+                    && (refusal.isEmpty() || !named->reason.contains(refusal)))
+                    wrong << label + " named with the reason: " + named->reason;
+            } else {
+                unreached = true;
+                if (!said.contains(QStringLiteral("import nie został dokończony")) && !said.contains(QStringLiteral("Nie zapisano żadnego opisu"))
+                    && !said.contains(QStringLiteral("Nie można otworzyć tabeli ZESTAW!")))
+                    wrong << label + " neither saved nor named, and the import not said unfinished";
+            }
+        }
+        if (I("SELECT count(*) FROM OPIS") != saved)
+            wrong << "other descriptions in the bank";
+        if (e.recordsAdded != saved)
+            wrong << QStringLiteral("recordsAdded %1, saved %2").arg(QString::number(e.recordsAdded), QString::number(saved));
+        if (!said.contains(QStringLiteral("Nie można otworzyć tabeli ZESTAW!")))
+            if (p.Read().counter != QString::number(saved))
+                wrong << QStringLiteral("the closing screen says %1, saved %2").arg(p.Read().counter, QString::number(saved));
+        if (!e.notSaved.isEmpty() && !p.messages.contains(Import::NotSavedNote(e.notSaved)))
+            wrong << "the records not saved not told";
+        const int noted = I("SELECT count(*) FROM FTP_LIST");
+        if (noted > (fromServer && saved == records ? 1 : 0))
+            wrong << "the file noted as imported";
+        if (I("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)") != 0)
+            wrong << "a statement holding nothing left";
+        if (VeyApp().m_bankConnection.InTransaction())
+            wrong << "the application's connection left in a transaction";
+        return wrong.join(QLatin1Char('\n'));
+    }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
     {
@@ -1757,6 +1819,93 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)"), 0);
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Every statement a small import sends, made to fail in turn at the server or on the link (the
+    // statements counted through a proxy of the server's protocol, from the import's first): every
+    // record ends saved whole, named as not saved with the server's words or the lost link, or, after a
+    // lost link, not reached and the import said unfinished; the closing screen counts the saved; the
+    // server file counts as imported only when every record came in; no statement holding nothing stays
+    // (one the stopped server kept goes with the next import).
+    void everyStatementFaulted_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("fromServer");
+        using K = StatementFaultProxy::Kind;
+        for (const bool fromServer : {false, true})
+            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
+                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+                QTest::newRow(qPrintable(QString::fromLatin1(fromServer ? "server file, " : "file, ") + QLatin1String(name)))
+                    << int(kind) << fromServer;
+    }
+    void everyStatementFaulted()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, fromServer);
+        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const QString direct = app.m_dsn;
+        const auto back = qScopeGuard([&app, direct] {
+            app.Close();
+            app.SetDSN(direct);
+            (void)app.Open();
+        });
+        app.Close();
+        app.SetDSN(proxy.ConnectionString(direct));
+        QVERIFY(app.Open());
+        QString text;
+        for (int i = 1; i <= 3; ++i)
+            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
+                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        const QString path = WriteText("statements.txt", text);
+        const auto run = [&](Import& e, ImportTestProgress& p) {
+            p.noteFile = fromServer ? 1 : 0;
+            Run(e, p, path, 1);
+        };
+        QStringList statements;
+        {
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(0);
+            run(e, p);
+            statements = proxy.Statements();
+            QCOMPARE(e.recordsAdded, 3);
+        }
+        QVERIFY(statements.size() > 10);
+        const QStringList states = ImportFaults::States();
+        QStringList failures;
+        for (qsizetype at = 1; at <= statements.size(); ++at) {
+            init();
+            if (!app.IsConnected() || app.m_linkLost) {
+                app.Close();
+                QVERIFY(app.Open());
+            }
+            const QString state = states.at(at % states.size());
+            const QString where = QStringLiteral("statement %1 of %2: %3").arg(QString::number(at), QString::number(statements.size()),
+                                                                              statements.at(at - 1).left(200));
+            TestMessageBoxes boxes;
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
+            run(e, p);
+            proxy.Disarm();
+            if (proxy.Down()) {
+                proxy.Restart();
+                // The next import drops what the stopped server kept.
+                app.Close();
+                QVERIFY(app.Open());
+                Import::DropLeftStatements(&app);
+            }
+            QString failure = Accounted(e, p, 3, fromServer, kind == int(StatementFaultProxy::Kind::Refuse)
+                                                                 ? StatementFaultProxy::Words(state) : QString());
+            if (!boxes.texts().isEmpty())
+                failure += "\nboxes: " + boxes.texts().join(" | ");
+            if (!failure.isEmpty())
+                failures << where + "\n" + failure + "\n" + p.messages.join("\n|\n");
+        }
+        for (const QString& failure : std::as_const(failures))
+            qInfo().noquote() << failure << "\n";
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
     }
 
     void noteFileInFtpList()

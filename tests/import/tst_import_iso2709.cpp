@@ -17,6 +17,7 @@
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportFaults.h"
 #include "tests/import/Iso2709Command.h"
+#include "tests/import/StatementFaultProxy.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -200,6 +201,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // The workstation's registry file of the test's own: the statements a stopped server kept are
+        // remembered there, and the test's shares run side by side.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
         QFile xml(m_dir.filePath("r.xml"));
         QVERIFY(xml.open(QIODevice::WriteOnly));
         xml.write(kMarcXml);
@@ -931,6 +935,159 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)"),
                  QString("0"));
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // Every statement a small save sends, made to fail in turn at the server or on the link (counted
+    // through a proxy of the server's protocol), through the ISO 2709 command and the Z39.50 save alike:
+    // every record ends saved whole in the save's statement or named as not saved with the server's words
+    // or the lost link; the counts agree with the bank, and so do the statement's notes (the command);
+    // no statement holding nothing stays (one a stopped server kept goes with the next save).
+    void everyStatementFaulted_data()
+    {
+        QTest::addColumn<bool>("z3950");
+        QTest::addColumn<int>("kind");
+        using K = StatementFaultProxy::Kind;
+        for (const bool z3950 : {false, true})
+            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
+                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+                QTest::newRow(qPrintable(QString::fromLatin1(z3950 ? "Z39.50, " : "ISO 2709, ") + QLatin1String(name))) << z3950 << int(kind);
+    }
+    void everyStatementFaulted()
+    {
+        QFETCH(bool, z3950);
+        QFETCH(int, kind);
+        constexpr int kRecords = 3;
+        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const QString direct = app.m_dsn;
+        const auto back = qScopeGuard([&app, direct] {
+            app.Close();
+            app.SetDSN(direct);
+            (void)app.Open();
+        });
+        app.Close();
+        app.SetDSN(proxy.ConnectionString(direct));
+        QVERIFY(app.Open());
+        QStringList records = CIso2709Import::SplitRecords(FaultRecords()).mid(0, kRecords);
+        QString text;
+        QList<QStringList> lines;
+        for (const QString& record : std::as_const(records)) {
+            text += record + QChar(0x1D);
+            lines << Iso2709Services().convert(record);
+        }
+        QCOMPARE(CIso2709Import::SplitRecords(text).size(), kRecords);
+        // One save: the records saved (from 1), those named with their reason, the statement, whether the
+        // link was lost, and the closing text.
+        struct Outcome {
+            int saved = 0;
+            QMap<QString, QList<int>> refused;
+            int statementId = 0;
+            bool linkLost = false;
+            QString told;
+        };
+        const auto save = [&] {
+            Outcome o;
+            if (z3950) {
+                const CZ3950Saver::Result r = CZ3950Saver().Save(lines, true, QStringLiteral("ISBN"));
+                o = {r.saved, r.refused, r.statementId, r.linkLost, r.Text()};
+                if (r.saved + r.notSaved.size() != kRecords)
+                    o.told += QStringLiteral("\nsaved %1 and not saved %2").arg(QString::number(r.saved), QString::number(r.notSaved.size()));
+            } else {
+                const CIso2709Import::Result r = Save(text);
+                o = {r.saved, r.refused, r.statementId, r.linkLost, CIso2709Import::ResultText(r)};
+                if (r.saved + r.failed.size() != kRecords)
+                    o.told += QStringLiteral("\nsaved %1 and failed %2").arg(QString::number(r.saved), QString::number(r.failed.size()));
+            }
+            return o;
+        };
+        QStringList statements;
+        {
+            EmptyBank();
+            proxy.Arm(0);
+            const Outcome clean = save();
+            statements = proxy.Statements();
+            QCOMPARE(clean.saved, kRecords);
+        }
+        QVERIFY(statements.size() > 10);
+        const QStringList states = ImportFaults::States();
+        QStringList failures;
+        for (qsizetype at = 1; at <= statements.size(); ++at) {
+            EmptyBank();
+            if (!app.IsConnected() || app.m_linkLost) {
+                app.Close();
+                QVERIFY(app.Open());
+            }
+            const QString state = states.at(at % states.size());
+            const QString refusal = kind == int(StatementFaultProxy::Kind::Refuse) ? StatementFaultProxy::Words(state) : QString();
+            TestMessageBoxes boxes;
+            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
+            const Outcome o = save();
+            proxy.Disarm();
+            if (proxy.Down()) {
+                proxy.Restart();
+                app.Close();
+                QVERIFY(app.Open());
+                Import::DropLeftStatements(&app);
+            }
+            QStringList wrong;
+            if (o.told.contains(QStringLiteral("\nsaved ")))
+                wrong << o.told.mid(o.told.lastIndexOf(QStringLiteral("\nsaved ")) + 1);
+            int saved = 0;
+            for (int i = 1; i <= kRecords; ++i) {
+                const QString opis = m_bank->scalar(QStringLiteral("SELECT string_agg(OPIS_ID::text, ',') FROM OPIS WHERE OPIS_TYTUL = '%1'").arg(ImportFaults::Title(i)));
+                const auto reason = std::find_if(o.refused.cbegin(), o.refused.cend(), [i](const QList<int>& n) { return n.contains(i); });
+                const bool named = reason != o.refused.cend();
+                if (opis.contains(QLatin1Char(',')))
+                    wrong << QStringLiteral("%1 saved twice").arg(i);
+                if (!opis.isEmpty() && named)
+                    wrong << QStringLiteral("%1 saved and named as not saved").arg(i);
+                if (!opis.isEmpty()) {
+                    ++saved;
+                    for (const char* link : {"WYST_TYT", "WYST_HOS", "WYST_SKL"})
+                        if (m_bank->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(link), opis)).toInt() < 1)
+                            wrong << QStringLiteral("%1 without its %2").arg(QString::number(i), QLatin1String(link));
+                    if (o.statementId <= 0
+                        || m_bank->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = %1 AND WST_ZST_ID = %2")
+                                              .arg(opis, QString::number(o.statementId))) != QLatin1String("1"))
+                        wrong << QStringLiteral("%1 without its statement").arg(i);
+                } else if (!named) {
+                    wrong << QStringLiteral("%1 neither saved nor named").arg(i);
+                } else {
+                    // The server's words, or the lost link (or none made: the link is the reason then).
+                    if (!reason.key().contains(QStringLiteral("połączenie z serwerem")) && !reason.key().contains(QStringLiteral("brak połączenia"))
+                        && (refusal.isEmpty() || !reason.key().contains(refusal)))
+                        wrong << QStringLiteral("%1 named with the reason: %2").arg(QString::number(i), reason.key());
+                    QStringList numbers;
+                    for (int n : reason.value())
+                        numbers << QString::number(n);
+                    if (!o.told.contains(Import::RecordsWithReason(numbers, reason.key())))
+                        wrong << QStringLiteral("%1 not named in the closing text").arg(i);
+                }
+            }
+            if (o.saved != saved)
+                wrong << QStringLiteral("counted %1, saved %2").arg(QString::number(o.saved), QString::number(saved));
+            if (m_bank->scalar("SELECT count(*) FROM OPIS").toInt() != saved)
+                wrong << QStringLiteral("other descriptions in the bank");
+            // The notes count what the statement holds; a run that lost its link keeps the mark of an
+            // unfinished one (so does a run whose last update of them failed, after every record).
+            const QString notes = m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = " + QString::number(o.statementId));
+            const bool unfinishedRight = notes == CIso2709Import::StatementNotes(saved, false) && (o.linkLost || at == statements.size());
+            const bool finishedRight = notes == CIso2709Import::StatementNotes(saved, true) && !o.linkLost;
+            if (!z3950 && o.statementId > 0 && !unfinishedRight && !finishedRight)
+                wrong << QStringLiteral("the statement's notes: ") + notes;
+            if (m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE NOT EXISTS (SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = ZST_ID)") != QLatin1String("0"))
+                wrong << QStringLiteral("a statement holding nothing left");
+            // The command names every failure in its closing message alone (the Z39.50 save's engine also
+            // tells its own on the way).
+            if (!z3950 && !boxes.texts().isEmpty())
+                wrong << QStringLiteral("boxes: ") + boxes.texts().join(QStringLiteral(" | "));
+            if (!wrong.isEmpty())
+                failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()), statements.at(at - 1).left(200))
+                                + wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + o.told;
+        }
+        for (const QString& failure : std::as_const(failures))
+            qInfo().noquote() << failure << "\n";
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
     }
 
     // The command run again on a file whose import lost its link: the records that run saved (its

@@ -1,0 +1,366 @@
+#pragma once
+// A proxy of the PostgreSQL protocol on 127.0.0.1 between the program's sessions and the test cluster, that
+// makes one statement of an import fail as the server or the network would: the statements the sessions
+// send after Arm are counted (each simple query of the driver, without the driver's own savepoints), and
+// the chosen one is refused by the server with a chosen SQLSTATE, or its link is ended before it reaches
+// the server, or after the server answered it (the answer lost), or the server is stopped there (every
+// link ended and no new one taken until Restart). The sessions reach it through ConnectionString.
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <vector>
+
+class StatementFaultProxy {
+public:
+    enum class Kind {
+        Refuse,     // the server refuses the statement (state)
+        Cut,        // the link ends before the statement reaches the server
+        AnswerLost, // the server runs the statement, the link ends before its answer comes back
+        ServerDown, // the server stops before the statement: every link ends, none is taken until Restart
+    };
+
+    StatementFaultProxy(const QString& host, quint16 port) : m_upstreamHost(host), m_upstreamPort(port)
+    {
+        Listen(0);
+        m_acceptor = std::thread([this] { AcceptLoop(); });
+    }
+    ~StatementFaultProxy()
+    {
+        m_quit = true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_listen >= 0)
+                ::shutdown(m_listen, SHUT_RDWR);
+        }
+        m_acceptor.join();
+        EndLinks();
+        for (std::thread& t : m_pumps)
+            t.join();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+
+    quint16 Port() const { return m_port; }
+
+    // The connection string given, to the proxy and without encryption (the proxy reads what passes).
+    QString ConnectionString(QString upstream) const
+    {
+        upstream.replace(QRegularExpression(QStringLiteral("Port=[0-9]+")), QStringLiteral("Port=%1").arg(m_port));
+        upstream.replace(QRegularExpression(QStringLiteral("SSLmode=[a-z-]+"), QRegularExpression::CaseInsensitiveOption),
+                         QStringLiteral("SSLmode=disable"));
+        return upstream;
+    }
+
+    // From now on the statements are counted (from 1); the one numbered at fails as kind says (0: none).
+    void Arm(int at, Kind kind = Kind::Refuse, const QString& state = QString())
+    {
+        std::lock_guard lock(m_mutex);
+        m_statements.clear();
+        m_at = at;
+        m_kind = kind;
+        m_state = state;
+        m_fired = false;
+        m_armed = true;
+    }
+    void Disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_at = 0;
+    }
+    // The statements counted since Arm, as the sessions sent them.
+    QStringList Statements() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_statements;
+    }
+    bool Fired() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+    bool Down() const { return m_down; }
+    // The server is back: links are taken again.
+    void Restart() { m_down = false; }
+
+    // The refusal that stands for the statement: it fails with the state and the words given; a COMMIT
+    // fails as one whose deferred check failed (the transaction is undone, the session is out of it).
+    static QString Refusal(const QString& statement, const QString& state, const QString& words)
+    {
+        const QString raise = QStringLiteral("DO $vey_fault$BEGIN RAISE EXCEPTION '%1' USING ERRCODE = '%2'; END$vey_fault$").arg(words, state);
+        const QString upper = statement.trimmed().toUpper();
+        if (upper == QLatin1String("COMMIT") || upper == QLatin1String("END"))
+            return QStringLiteral("ROLLBACK;") + raise;
+        return raise;
+    }
+    // The words of a refusal by the proxy.
+    static QString Words(const QString& state) { return QStringLiteral("odmowa testowa %1").arg(state); }
+
+private:
+    struct Link {
+        int client = -1;
+        int server = -1;
+    };
+
+    void Listen(quint16 port)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 64) != 0)
+            qFatal("StatementFaultProxy: cannot listen");
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+
+    void AcceptLoop()
+    {
+        while (!m_quit) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0) {
+                if (m_quit)
+                    return;
+                continue;
+            }
+            if (m_down) {
+                // A stopped server takes no link.
+                ::close(client);
+                continue;
+            }
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(m_upstreamPort);
+            ::inet_pton(AF_INET, m_upstreamHost.toLatin1().constData(), &a.sin_addr);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(server);
+                ::close(client);
+                continue;
+            }
+            auto link = std::make_shared<Link>(Link{client, server});
+            std::lock_guard lock(m_mutex);
+            m_links.push_back(link);
+            m_pumps.emplace_back([this, link] { Pump(*link); });
+        }
+    }
+
+    void EndLinks()
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& link : m_links) {
+            ::shutdown(link->client, SHUT_RDWR);
+            ::shutdown(link->server, SHUT_RDWR);
+        }
+    }
+
+    static bool SendAll(int fd, const QByteArray& bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    // The driver's own parts of a simple query: its transaction's start and the savepoints of its statement
+    // rollback, before the program's statement.
+    static qsizetype DriverPrefix(const QByteArray& query)
+    {
+        static const std::regex prefix("^(BEGIN;|RELEASE _EXEC_SVP_[0-9a-fA-Fx]+;|SAVEPOINT _EXEC_SVP_[0-9a-fA-Fx]+;)+");
+        std::cmatch m;
+        if (std::regex_search(query.constData(), query.constData() + query.size(), m, prefix))
+            return m.length(0);
+        return 0;
+    }
+    static bool DriverOnly(const QByteArray& statement)
+    {
+        return statement.isEmpty() || statement.startsWith("ROLLBACK TO _EXEC_SVP_") || statement.startsWith("RELEASE _EXEC_SVP_")
+               || statement.startsWith("SAVEPOINT _EXEC_SVP_");
+    }
+
+    enum class Action { Pass, Refuse, Cut, AnswerLost };
+
+    // A query from a session: counted, and what becomes of it.
+    Action Query(QByteArray& body)
+    {
+        const QByteArray query = body.left(body.size() - 1); // without its NUL
+        const qsizetype driver = DriverPrefix(query);
+        const QByteArray statement = query.mid(driver);
+        std::lock_guard lock(m_mutex);
+        if (!m_armed || DriverOnly(statement))
+            return Action::Pass;
+        m_statements << QString::fromUtf8(statement);
+        if (m_fired || m_statements.size() != m_at)
+            return Action::Pass;
+        m_fired = true;
+        switch (m_kind) {
+        case Kind::Refuse:
+            body = query.left(driver) + Refusal(QString::fromUtf8(statement), m_state, Words(m_state)).toUtf8() + '\0';
+            return Action::Refuse;
+        case Kind::Cut:
+            return Action::Cut;
+        case Kind::AnswerLost:
+            return Action::AnswerLost;
+        case Kind::ServerDown:
+            m_down = true;
+            return Action::Cut;
+        }
+        return Action::Pass;
+    }
+
+    void Pump(Link link)
+    {
+        QByteArray fromClient, fromServer;
+        bool started = false;       // the startup message has passed
+        int singleBytes = 0;        // answers of one byte the server owes (to an encryption request)
+        bool dropAnswer = false;    // the answer of the statement is held back; the link ends after it
+        char buffer[65536];
+        const auto close = [&] {
+            ::shutdown(link.client, SHUT_RDWR);
+            ::shutdown(link.server, SHUT_RDWR);
+        };
+        for (;;) {
+            if (m_down && !dropAnswer) {
+                close();
+                break;
+            }
+            pollfd fds[2] = {{link.client, POLLIN, 0}, {link.server, POLLIN, 0}};
+            if (::poll(fds, 2, 100) < 0)
+                break;
+            if (fds[0].revents) {
+                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    close();
+                    break;
+                }
+                fromClient.append(buffer, n);
+                bool ended = false;
+                for (;;) {
+                    if (!started) {
+                        if (fromClient.size() < 8)
+                            break;
+                        const qint32 len = qFromBigEndian<qint32>(fromClient.constData());
+                        if (fromClient.size() < len)
+                            break;
+                        const qint32 code = qFromBigEndian<qint32>(fromClient.constData() + 4);
+                        if (code == 80877103 || code == 80877104)
+                            ++singleBytes;
+                        else
+                            started = true;
+                        SendAll(link.server, fromClient.left(len));
+                        fromClient.remove(0, len);
+                        continue;
+                    }
+                    if (fromClient.size() < 5)
+                        break;
+                    const qint32 len = qFromBigEndian<qint32>(fromClient.constData() + 1);
+                    if (fromClient.size() < 1 + len)
+                        break;
+                    const char type = fromClient.at(0);
+                    QByteArray body = fromClient.mid(5, len - 4);
+                    fromClient.remove(0, 1 + len);
+                    Action action = Action::Pass;
+                    if (type == 'Q')
+                        action = Query(body);
+                    if (action == Action::Cut) {
+                        ended = true;
+                        break;
+                    }
+                    QByteArray message(1, type);
+                    message.append(4, '\0');
+                    qToBigEndian<qint32>(qint32(body.size() + 4), message.data() + 1);
+                    message += body;
+                    SendAll(link.server, message);
+                    if (action == Action::AnswerLost)
+                        dropAnswer = true;
+                }
+                if (ended) {
+                    close();
+                    break;
+                }
+            }
+            if (fds[1].revents) {
+                const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    close();
+                    break;
+                }
+                if (!dropAnswer) {
+                    // Messages are passed on as they come; only a held answer is read to its end.
+                    if (singleBytes > 0 && fromServer.isEmpty()) {
+                        // The one byte of an answer to an encryption request (refused: 'N').
+                        --singleBytes;
+                    }
+                    SendAll(link.client, QByteArray(buffer, n));
+                    continue;
+                }
+                fromServer.append(buffer, n);
+                bool answered = false;
+                while (fromServer.size() >= 5) {
+                    const qint32 len = qFromBigEndian<qint32>(fromServer.constData() + 1);
+                    if (fromServer.size() < 1 + len)
+                        break;
+                    const char type = fromServer.at(0);
+                    fromServer.remove(0, 1 + len);
+                    if (type == 'Z') {
+                        answered = true;
+                        break;
+                    }
+                }
+                if (answered) {
+                    // The link ends with the answer unsent.
+                    close();
+                    break;
+                }
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_links.begin(); it != m_links.end(); ++it)
+            if ((*it)->client == link.client) {
+                m_links.erase(it);
+                break;
+            }
+        ::close(link.client);
+        ::close(link.server);
+    }
+
+    QString m_upstreamHost;
+    quint16 m_upstreamPort = 0;
+    quint16 m_port = 0;
+    int m_listen = -1;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_down{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_pumps;
+    std::vector<std::shared_ptr<Link>> m_links;
+    mutable std::mutex m_mutex;
+    QStringList m_statements;
+    int m_at = 0;
+    Kind m_kind = Kind::Refuse;
+    QString m_state;
+    bool m_fired = false;
+    bool m_armed = false;
+};
