@@ -866,16 +866,21 @@ class TestGeneratedFigures : public CollectionTestCase {
         return out;
     }
 
-    void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
+    // The settings the statistics read: the period and whether the library is a group of schools.
+    void SetPeriod(const Period& p, bool groupOfSchools)
     {
-        const QString at = p.Text();
-        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
         m_settings.m_nSchoolYearScheme = p.twoTerms ? 0 : 1;
         m_settings.m_nSchoolType = groupOfSchools ? 1 : 0;
         m_settings.m_strYearStart = Day(p.start);
         m_settings.m_strTerm2Start = Day(p.term2);
         m_settings.m_strTerm3Start = Day(p.term3);
         m_settings.m_strYearEnd = Day(p.end);
+    }
+    void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
+    {
+        const QString at = p.Text();
+        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
+        SetPeriod(p, groupOfSchools);
         TestMessageBoxes boxes;
         CStatsData d;
         // A period of any length up to 366 days, its terms in order, is one the dialog takes.
@@ -1988,17 +1993,10 @@ class TestGeneratedFigures : public CollectionTestCase {
 
     void OCheckStatistics(const Period& p, bool group, bool noPer)
     {
-        const QString at = QStringLiteral("own: %1..%2 (%3, %4, %5)%6%7")
-                               .arg(Day(p.start), Day(p.end), Day(p.term2), p.twoTerms ? QStringLiteral("-") : Day(p.term3),
-                                    p.twoTerms ? QStringLiteral("semestry") : QStringLiteral("trymestry"),
-                                    group ? QStringLiteral(", group") : QString(), noPer ? QStringLiteral(", books") : QString());
+        const QString at = QStringLiteral("own: %1%2%3").arg(p.Text(), group ? QStringLiteral(", group") : QString(),
+                                                             noPer ? QStringLiteral(", books") : QString());
         qInfo("%s", qPrintable(at));
-        m_settings.m_nSchoolYearScheme = p.twoTerms ? 0 : 1;
-        m_settings.m_nSchoolType = group ? 1 : 0;
-        m_settings.m_strYearStart = Day(p.start);
-        m_settings.m_strTerm2Start = Day(p.term2);
-        m_settings.m_strTerm3Start = Day(p.term3);
-        m_settings.m_strYearEnd = Day(p.end);
+        SetPeriod(p, group);
         TestMessageBoxes boxes;
         CStatsData d;
         Expect(at + " dates", S(d.ValidateDates(Day(p.start))), "0");
