@@ -135,7 +135,12 @@ bool CStatsTables::BuildClassAverages(bool bySchool)
 {
     Begin();
     const QString school = bySchool ? QStringLiteral(" AND ") + CStatsData::SchoolSql(m_school) : QString();
-    const QString group = bySchool ? QStringLiteral("COALESCE(c.KLASA,'')") : CStatsData::ClassKeySql(QStringLiteral("c"));
+    // Across the schools the rows are the pupils' class keys and the teachers, one group " N" whatever school
+    // mark a teacher carries, as every other table counts them.
+    const QString group = bySchool ? QStringLiteral("COALESCE(c.KLASA,'')")
+                                   : QStringLiteral("CASE WHEN %1 THEN ' %2'::citext ELSE %3 END")
+                                         .arg(ReaderGroups::TeacherSql(QStringLiteral("c")), ReaderGroups::TeacherClass(),
+                                              CStatsData::ClassKeySql(QStringLiteral("c")));
     QList<QStringList> rows;
     m_data.ResetYear();
     // One statement: the loans of each group beside the number of its active readers.

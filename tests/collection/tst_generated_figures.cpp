@@ -26,13 +26,18 @@
 // - A teacher is a reader whose class is "N", any other reader a pupil; a class key is school, blank,
 //   class; a reader belongs to a school by his own school mark. A month of the period is one of the twelve
 //   calendar months from the start's, holding the period's days in it; its label is marked " (cz.)" when
-//   that is not the whole month. Averages have two decimals after a comma.
+//   that is not the whole month. Averages have two decimals after a comma. Across the schools the
+//   teachers are one group, whatever school mark a teacher carries.
+//
+// A second oracle (ownDefinitions) reads the rows plainly after the same operations and works every figure
+// out in C++ from the definitions, on a library with more cases (MoreData).
 #include "CollectionTestCase.h"
 
 #include "circulation/CStatsData.h"
 #include "circulation/CStatsTables.h"
 #include "collection/CollectionValueReport.h"
 #include "collection/InventoryBookPrintout.h"
+#include "collection/InventoryBooks.h"
 #include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
@@ -45,6 +50,7 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +179,8 @@ class TestGeneratedFigures : public CollectionTestCase {
     QList<int> m_readers;
     QHash<int, Entry> m_earlier, m_current;
     int m_earlierId = 0, m_currentId = 0;
-    bool m_named = false, m_currentOpen = false;
+    bool m_named = false;
+    QHash<int, Entry>* m_open = nullptr; // the stocktaking open while the events run, none when closed
     CProgramSettings m_settings;
     QStringList m_failures;
 
@@ -392,9 +399,9 @@ class TestGeneratedFigures : public CollectionTestCase {
     // The open stocktaking's entry follows a copy's withdrawal and its return.
     void FollowWithdrawn(const Copy& c)
     {
-        if (!m_currentOpen || !m_current.contains(c.id))
+        if (!m_open || !m_open->contains(c.id))
             return;
-        Entry& e = m_current[c.id];
+        Entry& e = (*m_open)[c.id];
         if (e.status == 1 || e.status == 2 || e.status == 3 || e.status == 5) {
             e.before = e.status;
             e.status = 4;
@@ -402,23 +409,24 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     void FollowReturned(const Copy& c)
     {
-        if (!m_currentOpen || !m_current.contains(c.id))
+        if (!m_open || !m_open->contains(c.id))
             return;
-        Entry& e = m_current[c.id];
+        Entry& e = (*m_open)[c.id];
         if (e.status != 4)
             return;
-        const int earlier = m_named ? m_earlier.value(c.id).status : 0;
+        const int earlier = m_open == &m_current && m_named ? m_earlier.value(c.id).status : 0;
         e.status = e.before ? e.before : ((earlier == 1 || earlier == 2) ? 2 : 1);
         e.before = 0;
     }
 
-    // Withdraws a copy still in the collection; the copy, or none.
-    Copy* Withdraw(WithdrawalRegister& reg)
+    // Withdraws a copy still in the collection (the one given, or one at random); the copy, or none.
+    Copy* Withdraw(WithdrawalRegister& reg, Copy* c = nullptr)
     {
         QList<Copy*> candidates = BookCopies([](const Copy& c) { return !c.withdrawal; });
-        if (candidates.isEmpty())
+        if (!c && candidates.isEmpty())
             return nullptr;
-        Copy* c = Pick(candidates);
+        if (!c)
+            c = Pick(candidates);
         const int expected = c->lent ? 0 : NextNumber(c->book);
         const int number = reg.WithdrawCopy(c->id, c->book, Pick(m_kinds), Day(QDate(2026, 1, 1).addDays(R(700))));
         Expect(QStringLiteral("withdrawal of copy %1 (lent %2)").arg(S(c->id), S(c->lent)), QString::number(number),
@@ -431,30 +439,31 @@ class TestGeneratedFigures : public CollectionTestCase {
         return c;
     }
     // Moves back the last withdrawal of the book (of a random book when none is given), or another of its
-    // withdrawals, which is refused.
-    void MoveBack(WithdrawalRegister& reg, bool last, int book = 0)
+    // withdrawals, which is refused; whether one was moved.
+    bool MoveBack(WithdrawalRegister& reg, bool last, int book = 0)
     {
         if (book == 0)
             book = Pick(m_books);
         Copy* top = LastWithdrawn(book);
         if (!top)
-            return;
+            return false;
         Copy* c = top;
         if (!last) {
             // Any other withdrawal of the book is refused.
             QList<Copy*> others = BookCopies([&](const Copy& o) { return o.book == book && o.withdrawal && o.id != top->id; });
             if (others.isEmpty())
-                return;
+                return false;
             c = Pick(others);
         }
         const bool moved = reg.MoveWithdrawalBack(c->id, c->withdrawal, c->withdrawalNumber, book);
         Expect(QStringLiteral("move back of copy %1's number %2").arg(S(c->id), S(c->withdrawalNumber)), moved ? "moved" : "refused",
                last ? "moved" : "refused");
         if (!moved)
-            return;
+            return false;
         c->withdrawal = 0;
         c->withdrawalNumber = 0;
         FollowReturned(*c);
+        return true;
     }
     void Replace(WithdrawalRegister& reg)
     {
@@ -510,10 +519,10 @@ class TestGeneratedFigures : public CollectionTestCase {
         for (int i = 0; i < n; ++i) {
             const int what = R(entries ? 8 : 5);
             if (what == 0 || what == 1) {
-                // Now and then back at once: the copy's own withdrawal is its book's last.
-                const Copy* c = Withdraw(reg);
-                if (c && P(40))
-                    MoveBack(reg, true, c->book);
+                // Now and then back at once (the copy's own withdrawal is its book's last), and withdrawn again.
+                Copy* c = Withdraw(reg);
+                if (c && P(40) && MoveBack(reg, true, c->book) && P(50))
+                    Withdraw(reg, c);
             }
             else if (what == 2)
                 MoveBack(reg, !P(15));
@@ -557,6 +566,10 @@ class TestGeneratedFigures : public CollectionTestCase {
         m_earlierId = Start(QStringLiteral("2026-03-01"), 0);
         QVERIFY(m_earlierId > 0);
         m_earlier = Started(nullptr);
+        // Withdrawals, moves back and marks while it is open, then most copies found.
+        m_open = &m_earlier;
+        Events(6 + R(6), m_earlierId, &m_earlier);
+        m_open = nullptr;
         for (const Copy& c : m_copies)
             if (c.book != 0 && P(60)) {
                 Stocktaking::MarkByInventoryNumber(Conn(), m_earlierId, c.number, c.book);
@@ -569,11 +582,11 @@ class TestGeneratedFigures : public CollectionTestCase {
         m_currentId = Start(QStringLiteral("2026-12-01"), m_named ? m_earlierId : 0);
         QVERIFY(m_currentId > 0);
         m_current = Started(m_named ? &m_earlier : nullptr);
-        m_currentOpen = true;
+        m_open = &m_current;
         Events(25 + R(20), m_currentId, &m_current);
         if (P(50)) {
             QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_currentId, Stocktaking::CloseFields{"2027-01-10", "", "", "", "", "", ""}));
-            m_currentOpen = false;
+            m_open = nullptr;
             Events(3 + R(4), 0, nullptr);
         }
     }
@@ -853,16 +866,21 @@ class TestGeneratedFigures : public CollectionTestCase {
         return out;
     }
 
-    void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
+    // The settings the statistics read: the period and whether the library is a group of schools.
+    void SetPeriod(const Period& p, bool groupOfSchools)
     {
-        const QString at = p.Text();
-        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
         m_settings.m_nSchoolYearScheme = p.twoTerms ? 0 : 1;
         m_settings.m_nSchoolType = groupOfSchools ? 1 : 0;
         m_settings.m_strYearStart = Day(p.start);
         m_settings.m_strTerm2Start = Day(p.term2);
         m_settings.m_strTerm3Start = Day(p.term3);
         m_settings.m_strYearEnd = Day(p.end);
+    }
+    void CheckStatistics(const Period& p, bool groupOfSchools, bool noPeriodicals)
+    {
+        const QString at = p.Text();
+        qInfo("period %s%s%s", qPrintable(at), groupOfSchools ? ", group of schools" : "", noPeriodicals ? ", books only" : "");
+        SetPeriod(p, groupOfSchools);
         TestMessageBoxes boxes;
         CStatsData d;
         // A period of any length up to 366 days, its terms in order, is one the dialog takes.
@@ -1322,18 +1340,1120 @@ class TestGeneratedFigures : public CollectionTestCase {
 
     QString m_pricesAtStart;
     qint64 m_figures = 0;
-
-private slots:
-    // Each seed: a library, its operations, and the figures of three random periods.
-    void library_data()
+    // The rows of a function, a seed each: the usual ones, or n others with VEY_GENERATED_SEEDS=n (a longer
+    // run by hand).
+    static void SeedRows(QList<quint32> seeds)
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed : {11u, 23u, 37u, 41u, 59u, 61u})
+        if (const int n = qEnvironmentVariableIntValue("VEY_GENERATED_SEEDS"); n > 0) {
+            seeds.clear();
+            for (int i = 0; i < n; ++i)
+                seeds << quint32(1000 + 7 * i);
+        }
+        for (quint32 seed : seeds)
             QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
     }
-    void library()
+
+    // ==== A second oracle: the definitions read again, computed in C++ from the rows themselves ========
+    //
+    // The library is made as above and then changed by a driver of its own, which keeps its own account
+    // of the stocktaking entries; no figure below is asked of the database by a statement that counts or
+    // sums: the rows are read plainly and every figure is worked out here. Beside the data above it adds
+    // a school whose name begins another's without a blank ("ZSF"), a teacher with a school mark and a
+    // lower-case class, readers moved to another school after their loans, a class key with a trailing
+    // blank, loans and visits around 29 February 2028, copies withdrawn twice, withdrawals moved back
+    // after the stocktaking closed, and periods starting on 29 February or with terms that start on the
+    // period's first or last day.
+
+    struct OReader {
+        int id = 0;
+        QString school, klass, name;
+        bool active = false;
+        bool Teacher() const { return klass.toCaseFolded() == QStringLiteral("n"); }
+        QString Key() const { return (school + QLatin1Char(' ') + klass).toCaseFolded(); }
+    };
+    struct OCopy {
+        int id = 0, type = 0, description = 0, book = 0, number = 0, way = 0, withdrawal = 0, kind = 0;
+        QString price, currency, entered, withdrawn;
+        bool priced = false, wayless = true, kindless = true;
+    };
+    struct OLoan {
+        int reader = 0, copy = 0;
+        QString day;
+    };
+    struct OLib {
+        QHash<int, OReader> readers;
+        QMap<int, OCopy> copies;
+        QHash<int, QString> kindOf; // description -> book kind text ("" none)
+        QList<OLoan> loans, now;
+        QList<QString> visits;
+        QMap<QString, int> room; // day -> first count as read
+    };
+    OLib m_lib;
+
+    // A decimal text of the database in hundredths; false for NULL.
+    static bool Hundredths(const QString& text, qint64& out)
     {
-        QFETCH(quint32, seed);
+        out = 0;
+        if (text.isEmpty())
+            return false;
+        const bool negative = text.startsWith(QLatin1Char('-'));
+        QString t = negative ? text.mid(1) : text;
+        const qsizetype dot = t.indexOf(QLatin1Char('.'));
+        const QString whole = dot < 0 ? t : t.left(dot);
+        const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+        out = whole.toLongLong() * 100 + (frac + QStringLiteral("00")).left(2).toLongLong();
+        if (negative)
+            out = -out;
+        return true;
+    }
+    // A kind of price (ZKS_R_CENY as text, "" for NULL) is the old złoty when 0 or never recorded.
+    static bool OldZloty(const QString& currency) { return currency.isEmpty() || currency.toInt() == 0; }
+    // A copy's value in grosze: the price; an old-złoty price's ten-thousandth rounded half away from
+    // zero, one grosz for 0 < price < 100 old złoty.
+    static qint64 ValueOf(const QString& price, const QString& currency)
+    {
+        qint64 p = 0;
+        if (!Hundredths(price, p))
+            return 0;
+        if (!OldZloty(currency))
+            return p;
+        if (p > 0 && p < 10000)
+            return 1;
+        const qint64 m = (p < 0 ? -p : p);
+        const qint64 v = (m + 5000) / 10000;
+        return p < 0 ? -v : v;
+    }
+    // A shown amount ("1 234,50", "-0,05", "brak", "") in hundredths; false for "brak" or a text that is no
+    // amount in the one form every amount is shown in.
+    static bool ShownAmount(const QString& text, qint64& out)
+    {
+        static const QRegularExpression form(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
+        QString t = text.trimmed();
+        t.remove(QLatin1Char(' '));
+        t.remove(QChar(0xA0));
+        if (!form.match(t).hasMatch())
+            return false;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return Hundredths(t, out);
+    }
+    static QString Two(qint64 hundredths)
+    {
+        const qint64 m = hundredths < 0 ? -hundredths : hundredths;
+        return QStringLiteral("%1%2,%3").arg(QString(hundredths < 0 ? "-" : ""), QString::number(m / 100),
+                                             QString::number(m % 100).rightJustified(2, QLatin1Char('0')));
+    }
+    // A ratio as the C library's "%.2f" writes it (the nearest, a tie to the even digit), after a comma;
+    // 0,00 for a zero divisor.
+    static QString Avg(qint64 n, qint64 d) { return CFormat("%.2f", d == 0 ? 0.0 : double(n) / double(d)); }
+    static QString CFormat(const char* format, double value)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+
+    void ReadLibrary()
+    {
+        m_lib = OLib();
+        for (const QStringList& r : Rows("SELECT ID, COALESCE(SZK::text, ''), COALESCE(KLASA::text, ''), COALESCE(NAZIM::text, ''), "
+                                         "COALESCE(V, 0) FROM uCZYTL")) {
+            OReader x;
+            x.id = r.value(0).toInt();
+            x.school = r.value(1);
+            x.klass = r.value(2);
+            x.name = r.value(3);
+            x.active = r.value(4).toInt() == 1;
+            m_lib.readers.insert(x.id, x);
+        }
+        QHash<int, QString> kinds;
+        for (const QStringList& r : Rows("SELECT RKS_ID, RKS_TEKST FROM RODZ_KS"))
+            kinds.insert(r.value(0).toInt(), r.value(1));
+        for (const QStringList& r : Rows("SELECT OPIS_ID, COALESCE(OPIS_RKS_ID, 0) FROM OPIS"))
+            m_lib.kindOf.insert(r.value(0).toInt(), kinds.value(r.value(1).toInt()));
+        QHash<int, QStringList> withdrawals;
+        for (const QStringList& r : Rows("SELECT UB_ID, COALESCE(UB_RUB_ID, 0), COALESCE(UB_DATA::text, ''), UB_NUMER FROM UBYTEK"))
+            withdrawals.insert(r.value(0).toInt(), r);
+        for (const QStringList& r : Rows("SELECT ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, COALESCE(ZAS_KSINW_ID, 0), COALESCE(ZAS_NRI, 0), "
+                                         "COALESCE(ZKS_CENA::text, ''), COALESCE(ZKS_R_CENY::text, ''), COALESCE(ZKS_DATA_WPS::text, ''), "
+                                         "COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_UB_ID, 0) FROM ZASOB")) {
+            OCopy c;
+            c.id = r.value(0).toInt();
+            c.type = r.value(1).toInt();
+            c.description = r.value(2).toInt();
+            c.book = r.value(3).toInt();
+            c.number = r.value(4).toInt();
+            c.price = r.value(5);
+            c.priced = !c.price.isEmpty();
+            c.currency = r.value(6);
+            c.entered = r.value(7);
+            c.way = r.value(8).toInt();
+            c.wayless = c.way == 0;
+            c.withdrawal = r.value(9).toInt();
+            if (c.withdrawal) {
+                const QStringList w = withdrawals.value(c.withdrawal);
+                c.kind = w.value(1).toInt();
+                c.kindless = c.kind == 0;
+                c.withdrawn = w.value(2);
+            }
+            m_lib.copies.insert(c.id, c);
+        }
+        for (const QStringList& r : Rows("SELECT CZ_ID, WOL_ID, DT_WYP::text FROM uSTWYP"))
+            m_lib.loans << OLoan{r.value(0).toInt(), r.value(1).toInt(), r.value(2)};
+        for (const QStringList& r : Rows("SELECT CZ_ID, WOL_ID, DT_WYP::text FROM uWYPOZ"))
+            m_lib.now << OLoan{r.value(0).toInt(), r.value(1).toInt(), r.value(2)};
+        for (const QStringList& r : Rows("SELECT DT_ODW::text FROM uODW"))
+            m_lib.visits << r.value(0);
+        for (const QStringList& r : Rows("SELECT DT_ODW::text, COALESCE(ILOSC, 0) FROM uODWCZ"))
+            if (!m_lib.room.contains(r.value(0)))
+                m_lib.room.insert(r.value(0), r.value(1).toInt());
+    }
+
+    // ---- more data: what the generator above does not make ----------------------------------------
+
+    void MoreData()
+    {
+        const auto reader = [&](const QString& school, const QString& klass, int active) {
+            static int n = 0;
+            ++n;
+            return Q(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, SZK, KLASA, V) VALUES ('Extra%1', 'X', 'Extra%1 X', %2, %3, %4) "
+                                    "RETURNING ID")
+                         .arg(S(n), school, klass, S(active)))
+                .toInt();
+        };
+        QList<int> extra{reader("'ZSF'", "'2b'", 1), reader("'ZSF'", "'1a'", 1), reader("'ZS'", "'n'", 1),
+                         reader("'ZS'", "'2b '", 1), reader("'SP1'", "'5e'", 0), reader("''", "'7a'", 1)};
+        m_readers << extra;
+        // Loans and visits around 29 February 2028 (and the first days of March).
+        QStringList values;
+        for (int i = 0; i < 40; ++i) {
+            const QString day = Day(QDate(2028, 2, 20).addDays(R(20)));
+            values << QStringLiteral("(%1, %2, '%3')").arg(S(P(30) ? Pick(extra) : Pick(m_readers)), S(Pick(m_copies).id), day);
+        }
+        QVERIFY(m_db->exec("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES " + values.join(',')));
+        values.clear();
+        for (int i = 0; i < 10; ++i)
+            values << QStringLiteral("(%1, '%2')").arg(S(Pick(m_readers)), Day(QDate(2028, 2, 25).addDays(R(8))));
+        values << QStringLiteral("(%1, '2028-02-29')").arg(S(Pick(m_readers)));
+        QVERIFY(m_db->exec("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES " + values.join(',')));
+        QVERIFY(m_db->exec("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2028-02-29', 7), ('2028-03-01', 3)"));
+        // More loans of the extra readers in the generator's years.
+        values.clear();
+        for (int i = 0; i < 40; ++i)
+            values << QStringLiteral("(%1, %2, '%3')").arg(S(Pick(extra)), S(Pick(m_copies).id), Day(QDate(2025, 9, 1).addDays(R(800))));
+        QVERIFY(m_db->exec("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES " + values.join(',')));
+        // Readers moved to another school after their loans: they count where they are now.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE uCZYTL SET SZK = '%1' WHERE ID = %2 AND V = 1 AND lower(COALESCE(KLASA::text, '')) <> 'n' "
+                                              "AND NOT EXISTS (SELECT 1 FROM uCZYTL o WHERE o.V = 1 AND o.ID <> uCZYTL.ID AND o.NAZIM = uCZYTL.NAZIM "
+                                              "AND o.KLASA IS NOT DISTINCT FROM uCZYTL.KLASA AND o.SZK = '%1')")
+                                   .arg(i == 0 ? "SP10" : i == 1 ? "ZS F" : "ZSF", S(Pick(m_readers)))));
+        // Retrospective withdrawals of the third book, now and then.
+        if (P(50))
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE KSIEGA_INW SET KSINW_SUM_RU = 1, KSINW_WRT_UB = %1 WHERE KSINW_ID = %2")
+                                   .arg(P(50) ? "12.34" : "0", S(m_books[2]))));
+    }
+
+    // ---- the collection's figures ---------------------------------------------------------------------
+
+    void OCheckEntries(int id, const QHash<int, Entry>& unordered)
+    {
+        QMap<int, Entry> entries;
+        for (auto it = unordered.cbegin(); it != unordered.cend(); ++it)
+            entries.insert(it.key(), it.value());
+        QStringList got, want;
+        for (const QStringList& r : Rows(QStringLiteral("SELECT z.ZAS_ID, e.status FROM HOLDINGCHECKENTRY e JOIN ZASOB z ON "
+                                                        "z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber "
+                                                        "WHERE e.holdingcheckid = %1 ORDER BY z.ZAS_ID").arg(id)))
+            got << r.value(0) + QLatin1Char(':') + r.value(1);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            want << QStringLiteral("%1:%2").arg(S(it.key()), S(it.value().status));
+        Expect(QStringLiteral("own: entries of stocktaking %1").arg(id), got.join(','), want.join(','));
+
+        // The control protocol: per book and in all, the entries in scope, found, lent at the start, and the
+        // shortages (all and the second time) with their value, each entry at its price at the start.
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult protocol;
+        if (!StocktakingReport::BuildProtocol(printer, Conn(), id, StocktakingPrintOptions(), &protocol)) {
+            m_failures << QStringLiteral("own: protocol of %1 not built").arg(id);
+            return;
+        }
+        const auto row = [&](int book) {
+            int subject = 0, found = 0, lent = 0, missing = 0, again = 0;
+            qint64 missingValue = 0, againValue = 0;
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                const OCopy& c = m_lib.copies.value(it.key());
+                if (book && c.book != book)
+                    continue;
+                const int s = it.value().status;
+                subject += s < 4;
+                found += s == 3;
+                lent += s == 5;
+                if (s == 1 || s == 2) {
+                    ++missing;
+                    missingValue += ValueOf(c.price, c.currency);
+                }
+                if (s == 2) {
+                    ++again;
+                    againValue += ValueOf(c.price, c.currency);
+                }
+            }
+            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(S(subject), S(found), S(lent), S(missing), Two(missingValue), S(again), Two(againValue));
+        };
+        const auto shown = [&](const StocktakingReport::ProtocolRow& r) {
+            qint64 a = 0, b = 0;
+            const QString va = ShownAmount(QString(r.missingValue).replace('.', ','), a) ? Two(a) : "?" + r.missingValue;
+            const QString vb = ShownAmount(QString(r.missingAgainValue).replace('.', ','), b) ? Two(b) : "?" + r.missingAgainValue;
+            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(S(r.subject), S(r.found), S(r.loaned), S(r.missing), va, S(r.missingAgain), vb);
+        };
+        QStringList gotRows, wantRows;
+        for (const StocktakingReport::ProtocolRow& r : protocol.books)
+            gotRows << shown(r);
+        for (int b : m_books)
+            wantRows << row(b);
+        gotRows << shown(protocol.total);
+        wantRows << row(0);
+        Expect(QStringLiteral("own: control protocol of stocktaking %1").arg(id), gotRows, wantRows);
+    }
+
+    void OCheckRegisters()
+    {
+        for (int book : m_books) {
+            // The printed register of the book's whole range: its rows, the prices as kept by currency, and
+            // the sum of the copies' values.
+            QList<const OCopy*> out;
+            int lowest = 0, highest = 0;
+            QHash<int, int> numbers;
+            for (const QStringList& r : Rows("SELECT UB_ID, UB_NUMER FROM UBYTEK"))
+                numbers.insert(r.value(0).toInt(), r.value(1).toInt());
+            for (const OCopy& c : m_lib.copies)
+                if (c.book == book && c.withdrawal) {
+                    out << &c;
+                    const int n = numbers.value(c.withdrawal);
+                    lowest = lowest ? std::min(lowest, n) : n;
+                    highest = std::max(highest, n);
+                }
+            qint64 pln = 0, plz = 0, total = 0;
+            for (const OCopy* c : out) {
+                qint64 p = 0;
+                Hundredths(c->price, p);
+                (OldZloty(c->currency) ? plz : pln) += p;
+                total += ValueOf(c->price, c->currency);
+            }
+            WithdrawalsPrintOptions o;
+            o.bookId = book;
+            o.from = lowest;
+            o.to = highest;
+            CVEYPrinter printer;
+            WithdrawalsPrintout::Result r;
+            if (!WithdrawalsPrintout::Build(printer, Conn(), o, &r))
+                m_failures << QStringLiteral("own: register of book %1 not built").arg(book);
+            Expect(QStringLiteral("own: printed register of book %1").arg(book),
+                   QStringLiteral("%1|%2|%3|%4").arg(S(r.rows), Two(r.pln), Two(r.plz), Two(r.total)),
+                   QStringLiteral("%1|%2|%3|%4").arg(S(int(out.size())), Two(pln), Two(plz), Two(total)));
+
+            // The inventory book's value below each number: the values of its copies numbered below it,
+            // withdrawn ones included.
+            QStringList got, want;
+            for (int below = 1; below <= 25; below += 3) {
+                Money::Amount value = 0;
+                if (!InventoryBooks::ValueBelow(Conn(), book, below, value))
+                    m_failures << "own: value below not read";
+                qint64 mine = 0;
+                for (const OCopy& c : m_lib.copies)
+                    if (c.book == book && c.number < below)
+                        mine += ValueOf(c.price, c.currency);
+                got << Two(value);
+                want << Two(mine);
+            }
+            Expect(QStringLiteral("own: inventory book %1's values below 1, 4, ... 25").arg(book), got.join(' '), want.join(' '));
+        }
+    }
+
+    void OCheckValueReport()
+    {
+        // The retrospective withdrawals of the books that count them.
+        QString retroCount, retroValue;
+        bool retro = false;
+        {
+            qint64 count = 0, value = 0;
+            for (const QStringList& r : Rows("SELECT COALESCE(KSINW_OST_UB, 0), COALESCE(KSINW_WRT_UB::text, '0') FROM KSIEGA_INW WHERE KSINW_SUM_RU = 1")) {
+                retro = true;
+                count += r.value(0).toLongLong();
+                qint64 v = 0;
+                Hundredths(r.value(1), v);
+                value += v;
+            }
+            retroCount = count ? S(count) : QStringLiteral("brak");
+            retroValue = value ? Two(value) : QStringLiteral("brak");
+        }
+        const auto figures = [&](bool withdrawnOnly) {
+            // [old in stock, old withdrawn, new in stock, new withdrawn]: count, without price, sum as kept, value.
+            struct G {
+                qint64 n = 0, noPrice = 0, sum = 0, value = 0;
+                bool anyPrice = false;
+            } g[4];
+            for (const OCopy& c : m_lib.copies) {
+                if (c.type != 0 || (withdrawnOnly && !c.withdrawal))
+                    continue;
+                G& x = g[(OldZloty(c.currency) ? 0 : 2) + (c.withdrawal ? 1 : 0)];
+                ++x.n;
+                qint64 p = 0;
+                if (Hundredths(c.price, p)) {
+                    x.anyPrice = true;
+                    x.sum += p;
+                    x.value += ValueOf(c.price, c.currency);
+                }
+                else
+                    ++x.noPrice;
+            }
+            QList<QStringList> out;
+            for (const G& x : g)
+                out << QStringList{S(x.n), S(x.noPrice), x.anyPrice ? Two(x.sum) : QStringLiteral("brak"),
+                                   x.anyPrice ? Two(x.value) : QStringLiteral("brak")};
+            return out;
+        };
+        // A table's cell as a figure: counts as they are, amounts in the one form, "brak" as it is.
+        const auto cell = [](const QString& text) {
+            qint64 a = 0;
+            if (ShownAmount(text, a))
+                return Two(a);
+            return text.trimmed();
+        };
+        const auto table = [&](const CollectionReportTable& t) {
+            QStringList rows;
+            for (const QStringList& r : t.rows) {
+                QStringList cells;
+                for (const QString& c : r)
+                    cells << cell(c);
+                rows << cells.join('|');
+            }
+            return rows;
+        };
+        const auto add = [](const QStringList& parts) {
+            qint64 s = 0;
+            bool any = false;
+            for (const QString& p : parts) {
+                if (p == QLatin1String("brak"))
+                    continue;
+                any = true;
+                qint64 v = 0;
+                Hundredths(QString(p).replace(',', '.'), v);
+                s += v;
+            }
+            return any ? Two(s) : QStringLiteral("brak");
+        };
+        const auto addCounts = [](const QStringList& parts) {
+            qint64 s = 0;
+            bool any = false;
+            for (const QString& p : parts)
+                if (p != QLatin1String("brak")) {
+                    any = true;
+                    s += p.toLongLong();
+                }
+            return any ? S(s) : QStringLiteral("brak");
+        };
+        const auto grouped = [&](bool kinds) {
+            // One row per way (kind): the row of the copies without one first, then the dictionary's; the
+            // count of copies and the sum of their values; then "RAZEM".
+            QList<QPair<QString, int>> keys{{kinds ? QStringLiteral("\"bez rodzaju\"") : QStringLiteral("\"bez sposobu\""), 0}};
+            for (const QStringList& r : Rows(kinds ? "SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM" : "SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM"))
+                keys << qMakePair(r.value(1), r.value(0).toInt());
+            QList<qint64> counts, values;
+            qint64 n = 0, v = 0;
+            for (const auto& k : keys) {
+                qint64 cn = 0, cv = 0;
+                for (const OCopy& c : m_lib.copies)
+                    if (c.type == 0 && (!kinds || c.withdrawal) && (kinds ? c.kind : c.way) == k.second) {
+                        ++cn;
+                        cv += ValueOf(c.price, c.currency);
+                    }
+                counts << cn;
+                values << cv;
+                n += cn;
+                v += cv;
+            }
+            const auto percent = [](qint64 part, qint64 whole) {
+                if (whole == 0)
+                    return QStringLiteral("---");
+                return QString::asprintf("%3.1f", double(part) * 100.0 / double(whole)).replace('.', ',').trimmed();
+            };
+            QStringList rows;
+            for (int i = 0; i < keys.size(); ++i)
+                rows << QStringLiteral("%1|%2|%3|%4|%5").arg(keys[i].first, S(counts[i]), percent(counts[i], n), Two(values[i]), percent(values[i], v));
+            rows << QStringLiteral("RAZEM|%1|%2|%3|%4").arg(S(n), n ? QStringLiteral("100") : QStringLiteral("---"), Two(v),
+                                                         v ? QStringLiteral("100") : QStringLiteral("---"));
+            return rows;
+        };
+        const auto trimmedCells = [](QStringList rows) {
+            for (QString& r : rows) {
+                QStringList cells = r.split('|');
+                for (QString& c : cells)
+                    c = c.trimmed();
+                r = cells.join('|');
+            }
+            return rows;
+        };
+
+        {
+            CollectionValueReport r(Conn(), CollectionReportRange());
+            r.Compute();
+            const QList<QStringList> f = figures(false);
+            QStringList copies, values;
+            QStringList stockValue{f[0][3], f[2][3]}, outValue{f[1][3], f[3][3]};
+            if (retro) {
+                copies << QStringLiteral("Ubytki retrospektywne|--|%1|%1").arg(retroCount);
+                values << QStringLiteral("Ubytki retrospektywne|--|%1|%1").arg(retroValue);
+                outValue << retroValue;
+            }
+            copies << QStringLiteral("Do 31.12.1994|%1|%2|%3").arg(f[0][0], f[1][0], addCounts({f[0][0], f[1][0]}))
+                   << QStringLiteral("Od  1.01.1995|%1|%2|%3").arg(f[2][0], f[3][0], addCounts({f[2][0], f[3][0]}))
+                   << QStringLiteral("Razem|%1|%2|%3").arg(addCounts({f[0][0], f[2][0]}), addCounts({f[1][0], f[3][0], retro ? retroCount : "brak"}),
+                                                            addCounts({f[0][0], f[2][0], f[1][0], f[3][0], retro ? retroCount : "brak"}))
+                   << QStringLiteral("w tym bez ceny|%1|%2|%3").arg(addCounts({f[0][1], f[2][1]}), addCounts({f[1][1], f[3][1]}),
+                                                                   addCounts({f[0][1], f[2][1], f[1][1], f[3][1]}));
+            values << QStringLiteral("Do 31.12.1994|%1|%2|%3").arg(f[0][2], f[1][2], add({f[0][2], f[1][2]}))
+                   << QStringLiteral("Od  1.01.1995|%1|%2|%3").arg(f[2][2], f[3][2], add({f[2][2], f[3][2]}))
+                   << QStringLiteral("Razem (nowe zł)|%1|%2|%3").arg(add(stockValue), add(outValue), add(stockValue + outValue));
+            Expect("own: value report, copies", trimmedCells(table(r.m_copies)), copies);
+            Expect("own: value report, values", trimmedCells(table(r.m_values)), values);
+            Expect("own: value report, by way of acquisition", trimmedCells(table(r.m_byWay)), grouped(false));
+        }
+        {
+            CollectionReportRange range;
+            range.withdrawalsMode = 1;
+            CollectionValueReport r(Conn(), range);
+            r.Compute();
+            const QList<QStringList> f = figures(true);
+            QStringList copies, values, parts{f[1][0], f[3][0]}, worth{f[1][3], f[3][3]};
+            if (retro) {
+                copies << QStringLiteral("Ubytki retrospektywne|%1").arg(retroCount);
+                values << QStringLiteral("Ubytki retrospektywne|%1").arg(retroValue);
+                parts << retroCount;
+                worth << retroValue;
+            }
+            copies << QStringLiteral("Do 31.12.1994|%1").arg(f[1][0]) << QStringLiteral("Od  1.01.1995|%1").arg(f[3][0])
+                   << QStringLiteral("Razem|%1").arg(addCounts(parts)) << QStringLiteral("w tym bez ceny|%1").arg(addCounts({f[1][1], f[3][1]}));
+            values << QStringLiteral("Do 31.12.1994|%1").arg(f[1][2]) << QStringLiteral("Od  1.01.1995|%1").arg(f[3][2])
+                   << QStringLiteral("Razem (nowe zł)|%1").arg(add(worth));
+            Expect("own: withdrawals' value report, copies", trimmedCells(table(r.m_copies)), copies);
+            Expect("own: withdrawals' value report, values", trimmedCells(table(r.m_values)), values);
+            Expect("own: withdrawals' value report, by kind", trimmedCells(table(r.m_byWay)), grouped(true));
+        }
+    }
+
+    // ---- the statistics ---------------------------------------------------------------------------
+
+    struct OSpan {
+        QList<QPair<QString, QString>> r;
+        bool In(const QString& day) const
+        {
+            for (const auto& x : r)
+                if (day >= x.first && day <= x.second)
+                    return true;
+            return false;
+        }
+        bool Empty() const { return r.isEmpty(); }
+    };
+    struct OMonth {
+        int month = 0, year = 0;
+        OSpan span;
+        bool part = false;
+    };
+    static OSpan Between(const QDate& from, const QDate& to)
+    {
+        OSpan s;
+        if (from <= to)
+            s.r << qMakePair(Day(from), Day(to));
+        return s;
+    }
+    // The twelve calendar months from the start's, each holding the period's days in it.
+    static QList<OMonth> OMonths(const Period& p)
+    {
+        QList<OMonth> out;
+        const QDate first(p.start.year(), p.start.month(), 1);
+        for (int i = 0; i < 12; ++i) {
+            const QDate a = first.addMonths(i), b = a.addMonths(1).addDays(-1);
+            OMonth m;
+            m.month = a.month();
+            m.year = a.year();
+            const QDate from = std::max(a, p.start), to = std::min(b, p.end);
+            m.span = Between(from, to);
+            m.part = !m.span.Empty() && (from != a || to != b);
+            out << m;
+        }
+        return out;
+    }
+    // 0 the year, 1..3 the terms; a term ends the day before the next one starts and may be empty.
+    static OSpan OTerm(const Period& p, int code)
+    {
+        switch (code) {
+        case 0: return Between(p.start, p.end);
+        case 1: return Between(p.start, p.term2.addDays(-1));
+        case 2: return Between(p.term2, p.twoTerms ? p.end : p.term3.addDays(-1));
+        case 3: return Between(p.term3, p.end);
+        }
+        return OSpan();
+    }
+    bool Kept(const OLoan& l, bool noPeriodicals) const
+    {
+        const auto c = m_lib.copies.constFind(l.copy);
+        return c != m_lib.copies.cend() && m_lib.readers.contains(l.reader) && (!noPeriodicals || c->type == 0);
+    }
+    // Loans (or distinct borrowing readers) of the readers chosen, in the span.
+    int OCount(const QList<OLoan>& loans, const OSpan* span, const std::function<bool(const OReader&)>& who, bool noPer, bool readers) const
+    {
+        int n = 0;
+        QSet<int> seen;
+        for (const OLoan& l : loans) {
+            if (!Kept(l, noPer) || (span && !span->In(l.day)) || !who(m_lib.readers.value(l.reader)))
+                continue;
+            if (readers) {
+                if (!seen.contains(l.reader)) {
+                    seen.insert(l.reader);
+                    ++n;
+                }
+            }
+            else
+                ++n;
+        }
+        return n;
+    }
+    // The class rows of the tables: the keys of pupils who are active, or borrowed in the period, or hold a
+    // loan now; each with its active readers.
+    QMap<QString, int> OClasses(const Period& p, const std::function<bool(const OReader&)>& who) const
+    {
+        QMap<QString, int> out;
+        const OSpan year = OTerm(p, 0);
+        QSet<int> borrowed;
+        for (const OLoan& l : m_lib.loans)
+            if (year.In(l.day))
+                borrowed.insert(l.reader);
+        for (const OLoan& l : m_lib.now)
+            borrowed.insert(l.reader);
+        for (const OReader& r : m_lib.readers)
+            if (!r.Teacher() && who(r) && (r.active || borrowed.contains(r.id)))
+                out[r.Key()] += r.active ? 1 : 0;
+        return out;
+    }
+    int Active(const std::function<bool(const OReader&)>& who) const
+    {
+        int n = 0;
+        for (const OReader& r : m_lib.readers)
+            n += r.active && who(r);
+        return n;
+    }
+    static bool Pupil(const OReader& r) { return !r.Teacher(); }
+    static bool Teacher(const OReader& r) { return r.Teacher(); }
+
+    // The rows of a grid from row 1, cells joined by "|", the label case-folded, the columns given left out;
+    // sorted, for the tables whose row order is the server's among equals.
+    static QStringList ORows(const CVEYStatGrid& g, const QSet<int>& skip = {}, bool sorted = true, int firstRow = 1)
+    {
+        QStringList rows;
+        for (int r = firstRow; r < g.GetRowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g.GetColCount(); ++c)
+                if (!skip.contains(c))
+                    cells << (c == 0 ? g.GetText(c, r).toCaseFolded() : g.GetText(c, r));
+            rows << cells.join('|');
+        }
+        if (sorted)
+            rows.sort();
+        return rows;
+    }
+    static QStringList Sorted(QStringList rows)
+    {
+        for (QString& r : rows) {
+            const qsizetype bar = r.indexOf('|');
+            r = (bar < 0 ? r : r.left(bar)).toCaseFolded() + (bar < 0 ? QString() : r.mid(bar));
+        }
+        rows.sort();
+        return rows;
+    }
+    // The ranks of a column of averages over rows 1..n in the grid's order: higher first, equals in row order.
+    void OCheckRanks(const QString& what, const CVEYStatGrid& g, int avgColumn, int rankColumn, int n, const QString& dashes)
+    {
+        QList<int> order;
+        for (int i = 0; i < n; ++i)
+            order << i;
+        const auto value = [&](int i) { return g.GetText(avgColumn, i + 1).replace(',', '.').toDouble(); };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return value(a) > value(b); });
+        QStringList got, want(n);
+        for (int k = 0; k < n; ++k)
+            want[order[k]] = S(k + 1);
+        for (int i = 0; i < n; ++i)
+            got << g.GetText(rankColumn, i + 1);
+        for (int r = n + 1; r < g.GetRowCount(); ++r) {
+            got << g.GetText(rankColumn, r);
+            want << dashes;
+        }
+        Expect(what + ", ranks", got.join(','), want.join(','));
+    }
+
+    void OCheckStatistics(const Period& p, bool group, bool noPer)
+    {
+        const QString at = QStringLiteral("own: %1%2%3").arg(p.Text(), group ? QStringLiteral(", group") : QString(),
+                                                             noPer ? QStringLiteral(", books") : QString());
+        qInfo("%s", qPrintable(at));
+        SetPeriod(p, group);
+        TestMessageBoxes boxes;
+        CStatsData d;
+        Expect(at + " dates", S(d.ValidateDates(Day(p.start))), "0");
+        if (!d.LoadVisitMonths())
+            return m_failures << at + " months", void();
+        CVEYStatGrid g;
+        CStatsTables t(d, g);
+        t.m_noPeriodicals = noPer;
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        const int terms = p.twoTerms ? 2 : 3;
+        const auto all = [](const OReader&) { return true; };
+        const int pupils = Active(Pupil), teachers = Active(Teacher);
+
+        // The month list: the months of the period with a visit on one of its days there.
+        const QList<OMonth> months = OMonths(p);
+        QList<OMonth> listed;
+        for (const OMonth& m : months)
+            if (std::any_of(m_lib.visits.cbegin(), m_lib.visits.cend(), [&](const QString& v) { return m.span.In(v); }))
+                listed << m;
+        {
+            QStringList got, want;
+            for (int m : d.m_months)
+                got << S(m);
+            for (const OMonth& m : listed)
+                want << S(m.month);
+            Expect(at + " month list", got.join(','), want.join(','));
+            // Without a visit in the period nothing can be computed.
+            if (got != want || listed.isEmpty())
+                return;
+        }
+        // The schools: the school marks of active pupils.
+        {
+            QSet<QString> mine;
+            for (const OReader& r : m_lib.readers)
+                if (r.active && !r.Teacher())
+                    mine.insert(r.school.toCaseFolded());
+            QStringList want(mine.begin(), mine.end()), got;
+            for (const QString& s : d.m_schools)
+                got << s.toCaseFolded();
+            want.sort();
+            got.sort();
+            Expect(at + " schools", got.join(','), want.join(','));
+        }
+        const auto roman = [](int m) { return QString::fromLatin1(kRoman[m - 1]); };
+
+        // The synthetic table: the twelve months, then "Razem".
+        if (!t.BuildSynthetic())
+            return m_failures << at + " synthetic not built", void();
+        {
+            QStringList want;
+            qint64 tv = 0, tl = 0, tr = 0, tp = 0, tdays = 0;
+            for (const OMonth& m : months) {
+                int visits = 0, books = 0, periodicals = 0, room = 0;
+                QSet<QString> days;
+                for (const QString& v : m_lib.visits)
+                    if (m.span.In(v)) {
+                        ++visits;
+                        days.insert(v);
+                    }
+                for (const OLoan& l : m_lib.loans)
+                    if (m.span.In(l.day) && m_lib.copies.contains(l.copy))
+                        (m_lib.copies.value(l.copy).type == 0 ? books : periodicals) += 1;
+                for (auto it = m_lib.room.cbegin(); it != m_lib.room.cend(); ++it)
+                    if (m.span.In(it.key()))
+                        room += std::max(0, it.value());
+                tv += visits;
+                tl += books;
+                tr += room;
+                tp += periodicals;
+                tdays += days.size();
+                want << QStringLiteral("%1|%2|%3|%4|%5|%6").arg((roman(m.month) + (m.part ? QStringLiteral(" (cz.)") : QString())).toCaseFolded(), S(visits), S(books),
+                                                                 Avg(books, days.size()), S(room), S(periodicals));
+            }
+            want << QStringLiteral("razem|%1|%2|%3|%4|%5").arg(S(tv), S(tl), Avg(tl, tdays), S(tr), S(tp));
+            Expect(at + " synthetic", ORows(g, {}, false), want);
+        }
+
+        // The daily tables of each month of the list, loans and borrowing readers.
+        t.FillPeriodList(false);
+        for (int i = 0; i < listed.size(); ++i) {
+            const OMonth& m = listed.at(i);
+            QStringList days;
+            for (const QString& v : m_lib.visits)
+                if (m.span.In(v) && !days.contains(v))
+                    days << v;
+            days.sort();
+            const QMap<QString, int> classes = OClasses(p, all);
+            for (bool readers : {false, true}) {
+                t.m_periodIndex = i;
+                if (!(readers ? t.BuildDailyReaders() : t.BuildDaily())) {
+                    m_failures << at + " daily not built";
+                    continue;
+                }
+                const QString what = at + (readers ? " daily readers " : " daily ") + roman(m.month);
+                QStringList header, wantHeader;
+                for (int c = 4; c < g.GetColCount(); ++c)
+                    header << g.GetText(c, 0);
+                for (const QString& day : days)
+                    wantHeader << day.right(2);
+                Expect(what + " days", header.join(','), wantHeader.join(','));
+                QStringList want;
+                const auto line = [&](const QString& label, const std::function<bool(const OReader&)>& who, int divisor) {
+                    QStringList cells;
+                    int sum = 0;
+                    for (const QString& day : days) {
+                        OSpan one;
+                        one.r << qMakePair(day, day);
+                        const int n = OCount(m_lib.loans, &one, who, noPer, readers);
+                        sum += n;
+                        cells << S(n);
+                    }
+                    return QStringLiteral("%1|%2|%3|").arg(label.toCaseFolded(), S(sum), Avg(sum, divisor)) + cells.join('|');
+                };
+                for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+                    const QString key = it.key();
+                    want << line(key, [&](const OReader& r) { return !r.Teacher() && r.Key() == key; }, it.value());
+                }
+                want << line("Uczniowie", Pupil, pupils) << line("Nauczyciele", Teacher, teachers);
+                want << line("Razem", all, pupils + teachers);
+                if (readers) {
+                    // Razem is the two groups' sum, day by day, not the readers of both counted together.
+                    QStringList u = want.at(want.size() - 3).split('|'), n = want.at(want.size() - 2).split('|');
+                    QStringList r{"razem"};
+                    for (int c = 1; c < u.size(); ++c)
+                        r << (c == 2 ? QString() : S(u[c].toInt() + n[c].toInt()));
+                    r[2] = Avg(r[1].toInt(), pupils + teachers);
+                    want.last() = r.join('|');
+                }
+                QStringList wantRows = want;
+                wantRows.sort();
+                Expect(what, ORows(g, {3}), wantRows);
+                OCheckRanks(what, g, 2, 3, int(classes.size()), QStringLiteral("- - -"));
+            }
+        }
+
+        // The term table: the terms, the year, the months of the list.
+        if (!t.BuildTermStatistics())
+            return m_failures << at + " term table not built", void();
+        {
+            const QMap<QString, int> classes = OClasses(p, all);
+            QStringList header, wantHeader;
+            for (int c = 1 + 3 * (terms + 1); c < g.GetColCount(); ++c)
+                header << g.GetText(c, 0);
+            for (const OMonth& m : listed)
+                wantHeader << QStringLiteral("%1").arg(m.month, 2, 10, QLatin1Char('0')) + (m.part ? QStringLiteral(" (cz.)") : QString());
+            Expect(at + " term table's months", header.join(','), wantHeader.join(','));
+            const auto line = [&](const QString& label, const std::function<bool(const OReader&)>& who, int divisor) {
+                QStringList cells{label.toCaseFolded()};
+                QList<int> codes;
+                for (int k = 1; k <= terms; ++k)
+                    codes << k;
+                codes << 0;
+                for (int code : codes) {
+                    const OSpan span = OTerm(p, code);
+                    const int n = OCount(m_lib.loans, &span, who, noPer, false);
+                    cells << S(n) << Avg(n, divisor);
+                }
+                for (const OMonth& m : listed)
+                    cells << S(OCount(m_lib.loans, &m.span, who, noPer, false));
+                return cells.join('|');
+            };
+            QStringList want;
+            for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+                const QString key = it.key();
+                want << line(key, [&](const OReader& r) { return !r.Teacher() && r.Key() == key; }, it.value());
+            }
+            want << line("Uczniowie", Pupil, pupils) << line("Nauczyciele", Teacher, teachers) << line("Razem", all, pupils + teachers);
+            want.sort();
+            QSet<int> ranks;
+            for (int k = 0; k <= terms; ++k)
+                ranks << 3 + 3 * k;
+            Expect(at + " term table", ORows(g, ranks), want);
+            for (int k = 0; k <= terms; ++k)
+                OCheckRanks(at + QStringLiteral(" term table column %1").arg(3 + 3 * k), g, 2 + 3 * k, 3 + 3 * k, int(classes.size()),
+                            QStringLiteral("- - - - -"));
+        }
+
+        // The tables by reader groups, for the year, a term and a month of the list.
+        t.FillPeriodList(true);
+        const int M = int(listed.size());
+        QList<QPair<int, OSpan>> entries{{M + terms, OTerm(p, 0)}};
+        {
+            const int k = 1 + R(terms);
+            entries << qMakePair(M + k - 1, OTerm(p, k));
+            const int i = R(M);
+            entries << qMakePair(i, listed.at(i).span);
+        }
+        Expect(at + " period list's length", S(t.m_periodEntries.size()), S(M + terms + 1));
+        QStringList classKeys = d.m_classes;
+        for (const auto& [index, span] : entries) {
+            t.m_periodIndex = index;
+            const QString what = at + " " + t.m_periodEntries.value(index);
+            // Reading-room visits: the days of the period with a count, each its first count (0 for none or
+            // a negative one), and their sum.
+            if (t.BuildReadingRoomVisits()) {
+                QStringList want;
+                int sum = 0;
+                for (auto it = m_lib.room.cbegin(); it != m_lib.room.cend(); ++it)
+                    if (span.In(it.key())) {
+                        want << it.key() + '|' + S(std::max(0, it.value()));
+                        sum += std::max(0, it.value());
+                    }
+                want << "suma|" + S(sum);
+                Expect(what + " reading room", ORows(g, {}, false), want);
+            }
+            else
+                m_failures << what + " reading room not built";
+
+            struct Scope {
+                int kind;
+                QString name;
+                std::function<bool(const OReader&)> who;
+            };
+            QList<Scope> scopes{{CStatsTables::AllScope, "all", all}};
+            for (const QString& school : d.m_schools) {
+                const QString s = school.toCaseFolded();
+                scopes << Scope{CStatsTables::SchoolScope, school, [s](const OReader& r) { return r.school.toCaseFolded() == s; }};
+                const QString level = S(1 + R(8));
+                scopes << Scope{CStatsTables::LevelScope, school + "/" + level,
+                                [s, level](const OReader& r) { return r.school.toCaseFolded() == s && r.klass.startsWith(level); }};
+            }
+            for (int i = 0; i < 3 && !classKeys.isEmpty(); ++i) {
+                const QString key = Pick(classKeys);
+                const QString k = key.toCaseFolded();
+                scopes << Scope{CStatsTables::ClassScope, key, [k](const OReader& r) { return r.Key() == k; }};
+            }
+            for (const Scope& sc : scopes) {
+                t.m_classKey = sc.name;
+                t.m_school = sc.name.section('/', 0, 0);
+                t.m_level = sc.name.section('/', 1, 1);
+                const QString w = what + " scope " + S(sc.kind) + " " + sc.name;
+                // Structure of loans: by the description's book kind, "Inne" without one, "Czasopisma".
+                if (t.BuildLoanStructure(sc.kind)) {
+                    QMap<QString, int> byKind;
+                    int other = 0, periodicals = 0, total = 0;
+                    for (const OLoan& l : m_lib.loans) {
+                        if (!Kept(l, noPer) || !span.In(l.day) || !sc.who(m_lib.readers.value(l.reader)))
+                            continue;
+                        const OCopy c = m_lib.copies.value(l.copy);
+                        const QString kind = m_lib.kindOf.value(c.description);
+                        if (kind.isEmpty())
+                            ++other;
+                        else
+                            byKind[kind] += 1;
+                        if (c.type == 1 && !noPer)
+                            ++periodicals;
+                    }
+                    QList<QPair<QString, int>> rows;
+                    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+                        rows << qMakePair(it.key(), it.value());
+                    if (other)
+                        rows << qMakePair(QStringLiteral("Inne"), other);
+                    if (periodicals)
+                        rows << qMakePair(QStringLiteral("Czasopisma"), periodicals);
+                    for (const auto& r : rows)
+                        total += r.second;
+                    QStringList want;
+                    for (const auto& r : rows) {
+                        const QString pc = CFormat("%.1f", total ? r.second * 100.0 / total : 0.0);
+                        want << QStringLiteral("%1|%2|%3").arg(r.first.toCaseFolded(), S(r.second), pc == "0,0" ? QStringLiteral("0%") : pc + '%');
+                    }
+                    want.sort();
+                    Expect(w + " structure", ORows(g), want);
+                }
+                else
+                    m_failures << w + " structure not built";
+                // The best readers: active pupils of the scope by their loans, ten at most.
+                if (t.BuildBestReaders(sc.kind)) {
+                    QHash<QString, int> groups;
+                    for (const OLoan& l : m_lib.loans) {
+                        const OReader r = m_lib.readers.value(l.reader);
+                        if (Kept(l, noPer) && span.In(l.day) && r.active && !r.Teacher() && sc.who(r))
+                            groups[(sc.kind == CStatsTables::ClassScope ? r.name : r.name + ", " + (r.school + ' ' + r.klass)).toCaseFolded()] += 1;
+                    }
+                    QList<int> counts = groups.values();
+                    std::sort(counts.begin(), counts.end(), std::greater<int>());
+                    counts = counts.mid(0, 10);
+                    QStringList got, want, wrong;
+                    for (int r = 1; r < g.GetRowCount(); ++r) {
+                        got << g.GetText(1, r);
+                        const QString label = g.GetText(0, r).toCaseFolded();
+                        if (groups.value(label, -1) != g.GetInt(1, r))
+                            wrong << label + '=' + g.GetText(1, r);
+                    }
+                    for (int c : counts)
+                        want << S(c);
+                    Expect(w + " best readers' counts", got.join(','), want.join(','));
+                    Expect(w + " best readers not of the scope", wrong.join(','), QString());
+                }
+                else
+                    m_failures << w + " best readers not built";
+                if (sc.kind == CStatsTables::ClassScope) {
+                    // The class's active readers: all their loans ever and those of the period.
+                    if (t.BuildClassReaderList()) {
+                        QStringList want;
+                        for (const OReader& r : m_lib.readers)
+                            if (r.active && !r.Teacher() && sc.who(r)) {
+                                const auto mine = [&](const OReader& x) { return x.id == r.id; };
+                                want << QStringLiteral("%1|%2|%3").arg(r.name.toCaseFolded(), S(OCount(m_lib.loans, nullptr, mine, noPer, false)),
+                                                                       S(OCount(m_lib.loans, &span, mine, noPer, false)));
+                            }
+                        want.sort();
+                        Expect(w + " class's readers", ORows(g), want);
+                    }
+                    else
+                        m_failures << w + " class's readers not built";
+                }
+                if (sc.kind == CStatsTables::SchoolScope || sc.kind == CStatsTables::AllScope) {
+                    const bool bySchool = sc.kind == CStatsTables::SchoolScope;
+                    // Levels 1..8: the level's loans per active reader of it. The loans are the level's
+                    // whoever made them, a reader who has left included, as in the tables by classes.
+                    if (t.BuildLevelAverages(bySchool)) {
+                        QStringList want;
+                        for (int level = 1; level <= 8; ++level) {
+                            const auto who = [&](const OReader& r) { return r.klass.startsWith(S(level)) && sc.who(r); };
+                            const int n = OCount(m_lib.loans, &span, who, noPer, false);
+                            want << QStringLiteral("%1|%2|%3").arg(S(level), S(n), Avg(n, Active(who)));
+                        }
+                        Expect(w + " level averages", ORows(g, {}, false), want);
+                    }
+                    else
+                        m_failures << w + " level averages not built";
+                    // Classes: the loans of the period by class (of the school) or class key, the most first,
+                    // per active reader of it; the teachers one group.
+                    if (t.BuildClassAverages(bySchool)) {
+                        QMap<QString, int> loans;
+                        const auto groupOf = [&](const OReader& r) {
+                            if (r.Teacher())
+                                return bySchool ? QStringLiteral("n") : QStringLiteral(" n");
+                            return bySchool ? r.klass.toCaseFolded() : r.Key();
+                        };
+                        for (const OLoan& l : m_lib.loans) {
+                            const OReader r = m_lib.readers.value(l.reader);
+                            if (Kept(l, noPer) && span.In(l.day) && sc.who(r))
+                                loans[groupOf(r)] += 1;
+                        }
+                        QStringList want;
+                        for (auto it = loans.cbegin(); it != loans.cend(); ++it) {
+                            const QString key = it.key();
+                            const int size = Active([&](const OReader& r) { return sc.who(r) && groupOf(r) == key; });
+                            want << QStringLiteral("%1|%2|%3").arg(key, S(it.value()), Avg(it.value(), size));
+                        }
+                        want.sort();
+                        Expect(w + " class averages", ORows(g), want);
+                        QList<int> order;
+                        for (int r = 1; r < g.GetRowCount(); ++r)
+                            order << g.GetInt(1, r);
+                        Expect(w + " class averages, most first", S(int(std::is_sorted(order.begin(), order.end(), std::greater<int>()))), "1");
+                    }
+                    else
+                        m_failures << w + " class averages not built";
+                }
+            }
+        }
+
+        // The quantity tables: a school's (or all pupils'), the teachers', everyone's.
+        {
+            t.m_groupEntries = group && !d.m_schools.isEmpty() ? d.m_schools : QStringList{QStringLiteral("Uczniowie")};
+            t.m_groupEntries << QStringLiteral("Nauczyciele") << QStringLiteral("Wszyscy czytelnicy");
+            QList<int> codes{0};
+            for (int k = 1; k <= terms; ++k)
+                codes << k;
+            const OSpan year = OTerm(p, 0);
+            for (int e = 0; e < t.m_groupEntries.size(); ++e) {
+                t.m_groupIndex = e;
+                const QString entry = t.m_groupEntries.at(e);
+                const QString w = at + " quantities of " + entry;
+                if (!t.BuildReaderCounts()) {
+                    m_failures << w + " not built";
+                    continue;
+                }
+                const bool teachersOnly = e == t.m_groupEntries.size() - 2, everyone = e == t.m_groupEntries.size() - 1;
+                const QString school = entry.toCaseFolded();
+                const auto inEntry = [&](const OReader& r) { return everyone || entry == QStringLiteral("Uczniowie") || r.school.toCaseFolded() == school; };
+                QStringList want;
+                QList<qint64> sums;
+                const auto add = [&](const QString& label, const QList<int>& cells) {
+                    QStringList c{label.toCaseFolded()};
+                    for (int i = 0; i < cells.size(); ++i) {
+                        c << S(cells[i]);
+                        if (sums.size() <= i)
+                            sums << 0;
+                        sums[i] += cells[i];
+                    }
+                    want << c.join('|');
+                };
+                const auto teachersRow = [&] {
+                    add("Nauczyciele", {teachers, OCount(m_lib.now, nullptr, Teacher, noPer, false), OCount(m_lib.loans, &year, Teacher, noPer, true),
+                                        OCount(m_lib.loans, &year, Teacher, noPer, false)});
+                };
+                if (teachersOnly) {
+                    teachersRow();
+                    Expect(w, ORows(g, {}, false), want);
+                    continue;
+                }
+                const QMap<QString, int> classes = OClasses(p, inEntry);
+                for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
+                    const QString key = it.key();
+                    const auto who = [&](const OReader& r) { return !r.Teacher() && r.Key() == key && inEntry(r); };
+                    QList<int> cells{it.value(), OCount(m_lib.now, nullptr, who, noPer, false)};
+                    if (everyone)
+                        cells << OCount(m_lib.loans, &year, who, noPer, true) << OCount(m_lib.loans, &year, who, noPer, false);
+                    else {
+                        for (int code : codes) {
+                            const OSpan s = OTerm(p, code);
+                            cells << OCount(m_lib.loans, &s, who, noPer, true);
+                        }
+                        for (int code : codes) {
+                            const OSpan s = OTerm(p, code);
+                            cells << OCount(m_lib.loans, &s, who, noPer, false);
+                        }
+                    }
+                    add(key, cells);
+                }
+                if (everyone)
+                    teachersRow();
+                QStringList total{"razem"};
+                for (qint64 s : sums)
+                    total << S(s);
+                if (sums.isEmpty())
+                    for (int i = 0; i < (everyone ? 4 : 2 + 2 * int(codes.size())); ++i)
+                        total << "0";
+                QStringList body = want;
+                body.sort();
+                body << total.join('|');
+                QStringList got = ORows(g, {}, false);
+                if (!got.isEmpty()) {
+                    const QString last = got.takeLast();
+                    got.sort();
+                    got << last;
+                }
+                Expect(w, got, body);
+            }
+        }
+    }
+
+    // Periods of the edge: 29 February, terms that start on the period's first or last day or together,
+    // one or two days, 366 days.
+    static QList<Period> OEdgePeriods()
+    {
+        const auto p = [](const char* a, const char* b, const char* c, const char* e, bool two) {
+            return Period{QDate::fromString(a, Qt::ISODate), QDate::fromString(b, Qt::ISODate), QDate::fromString(c, Qt::ISODate),
+                           QDate::fromString(e, Qt::ISODate), two};
+        };
+        return {p("2028-02-29", "2028-02-29", "2028-02-29", "2029-02-28", true),
+                p("2027-03-01", "2027-09-01", "2028-02-29", "2028-02-29", false),
+                p("2028-02-29", "2028-02-29", "2028-02-29", "2028-02-29", false),
+                p("2028-02-28", "2028-02-29", "2028-02-29", "2028-02-29", false),
+                p("2027-03-01", "2027-03-01", "2027-03-01", "2028-03-01", true),
+                p("2026-09-01", "2027-01-01", "2027-01-01", "2027-06-20", false),
+                p("2026-02-01", "2026-09-01", "2027-01-31", "2027-01-31", false),
+                p("2025-09-01", "2026-02-01", "2026-02-01", "2026-06-30", true)};
+    }
+
+    // A seed's empty model and its generated library.
+    void Fresh(quint32 seed)
+    {
         m_rng.seed(seed);
         m_books.clear();
         m_base.clear();
@@ -1342,12 +2462,38 @@ private slots:
         m_readers.clear();
         m_earlier.clear();
         m_current.clear();
-        m_currentOpen = false;
+        m_open = nullptr;
         m_failures.clear();
         m_figures = 0;
         QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        TestMessageBoxes boxes;
         Generate();
+    }
+    // The operations said what the register says; none failed.
+    void NoFailureSaid(const TestMessageBoxes& boxes)
+    {
+        for (const QString& text : boxes.texts())
+            Expect("message box", text.contains("nie powiodło") || text.contains("Nie można przenieść") ? text : QString(), QString());
+    }
+    // The statistics read the main connection and the settings.
+    void Statistics(const std::function<void()>& check)
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        VeyApp().m_settings = &m_settings;
+        check();
+        VeyApp().m_settings = nullptr;
+        VeyApp().m_mainConnection.Close();
+    }
+
+private slots:
+    // Each seed: a library, its operations, and the figures of three random periods.
+    void library_data() { SeedRows({11u, 23u, 37u, 41u, 59u, 61u}); }
+    void library()
+    {
+        QFETCH(quint32, seed);
+        TestMessageBoxes boxes;
+        Fresh(seed);
         if (QTest::currentTestFailed())
             return;
         const QString prices = QStringLiteral("SELECT string_agg(ZAS_ID || ':' || COALESCE(ZKS_CENA::text, '-') || ':' || "
@@ -1357,27 +2503,52 @@ private slots:
         Operate();
         if (QTest::currentTestFailed())
             return;
-        // The operations said what the register says; none failed.
-        for (const QString& text : boxes.texts())
-            Expect("message box", text.contains("nie powiodło") || text.contains("Nie można przenieść") ? text : QString(), QString());
+        NoFailureSaid(boxes);
         CheckCopiesAndEntries(prices);
         CheckProtocol(m_earlierId, m_earlier);
         CheckProtocol(m_currentId, m_current);
         CheckRegisters();
         CheckValueReport();
 
-        VeyApp().m_mainConnection.Close();
-        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
-        QVERIFY(VeyApp().m_mainConnection.Open());
-        VeyApp().m_settings = &m_settings;
-        for (int i = 0; i < 3; ++i) {
-            const Period p = RandomPeriod();
-            const bool groupOfSchools = P(50);
-            CheckStatistics(p, groupOfSchools, P(40));
-        }
-        VeyApp().m_settings = nullptr;
-        VeyApp().m_mainConnection.Close();
+        Statistics([&] {
+            for (int i = 0; i < 3; ++i) {
+                const Period p = RandomPeriod();
+                const bool groupOfSchools = P(50);
+                CheckStatistics(p, groupOfSchools, P(40));
+            }
+        });
         qInfo("seed %u: %lld figures compared", seed, m_figures);
+        QVERIFY2(m_failures.isEmpty(), qPrintable(QStringLiteral("seed %1:\n").arg(seed) + m_failures.join('\n')));
+    }
+    // Each seed: a library with the cases above and more (see MoreData), the same operations, and every
+    // figure worked out here from the rows.
+    void ownDefinitions_data() { SeedRows({3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u, 144u, 233u}); }
+    void ownDefinitions()
+    {
+        QFETCH(quint32, seed);
+        TestMessageBoxes boxes;
+        Fresh(seed);
+        if (QTest::currentTestFailed())
+            return;
+        MoreData();
+        if (QTest::currentTestFailed())
+            return;
+        Operate();
+        if (QTest::currentTestFailed())
+            return;
+        NoFailureSaid(boxes);
+        ReadLibrary();
+        OCheckEntries(m_earlierId, m_earlier);
+        OCheckEntries(m_currentId, m_current);
+        OCheckRegisters();
+        OCheckValueReport();
+        Statistics([&] {
+            const QList<Period> edges = OEdgePeriods();
+            OCheckStatistics(edges.at(int(seed % edges.size())), P(50), P(40));
+            for (int i = 0; i < 2; ++i)
+                OCheckStatistics(RandomPeriod(), P(50), P(40));
+        });
+        qInfo("seed %u: %lld figures compared with the definitions worked out here", seed, m_figures);
         QVERIFY2(m_failures.isEmpty(), qPrintable(QStringLiteral("seed %1:\n").arg(seed) + m_failures.join('\n')));
     }
 };
