@@ -196,9 +196,6 @@ void CWithdrawCopyDlg::OnInitDialog()
     if (!m_bSeveral)
         ReadCopy();
     m_strNumbers.clear();
-    // Made before it is shown, the window was sized for its contents as they were then: one tab, the
-    // desktop's font, no copy. It grows to what they need now.
-    resize(size().expandedTo(sizeHint()));
 }
 
 void CWithdrawCopyDlg::FillList()

@@ -1554,9 +1554,10 @@ private slots:
                     QTest::keyClicks(copy->CallNumberEdit(), "821-3");
                     copy->PriceEdit()->setFocus();
                     QTest::keyClicks(copy->PriceEdit(), "12");
-                    QTest::keyClick(copy->PriceEdit(), Qt::Key_Return);
+                    // Pressed once this look is over: a dialog Enter opened by mistake is then seen here.
+                    QTimer::singleShot(0, copy, [copy] { QTest::keyClick(copy->PriceEdit(), Qt::Key_Return); });
                 } else {
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    QTest::keyClick(focus ? focus : copy, Qt::Key_Escape);
                 }
             } else if (auto* dlg = qobject_cast<QDialog*>(w)) {
                 others << w->windowTitle(); // the call numbers' dictionary
