@@ -59,8 +59,10 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     m_reportKind->addItems({QStringLiteral("Lista braków"), QStringLiteral("Lista zainwentaryzowanych"),
                             QStringLiteral("Lista niepodlegających"), QStringLiteral("Protokół skontrum"),
                             QStringLiteral("Spis inwentarzowy")});
-    m_markButton = new QPushButton(QStringLiteral("&Usuń"), this);
-    m_runButton = new QPushButton(QStringLiteral("&Inw."), this);
+    // No letters that the main window's menus "Udostępnianie" and "Inne" have: Alt and the letter would
+    // reach neither.
+    m_markButton = new QPushButton(QStringLiteral("Usuń"), this);
+    m_runButton = new QPushButton(QStringLiteral("Inw."), this);
     m_infoButton = new QPushButton(QStringLiteral("I&nfo"), this);
     m_finishButton = new QPushButton(QStringLiteral("Za&kończ"), this);
     m_printButton = new QPushButton(QStringLiteral("&Wydruk"), this);

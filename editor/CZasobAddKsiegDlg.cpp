@@ -3,6 +3,8 @@
 #include "COpisSubDlg.h"
 #include "ValueLists.h"
 #include "authority/DictionaryKinds.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -104,6 +106,8 @@ int CZasobAddKsiegDlg::exec()
 
 bool CZasobAddKsiegDlg::OnInitDialog()
 {
+    if (CProgramSettings* settings = VeyApp().m_settings)
+        settings->SetDlgFont(this);
     m_okRan = false;
     m_readFailed = false;
     m_strResult.clear();
@@ -167,6 +171,9 @@ bool CZasobAddKsiegDlg::OnInitDialog()
     m_volumeLabel->setText(m_bPeriodicalVolume ? QStringLiteral("Opis zasobu:") : QStringLiteral("Tom:"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_way, m_wayLabel, m_document, m_documentLabel})
         w->setVisible(!m_bPeriodicalVolume);
+    // Each opening starts in the first field, not in the one the last opening ended in: the book list, or
+    // the number where the book cannot be changed.
+    (m_book->isEnabled() ? static_cast<QWidget*>(m_book) : m_number)->setFocus();
     return true;
 }
 

@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -162,6 +165,57 @@ void FileDialogReadsNoFile(QObject* watched, QEvent::Type type)
         dialog->setIconProvider(&provider);
 }
 
+// The button a dialog was given as its default before the button was put into the dialog (made in a
+// button box or a layout of its own) is the one Enter presses: Qt takes such a button for the dialog's
+// default only when it is set so inside the dialog, and otherwise, as the dialog is shown, makes the
+// first button after the focus its default instead (a "Sygnatura:..." beside a field rather than "OK").
+void DefaultButtonOfItsDialog(QObject* watched, QEvent::Type type)
+{
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (type != QEvent::Show || !dialog)
+        return;
+    QPushButton* chosen = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->window() != dialog || !b->isDefault())
+            continue;
+        if (chosen)
+            return; // more than one: not a choice to make here
+        chosen = b;
+    }
+    if (!chosen)
+        return;
+    chosen->setDefault(false);
+    chosen->setDefault(true);
+}
+
+// Tab goes on from a field of several lines to the next control, as from any other field: a field that
+// took Tab as a character held the keyboard for good.
+void TabLeavesTextFields(QObject* watched, QEvent::Type type)
+{
+    if (type != QEvent::Polish)
+        return;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
+        plain->setTabChangesFocus(true);
+    else if (auto* rich = qobject_cast<QTextEdit*>(watched))
+        rich->setTabChangesFocus(true);
+}
+
+// Enter on a button that has the keyboard presses it, as Space does, also where the button is none that
+// becomes the window's default while it has the keyboard (a wizard's "Następny >").
+bool EnterPressesFocusedButton(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || button->autoDefault() || button->isDefault() ||
+        !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->animateClick();
+    return true;
+}
+
 // Esc that no control of a sub-window of the main window took (a button, a field, the window's own
 // frame had the focus) closes that sub-window, as its "Zamknij" does; the window's own checks on closing
 // still run. Controls that use Esc themselves (a list closing its search, an editor cancelling) take it
@@ -190,7 +244,9 @@ protected:
         WholeTitle(watched, event->type());
         WholeFileDates(watched, event->type());
         FileDialogReadsNoFile(watched, event->type());
-        return EscClosesSubWindow(watched, event);
+        DefaultButtonOfItsDialog(watched, event->type());
+        TabLeavesTextFields(watched, event->type());
+        return EscClosesSubWindow(watched, event) || EnterPressesFocusedButton(watched, event);
     }
 };
 

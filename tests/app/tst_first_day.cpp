@@ -28,6 +28,7 @@
 #include "db/VeySecret.h"
 #include "editor/CCopiesSubDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CZasobAddKsiegDlg.h"
 #include "editor/CDescriptionViews.h"
 #include "editor/CDocTypeChoiceDlg.h"
 #include "editor/CTitleSubDlg.h"
@@ -37,6 +38,7 @@
 #include "tests/import/FtpTestServer.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/Mnemonics.h"
+#include "tests/support/ProgramFont.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -240,6 +242,29 @@ class TestFirstDay : public QObject {
     {
         return LayoutCheck::Faults(w, what) + Mnemonics::Clashes(what + ": letters", Mnemonics::WindowTexts(w)) +
                Mnemonics::MenuBarClashes(what + ": letters", Mnemonics::WindowTexts(w, true), menuBar);
+    }
+
+    // Tab from where the keyboard is in a sub-window of the main window (a control, or the sub-window's
+    // own frame where no control took it), once round: every stop a control of the window, never the
+    // frame (nothing there takes typing) nor a control of another window.
+    static QStringList TabFaults(QMdiSubWindow* sub, const QString& what)
+    {
+        QWidget* start = QApplication::focusWidget();
+        if (!start || (start != sub && !sub->isAncestorOf(start)))
+            return {what + QStringLiteral(": the keyboard is not in the window")};
+        QWidget* first = nullptr;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (!now || !sub->widget()->isAncestorOf(now))
+                return {what + QStringLiteral(": Tab goes to ") +
+                        (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("nothing"))};
+            if (now == start || now == first)
+                break;
+            if (!first)
+                first = now;
+        }
+        return {};
     }
 
     // The window's faults on each page of its tabs but the one it opened on, each page as the librarian
@@ -679,9 +704,14 @@ private slots:
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
+            // The main window with the keyboard again after a dialog of the command (here, without a window
+            // manager, no window gets it back by itself).
+            m_frame->activateWindow();
+            QTRY_VERIFY(m_frame->isActiveWindow());
             if (QMdiSubWindow* sub = Mdi()->activeSubWindow()) {
                 faults << Faults(sub->widget(), sub->windowTitle(), menuBar);
                 faults << FaultsOfOtherPages(sub->widget(), sub->windowTitle(), menuBar);
+                faults << TabFaults(sub, sub->windowTitle());
                 Keep(sub->grab().toImage(), "laid out " + sub->windowTitle());
             }
             CloseAllWindows();
@@ -703,11 +733,27 @@ private slots:
         readers->OnNewReader();
         readers->OnLoanCard();
         CloseAllWindows();
+        // A copy's withdrawal from the inventory book ("Ubytkuj"), of the first copy that is not lent.
+        m_frame->OnCommand(CMD_INVENTORY_BOOKS);
+        QTest::qWait(100);
+        if (QMdiSubWindow* books = Mdi()->activeSubWindow()) {
+            auto* list = books->widget()->findChild<CVEYGrid*>();
+            QPushButton* withdraw = nullptr;
+            for (QPushButton* b : books->widget()->findChildren<QPushButton*>())
+                if (b->text().remove('&') == "Ubytkuj")
+                    withdraw = b;
+            QVERIFY(list && withdraw);
+            for (int row = 0; row < list->GetRowCount() && !checked.contains("CWithdrawCopyDlg"); ++row) {
+                list->SetCurRow(row);
+                withdraw->click();
+            }
+        }
+        CloseAllWindows();
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
                                    "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg", "CCopyCountDlg",
-                                   "CBankDeleteDlg"})
+                                   "CBankDeleteDlg", "CWithdrawCopyDlg"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))
@@ -1465,6 +1511,68 @@ private slots:
         QVERIFY2(!boxes.anyContains("Czy na pewno chcesz anulować?"), qPrintable(boxes.texts().join(" | ")));
     }
 
+    // "Dodaj" on the copies page, by the keyboard: the copy's dialog opens in its first field, in the
+    // program's font, whole, at each opening (the page keeps one dialog); Enter in a field is its OK and
+    // adds the copy as typed, never "Sygnatura:..." beside the call number, whose dictionary would open.
+    void copyDialogByTheKeyboard()
+    {
+        ProgramFont large(12);
+        QWidget dialogFont;
+        VeyApp().m_settings->SetDlgFont(&dialogFont);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES); // "Opis nie został jeszcze zapisany. Czy zapisać?"
+        QStringList firstFields, faults, others;
+        int openings = 0;
+        bool editorSeen = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
+                choice->accept();
+            } else if (auto* editor = qobject_cast<CDescriptionEditorDlg*>(w)) {
+                if (editorSeen)
+                    return;
+                editorSeen = true;
+                auto* copies = qobject_cast<CCopiesSubDlg*>(editor->m_copiesPage);
+                QVERIFY(copies && editor->m_titlePage);
+                editor->ShowPage(editor->IndexOf(editor->m_titlePage));
+                editor->m_titlePage->m_title->setText("Chłopi");
+                editor->ShowPage(editor->IndexOf(copies));
+                QTimer::singleShot(0, editor, [editor, copies] {
+                    copies->OnAdd(); // a copy typed, Enter
+                    copies->OnAdd(); // opened again, left with Esc
+                    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+                });
+            } else if (auto* copy = qobject_cast<CZasobAddKsiegDlg*>(w)) {
+                ++openings;
+                QWidget* focus = QApplication::focusWidget();
+                firstFields << (focus ? focus->objectName() : QStringLiteral("none"));
+                if (copy->font() != dialogFont.font())
+                    faults << "the copy's dialog is not in the program's font";
+                faults << LayoutCheck::Faults(copy, copy->windowTitle());
+                if (openings == 1) {
+                    copy->CallNumberEdit()->setFocus();
+                    QTest::keyClicks(copy->CallNumberEdit(), "821-3");
+                    copy->PriceEdit()->setFocus();
+                    QTest::keyClicks(copy->PriceEdit(), "12");
+                    // Pressed once this look is over: a dialog Enter opened by mistake is then seen here.
+                    QTimer::singleShot(0, copy, [copy] { QTest::keyClick(copy->PriceEdit(), Qt::Key_Return); });
+                } else {
+                    QTest::keyClick(focus ? focus : copy, Qt::Key_Escape);
+                }
+            } else if (auto* dlg = qobject_cast<QDialog*>(w)) {
+                others << w->windowTitle(); // the call numbers' dictionary
+                dlg->reject();
+            }
+        };
+        m_frame->OnCommand(CMD_NEW_DESCRIPTION);
+        QVERIFY(editorSeen);
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(" | ")));
+        QVERIFY2(openings >= 2, qPrintable(QString::number(openings)));
+        QCOMPARE(firstFields.mid(0, 2), QStringList({"1244", "1244"}));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        QCOMPARE(m_main->scalar("SELECT count(*) FROM ZASOB WHERE ZKS_SYGNAT = '821-3' AND ZKS_CENA = 12").toInt(), 1);
+    }
+
     // After the copies page stored the description, "Zamknij" compares everything a save writes, the
     // book kind kept outside the record text too, and writes nothing: a heading added with "Nowe" is in
     // no dictionary while the question is asked, nor after "Tak".
@@ -1597,7 +1705,7 @@ private slots:
         offending << LookAtTheFrame("stocktaking inventory", {300});
         QMdiSubWindow* inventory = Mdi()->activeSubWindow();
         QVERIFY(inventory);
-        offending << LayoutCheck::Faults(inventory->widget(), "stocktaking inventory");
+        offending << Faults(inventory->widget(), "stocktaking inventory", Mnemonics::MenuBarLetters(m_frame->menuBar()));
         // The inventory numbers listed as not yet found (result column 9): the copy on the shelf, not the
         // copy on loan.
         auto* list = inventory->widget()->findChild<CVEYGrid*>();

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -21,9 +23,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -324,6 +328,129 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), button);
         QTest::keyClick(button, Qt::Key_Escape);
         QTRY_VERIFY(!sub);
+    }
+
+    // Enter in any field of a dialog presses the button the dialog made its default, also when that
+    // button was made default before it was put into the dialog (in a button box of its own), and never
+    // a button beside a field ("Sygnatura:...", which becomes the default of its own while it has the
+    // keyboard only).
+    void enterPressesTheDefaultMadeBeforeItsDialog_data()
+    {
+        QTest::addColumn<bool>("boxInDialogFirst"); // the button box is the dialog's before OK is its default
+        QTest::addColumn<int>("field");             // the field that has the keyboard: 0 above the button, 1 beside, 2 below
+        for (bool first : {false, true})
+            for (int field : {0, 1, 2})
+                QTest::addRow("%s, field %d", first ? "box in the dialog first" : "default made in the box alone", field)
+                    << first << field;
+    }
+    void enterPressesTheDefaultMadeBeforeItsDialog()
+    {
+        QFETCH(bool, boxInDialogFirst);
+        QFETCH(int, field);
+        QDialog dialog;
+        auto* form = new QFormLayout;
+        QLineEdit* fields[3] = {new QLineEdit, new QLineEdit, new QLineEdit};
+        auto* beside = new QPushButton(QStringLiteral("Sygnatura:..."));
+        form->addRow(QStringLiteral("Cena:"), fields[0]);
+        form->addRow(beside, fields[1]);
+        form->addRow(QStringLiteral("Uwagi:"), fields[2]);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addLayout(form);
+        auto* buttons = new QDialogButtonBox(boxInDialogFirst ? &dialog : nullptr);
+        QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
+        ok->setDefault(true);
+        layout->addWidget(buttons);
+        int besideClicks = 0;
+        connect(beside, &QPushButton::clicked, &dialog, [&] { ++besideClicks; });
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        // Opened twice, as a dialog kept for its owner's life is.
+        for (int opening = 0; opening < 2; ++opening) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            fields[field]->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), fields[field]);
+            QTest::keyClick(fields[field], Qt::Key_Return);
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(besideClicks, 0);
+        }
+    }
+
+    // Tab goes on from a field of several lines, as from a field of one line, and Shift+Tab comes back:
+    // no tab character is written into it and the keyboard is not kept there.
+    void tabLeavesTextFields_data()
+    {
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("plain text") << false;
+        QTest::newRow("rich text") << true;
+    }
+    void tabLeavesTextFields()
+    {
+        QFETCH(bool, rich);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* before = new QLineEdit(&dialog);
+        QWidget* notes = rich ? static_cast<QWidget*>(new QTextEdit(&dialog)) : new QPlainTextEdit(&dialog);
+        auto* after = new QLineEdit(&dialog);
+        for (QWidget* w : {static_cast<QWidget*>(before), notes, static_cast<QWidget*>(after)})
+            layout->addWidget(w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        notes->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), notes);
+        QTest::keyClicks(notes, QStringLiteral("uwaga"));
+        QTest::keyClick(notes, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), notes);
+        QTest::keyClick(notes, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+        const QString text = rich ? static_cast<QTextEdit*>(notes)->toPlainText() : static_cast<QPlainTextEdit*>(notes)->toPlainText();
+        QCOMPARE(text, QStringLiteral("uwaga"));
+    }
+
+    // Enter on a button that has the keyboard presses it, as Space does: also a button that never
+    // becomes the window's default (a wizard's "Następny >", a field's "Tytuł..." beside the window's
+    // default "Zapisz"); Enter in a field still presses the default.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<bool>("withDefault"); // the dialog has a default button of its own
+        QTest::addColumn<QString>("focus");    // "button" or "field"
+        QTest::addColumn<QString>("pressed");  // what Enter presses
+        QTest::newRow("wizard, on its button") << false << "button" << "Następny >";
+        QTest::newRow("wizard, in a field") << false << "field" << "";
+        QTest::newRow("with a default, on another button") << true << "button" << "Następny >";
+        QTest::newRow("with a default, in a field") << true << "field" << "Zapisz";
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(bool, withDefault);
+        QFETCH(QString, focus);
+        QFETCH(QString, pressed);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* field = new QLineEdit(&dialog);
+        auto* next = new QPushButton(QStringLiteral("&Następny >"), &dialog);
+        auto* save = new QPushButton(QStringLiteral("&Zapisz"), &dialog);
+        layout->addWidget(field);
+        layout->addWidget(next);
+        layout->addWidget(save);
+        for (QPushButton* b : {next, save})
+            b->setAutoDefault(false);
+        save->setVisible(withDefault);
+        save->setDefault(withDefault);
+        QStringList clicks;
+        for (QPushButton* b : {next, save})
+            connect(b, &QPushButton::clicked, &dialog, [&clicks, b] { clicks << Bare(b->text()); });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* target = focus == "button" ? static_cast<QWidget*>(next) : field;
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::qWait(300); // a click drawn as one takes a moment
+        QCOMPARE(clicks.join(QStringLiteral(", ")), pressed);
     }
 
     void windowsCarryTheProgramIcon()
