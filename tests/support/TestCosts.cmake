@@ -27,7 +27,7 @@ set(VEY_TEST_COSTS
   tst_atvey_flow_1=49
   tst_schema_upgrade_1=44
   tst_create_databases_script_2=43
-  tst_app_first_day=42
+  tst_app_first_day=70
 )
 foreach(entry IN LISTS VEY_TEST_COSTS)
   string(REPLACE "=" ";" pair "${entry}")
