@@ -359,6 +359,14 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         const int rc = UpgradeSchema22x(version, transactionOpen, query, logger);
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
+        // What the schema script has and the library lacks before the completions (a restored archive may
+        // have left out any key, index or trigger): what they make of it is named in the log.
+        QStringList lacking;
+        QString error;
+        if (!UpgradeWorkLeft::MissingObjects(query.GetConnection(), lacking, &error)) {
+            logger.WriteLine(QStringLiteral("[Upgrade] Nie można odczytać kluczy, indeksów i wyzwalaczy bazy: ") + error);
+            return -1;
+        }
         // The completions at 2.27, in order; the first that fails ends the upgrade.
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
         static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
@@ -370,6 +378,21 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
             if (done != 1)
                 return done;
         }
+        if (lacking.isEmpty())
+            return 1;
+        QStringList left;
+        if (!UpgradeWorkLeft::MissingObjects(query.GetConnection(), left, &error)) {
+            logger.WriteLine(QStringLiteral("[Upgrade] Nie można odczytać kluczy, indeksów i wyzwalaczy bazy: ") + error);
+            return -1;
+        }
+        QStringList made;
+        for (const QString& name : std::as_const(lacking))
+            if (!left.contains(name))
+                made << name;
+        if (!made.isEmpty())
+            logger.WriteLine(QStringLiteral("[Upgrade] Utworzono brakujące klucze, indeksy i wyzwalacze bazy programu według jej "
+                                            "schematu: %1.")
+                                 .arg(made.join(QStringLiteral(", "))));
         return 1;
     }
     return 1;

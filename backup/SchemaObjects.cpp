@@ -113,4 +113,12 @@ QString TriggerTable(const QString& name)
     return t ? QString::fromUtf8(t->table) : QString();
 }
 
+QStringList Triggers()
+{
+    QStringList names;
+    for (const TriggerText& t : kTriggers)
+        names << QString::fromUtf8(t.name);
+    return names;
+}
+
 } // namespace SchemaObjects

@@ -48,6 +48,8 @@ QString GetFromUsmarcAs(const QString& name);
 QString Trigger(const QString& name);
 // The table a trigger belongs to.
 QString TriggerTable(const QString& name);
+// The names of the script's triggers, as Trigger() knows them.
+QStringList Triggers();
 
 // The procedures of the main program's steps in their final forms (functions of the same names).
 QString Procedure(const QString& name);

@@ -6,6 +6,9 @@
 #include "db/Logger.h"
 #include "db/SqlStatement.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -40,6 +43,88 @@ QString MissingKeysSql()
                "OPERATOR(pg_catalog.=) 'i' AND i.relname OPERATOR(pg_catalog.=) pg_catalog.lower(v.name)) END ORDER BY v.ord")
         .arg(values.join(QStringLiteral(", ")), QString::number(int(SchemaObjects::ScriptKey::PrimaryKey)),
              QString::number(int(SchemaObjects::ScriptKey::ForeignKey)));
+}
+
+// An object of the script missing from a library is one of these: an index that is no key or a trigger of
+// the script's own statements, an index the free-text search function makes, or an index or trigger of
+// the texts kept beside the links (made with their table by the links' function).
+const char* const kIndex = "index";
+const char* const kTrigger = "trigger";
+const char* const kSearchIndex = "search index";
+const char* const kLinkObject = "link";
+
+// The objects the links' function makes beside its table: "index name table" and "trigger name table",
+// read from the function's text (its lists' rows and the triggers it makes for each, some for the lists
+// with groups only).
+QList<QStringList> LinkObjects()
+{
+    const QString sql = SchemaObjects::Function(QStringLiteral("vey_search_links"));
+    QList<QStringList> out;
+    static const QRegularExpression index(QStringLiteral("CREATE INDEX ([A-Za-z_0-9]+) ON (WYST_SZUK)"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = index.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out << QStringList{QString::fromLatin1(kIndex), m.captured(1).toLower(), m.captured(2).toLower()};
+    }
+    static const QRegularExpression row(QStringLiteral("\\('\\w+', '(\\w+)', '\\w+', '(\\w+)', '\\w+', '\\w+', '\\w+', (true|false)\\)"));
+    static const QRegularExpression name(QStringLiteral("w\\.(wyst|lista) \\|\\| '(_szuk_\\w+)'"));
+    const qsizetype groupsOnly = sql.indexOf(QLatin1String("IF w.grupy THEN"));
+    for (auto rows = row.globalMatch(sql); rows.hasNext();) {
+        const QRegularExpressionMatch r = rows.next();
+        for (auto names = name.globalMatch(sql); names.hasNext();) {
+            const QRegularExpressionMatch n = names.next();
+            if (groupsOnly >= 0 && n.capturedStart() > groupsOnly && r.captured(3) != QLatin1String("true"))
+                continue;
+            const QString table = n.captured(1) == QLatin1String("wyst") ? r.captured(1) : r.captured(2);
+            out << QStringList{QString::fromLatin1(kTrigger), table + n.captured(2), table};
+        }
+    }
+    return out;
+}
+
+// The script's objects missing from the library (each of a table the library has), as rows "kind name"
+// (the kinds above), in the order to make them.
+QString MissingObjectsSql()
+{
+    QSet<QString> keys;
+    for (const SchemaObjects::ScriptKey& key : SchemaObjects::Keys())
+        keys.insert(key.name.toLower());
+    QStringList values;
+    auto add = [&values](const char* kind, const QString& name, const QString& table, const QString& what) {
+        values << QStringLiteral("(%1, %2, %3, %4, %5)")
+                      .arg(Sql::QuoteLiteral(QString::fromLatin1(kind)), Sql::QuoteLiteral(name), Sql::QuoteLiteral(table.toLower()),
+                           Sql::QuoteLiteral(what), QString::number(values.size()));
+    };
+    static const QRegularExpression onTable(QStringLiteral("\\bON\\s+([A-Za-z_0-9]+)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& name : SchemaObjects::ScriptObjects(QStringLiteral("index"))) {
+        const QRegularExpressionMatch m = onTable.match(SchemaObjects::Index(name));
+        if (!keys.contains(name) && m.hasMatch())
+            add(kIndex, name, m.captured(1), QString::fromLatin1(kIndex));
+    }
+    for (const QString& name : SchemaObjects::Triggers())
+        add(kTrigger, name, SchemaObjects::TriggerTable(name), QString::fromLatin1(kTrigger));
+    static const QRegularExpression searchIndex(QStringLiteral("CREATE INDEX IF NOT EXISTS ([A-Za-z_0-9]+) ON ([A-Za-z_0-9]+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (auto it = searchIndex.globalMatch(SchemaObjects::Function(QStringLiteral("vey_search_indexes"))); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        add(kSearchIndex, m.captured(1), m.captured(2), QString::fromLatin1(kIndex));
+    }
+    for (const QStringList& object : LinkObjects())
+        add(kLinkObject, object.value(1), object.value(2), object.value(0));
+    return QStringLiteral(
+               "SELECT v.kind, v.name FROM (VALUES %1) AS v (kind, name, tbl, what, ord) WHERE pg_catalog.to_regclass(v.tbl) IS NOT NULL "
+               "AND NOT CASE v.what WHEN 'index' THEN EXISTS (SELECT 1 FROM pg_catalog.pg_class i JOIN pg_catalog.pg_namespace n "
+               "ON n.oid OPERATOR(pg_catalog.=) i.relnamespace WHERE n.nspname OPERATOR(pg_catalog.=) pg_catalog.current_schema() "
+               "AND i.relkind OPERATOR(pg_catalog.=) 'i' AND i.relname OPERATOR(pg_catalog.=) pg_catalog.lower(v.name)) "
+               "ELSE EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t WHERE t.tgrelid OPERATOR(pg_catalog.=) pg_catalog.to_regclass(v.tbl) "
+               "AND NOT t.tgisinternal AND t.tgname OPERATOR(pg_catalog.=) pg_catalog.lower(v.name)) END ORDER BY v.ord")
+        .arg(values.join(QStringLiteral(", ")));
+}
+
+// What is missing: the keys (as MissingKeys names them) and the other objects (as rows "kind name").
+bool Missing(CSQLConnection* connection, QStringList& keys, QList<QStringList>& objects, QString* error)
+{
+    objects.clear();
+    return UpgradeWorkLeft::MissingKeys(connection, keys, error) && Sql::Rows(connection, MissingObjectsSql(), objects, error);
 }
 
 } // namespace
@@ -77,6 +162,16 @@ bool MissingKeys(CSQLConnection* connection, QStringList& keys, QString* error)
     }
     for (const QStringList& row : std::as_const(rows))
         keys << row.value(0);
+    return true;
+}
+
+bool MissingObjects(CSQLConnection* connection, QStringList& names, QString* error)
+{
+    QList<QStringList> objects;
+    if (!Missing(connection, names, objects, error))
+        return false;
+    for (const QStringList& object : std::as_const(objects))
+        names << object.value(1);
     return true;
 }
 
@@ -122,13 +217,16 @@ QString Text(const Left& left)
 
 int CompleteKeys(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
+    // Beside the keys, the indexes and triggers of the script that the library lacks (an archive restored
+    // without them, a library an earlier program left so): made from the script.
     QStringList missing;
+    QList<QStringList> objects;
     QString error;
-    if (!UpgradeWorkLeft::MissingKeys(query.GetConnection(), missing, &error)) {
-        logger.WriteLine(QStringLiteral("[Upgrade] Nie można odczytać kluczy bazy: ") + error);
+    if (!Missing(query.GetConnection(), missing, objects, &error)) {
+        logger.WriteLine(QStringLiteral("[Upgrade] Nie można odczytać kluczy, indeksów i wyzwalaczy bazy: ") + error);
         return -1;
     }
-    if (missing.isEmpty())
+    if (missing.isEmpty() && objects.isEmpty())
         return 1;
     CSchemaStepRunner r(query, logger, transactionOpen);
     if (!r.Begin())
@@ -137,6 +235,26 @@ int CompleteKeys(int& transactionOpen, CSQLQuery& query, Logger& logger)
     for (const SchemaObjects::ScriptKey& key : SchemaObjects::Keys())
         if (ok && missing.contains(key.name))
             ok = r.ExecPassOver(key.sql);
+    bool searchIndexes = false, links = false;
+    for (const QStringList& object : std::as_const(objects)) {
+        const QString kind = object.value(0);
+        if (ok && kind == QLatin1String(kIndex))
+            ok = r.Exec(SchemaObjects::Index(object.value(1)));
+        else if (ok && kind == QLatin1String(kTrigger))
+            ok = r.ReplaceTrigger(object.value(1));
+        searchIndexes = searchIndexes || kind == QLatin1String(kSearchIndex);
+        links = links || kind == QLatin1String(kLinkObject);
+    }
+    // The search indexes are made by their function (each only where it is missing); the texts kept
+    // beside the links are derived data, made again whole with their indexes and triggers.
+    if (ok && searchIndexes)
+        ok = r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
+    if (ok && links) {
+        for (const QStringList& object : LinkObjects())
+            if (ok && object.value(0) == QLatin1String(kTrigger))
+                ok = r.Exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(object.value(1), object.value(2)));
+        ok = ok && r.Exec(QStringLiteral("DROP TABLE IF EXISTS WYST_SZUK")) && r.Exec(QStringLiteral("SELECT vey_search_links()"));
+    }
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

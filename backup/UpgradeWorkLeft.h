@@ -32,6 +32,10 @@ bool RecordDescriptions(CSQLConnection* connection, const QList<int>& notSaved, 
 // The keys of the schema script missing from the library (the order in which they are to be made).
 bool MissingKeys(CSQLConnection* connection, QStringList& keys, QString* error = nullptr);
 
+// The keys of the schema script missing from the library (as MissingKeys names them), and the script's
+// other indexes and its triggers missing from it (by name).
+bool MissingObjects(CSQLConnection* connection, QStringList& names, QString* error = nullptr);
+
 // What is left: the recorded descriptions that are still there, and, with keys (a library at 2.27, whose
 // chain is done), the missing keys. False, with the reason, when it cannot be read.
 bool Read(CSQLConnection* connection, bool keys, Left& left, QString* error = nullptr);
@@ -44,5 +48,6 @@ QString Text(const Left& left);
 } // namespace UpgradeWorkLeft
 
 // The completion at 2.27 that makes the keys still missing (each under a savepoint of its own: one the
-// data does not allow yet is logged and passed over). 1 when each was tried, -1 (logged) on a failure.
+// data does not allow yet is logged and passed over), and the script's other indexes and its triggers
+// that the library lacks. 1 when each was tried, -1 (logged) on a failure.
 int CompleteKeys(int& transactionOpen, CSQLQuery& query, Logger& logger);

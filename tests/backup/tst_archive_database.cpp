@@ -6,11 +6,16 @@
 #include "backup/CArchiveDatabase.h"
 #include "backup/PgTools.h"
 #include "backup/QuickArchiveFiles.h"
+#include "backup/CSchemaUpgrade.h"
+#include "backup/UpgradeLock.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "db/CDatabaseCheck.h"
 
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 #include "db/VeySecret.h"
 #include "tests/support/TestDb.h"
@@ -310,6 +315,26 @@ QString WriteQuickArchive(const QString& folder, const QByteArray& content, cons
     return utime(QFile::encodeName(file.fileName()).constData(), &times) == 0 ? name : QString();
 }
 
+// The keys, indexes and triggers of a database's schema, each with its definition, sorted.
+QStringList SchemaKeys(CSQLConnection& c)
+{
+    QList<QStringList> rows;
+    QStringList out;
+    QString error;
+    if (!Sql::Rows(&c,
+                   QStringLiteral("SELECT x FROM (SELECT 'index ' || pg_get_indexdef(i.indexrelid) FROM pg_index i "
+                                  "JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relnamespace = 'public'::regnamespace "
+                                  "UNION ALL SELECT 'constraint ' || conrelid::regclass || ' ' || conname || ' ' || pg_get_constraintdef(oid) "
+                                  "FROM pg_constraint WHERE connamespace = 'public'::regnamespace "
+                                  "UNION ALL SELECT 'trigger ' || pg_get_triggerdef(oid) || ' ' || tgenabled::text FROM pg_trigger "
+                                  "WHERE NOT tgisinternal) s (x) ORDER BY 1"),
+                   rows, &error))
+        qWarning("%s", qPrintable(error));
+    for (const QStringList& row : std::as_const(rows))
+        out << row.value(0);
+    return out;
+}
+
 // The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
 QString Waiting(const QString& database, const QStringList& patterns)
 {
@@ -380,6 +405,21 @@ class TestArchiveDatabase : public QObject {
         live.connection().Close();
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
                  QStringLiteral("0"));
+    }
+
+    // Cuts the entries of the kinds given from the archive (only the one of that tag when given; every other
+    // one of them when some), and names them as the restore names entries ("KIND schema.name").
+    static QList<QByteArray> CutEntries(ArchiveTocEdit::Archive& archive, const QStringList& kinds, const QByteArray& tag, bool some)
+    {
+        QList<QByteArray> cut;
+        int seen = 0;
+        archive.entries.removeIf([&](const ArchiveTocEdit::Entry& e) {
+            if (!e.kind || !kinds.contains(QString::fromUtf8(*e.kind)) || (!tag.isEmpty() && e.tag != tag) || (some && seen++ % 2 == 1))
+                return false;
+            cut << *e.kind + ' ' + e.schema.value_or(QByteArray()) + '.' + e.tag.value_or(QByteArray());
+            return true;
+        });
+        return cut;
     }
 
 private slots:
@@ -2100,13 +2140,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("kinds"); // every entry of these kinds is cut
         QTest::addColumn<QByteArray>("tag");    // only this entry, when given
+        QTest::addColumn<bool>("some");         // every other entry of those kinds only
         QTest::addColumn<bool>("older");        // a table as an older version of the program defines it
-        QTest::addColumn<QString>("named");
-        QTest::newRow("keys, indexes and triggers")
-            << QStringList{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"} << QByteArray() << false << "INDEX public.ix_backup_history";
-        QTest::newRow("one index") << QStringList{"INDEX"} << QByteArray("ix_backup_history") << false << "INDEX public.ix_backup_history";
+        QTest::addColumn<QString>("named");     // empty: the first entry cut
+        const QStringList kinds{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"};
+        QTest::newRow("keys, indexes and triggers") << kinds << QByteArray() << false << false << "INDEX public.ix_backup_history";
+        QTest::newRow("one index") << QStringList{"INDEX"} << QByteArray("ix_backup_history") << false << false
+                                   << "INDEX public.ix_backup_history";
+        for (const QString& kind : kinds)
+            for (const bool some : {false, true})
+                QTest::addRow("%s, %s", qPrintable(kind), some ? "some" : "all") << QStringList{kind} << QByteArray() << some << false << QString();
+        QTest::newRow("keys, indexes and triggers, some") << kinds << QByteArray() << true << false << QString();
         for (const char* setting : {"STDSTRINGS", "SEARCHPATH", "ENCODING"})
-            QTest::addRow("%s, older version", setting) << QStringList{QString::fromLatin1(setting)} << QByteArray() << true
+            QTest::addRow("%s, older version", setting) << QStringList{QString::fromLatin1(setting)} << QByteArray() << false << true
                                                         << QString::fromLatin1(setting);
     }
 
@@ -2114,6 +2160,7 @@ private slots:
     {
         QFETCH(QStringList, kinds);
         QFETCH(QByteArray, tag);
+        QFETCH(bool, some);
         QFETCH(bool, older);
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
@@ -2129,11 +2176,10 @@ private slots:
             QVERIFY(table && table->definition && table->definition->contains("    proby integer NOT NULL\n"));
             table->definition->replace("    proby integer NOT NULL\n", "    proby bigint NOT NULL\n");
         }
-        const qsizetype before = archive.entries.size();
-        archive.entries.removeIf([&](const ArchiveTocEdit::Entry& e) {
-            return e.kind && kinds.contains(QString::fromUtf8(*e.kind)) && (tag.isEmpty() || e.tag == tag);
-        });
-        QVERIFY(archive.entries.size() < before);
+        const QList<QByteArray> cut = CutEntries(archive, kinds, tag, some);
+        QVERIFY(!cut.isEmpty());
+        if (named.isEmpty())
+            named = QString::fromUtf8(cut.first());
         QVERIFY(archive.Save(dump));
         const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
         ProgramStubs stubs;
@@ -2146,6 +2192,117 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("W archiwum brakuje obiektów bazy programu:\n")) && shown.contains(named), qPrintable(shown));
         QVERIFY(!QFile::exists(wrote));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+    }
+
+    // An archive of an older version of the program (a table as that version defines it, a lower version
+    // row, a view a later version added left out) without keys, indexes or triggers of the program's schema,
+    // all or some of a kind, restores as that version; the upgrade that takes the library to the current
+    // version then makes every one the schema has and the library lacks, names them in the log, and keeps
+    // the rows. One that keeps a foreign key whose table lost the key it refers to is refused by the
+    // server, the library as it was. A unique key that the rows break is not made: the rows stay, and the
+    // upgrade names the key as work left.
+    void olderArchiveLackingSchemaEntriesCompleted_data()
+    {
+        QTest::addColumn<QStringList>("kinds"); // the entries of these kinds are cut
+        QTest::addColumn<bool>("some");         // every other entry of those kinds only
+        QTest::addColumn<bool>("duplicates");   // the rows break a unique index the archive lacks
+        QTest::addColumn<int>("result");        // of the restore
+        const QStringList kinds{"INDEX", "CONSTRAINT", "FK CONSTRAINT", "TRIGGER"};
+        for (const bool some : {false, true}) {
+            for (const QString& kind : kinds)
+                QTest::addRow("%s, %s", qPrintable(kind), some ? "some" : "all")
+                    << QStringList{kind} << some << false << (kind == QLatin1String("CONSTRAINT") ? -102 : 1);
+            QTest::addRow("keys, indexes and triggers, %s", some ? "some" : "all") << kinds << some << false << (some ? -102 : 1);
+        }
+        QTest::newRow("unique key the rows break") << QStringList() << false << true << 1;
+    }
+
+    void olderArchiveLackingSchemaEntriesCompleted()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, some);
+        QFETCH(bool, duplicates);
+        QFETCH(int, result);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_older"));
+        QVERIFY(live.ok());
+        const QStringList expected = SchemaKeys(live.connection());
+        QVERIFY(expected.join(QLatin1Char('\n')).contains(QLatin1String("trigger ")) &&
+                expected.join(QLatin1Char('\n')).contains(QLatin1String("FOREIGN KEY")));
+        QVERIFY(live.exec(QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca; "
+                                         "INSERT INTO opacusr VALUES (7, 7, 'czytelnik', 0, 0)")));
+        if (duplicates)
+            QVERIFY(live.exec(QStringLiteral("DROP INDEX ix_opacusr_nazim; INSERT INTO opacusr VALUES (8, 8, 'czytelnik', 0, 0)")));
+        const QString dump = m_dir.filePath(QStringLiteral("older.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(dump));
+        ArchiveTocEdit::Entry* table = archive.Find("TABLE", "opacusr");
+        QVERIFY(table && table->definition && table->definition->contains("    proby integer NOT NULL\n"));
+        table->definition->replace("    proby integer NOT NULL\n", "    proby bigint NOT NULL\n");
+        const QList<QByteArray> cut = CutEntries(archive, kinds, QByteArray(), some);
+        QVERIFY(duplicates || !cut.isEmpty());
+        QVERIFY(archive.Save(dump));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
+        if (result != 1) {
+            QVERIFY2(shown.contains(QLatin1String("FK_"), Qt::CaseInsensitive), qPrintable(shown));
+            QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("225"));
+            QVERIFY(live.connection().Open());
+            QCOMPARE(SchemaKeys(live.connection()), expected);
+            return;
+        }
+
+        // The upgrade, as the start-up runs it on the restored library.
+        CSQLConnection library;
+        library.SetDSN(TestDb::ConnectionString(live.name()));
+        QVERIFY(library.Open());
+        CSQLQuery query;
+        query.SetConnection(&library);
+        Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+        QFile::resize(log.Path(), 0);
+        int version = 225, transactionOpen = 0;
+        {
+            const UpgradeLock::Hold lock(library, &library, UpgradeLock::AtOnce);
+            QVERIFY(lock.Taken());
+            QCOMPARE(UpgradeDatabaseSchema(version, transactionOpen, query, 0, log), 1);
+        }
+        QCOMPARE(version, SchemaUpgrade::kCurrentVersion);
+        QString logged;
+        {
+            QFile file(log.Path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            logged = QString::fromUtf8(file.readAll());
+        }
+        const QStringList objects = SchemaKeys(library);
+        QString rows;
+        QVERIFY(Sql::Scalar(&library, QStringLiteral("SELECT string_agg(id || ':' || nazim, ',' ORDER BY id) FROM opacusr"), rows));
+        UpgradeWorkLeft::Left left;
+        QVERIFY(UpgradeWorkLeft::Read(&library, true, left));
+        library.Close();
+        if (!duplicates) {
+            QCOMPARE(objects, expected);
+            QCOMPARE(rows, QStringLiteral("7:czytelnik"));
+            QVERIFY(left.Empty());
+            // Each object cut is named as made.
+            const qsizetype at = logged.indexOf(QStringLiteral("Utworzono brakujące klucze, indeksy i wyzwalacze bazy programu według jej schematu: "));
+            QVERIFY2(at >= 0, qPrintable(logged));
+            const QString line = logged.mid(at).section(QLatin1Char('\n'), 0, 0).toLower();
+            for (const QByteArray& entry : cut) {
+                QString name = QString::fromUtf8(entry).section(QLatin1Char('.'), 1).section(QLatin1Char(' '), -1).toLower();
+                QVERIFY2(line.contains(name), qPrintable(name + QLatin1Char('|') + line));
+            }
+        } else {
+            QStringList without = expected;
+            QCOMPARE(without.removeIf([](const QString& o) { return o.contains(QLatin1String("ix_opacusr_nazim")); }), qsizetype(1));
+            QCOMPARE(objects, without);
+            QCOMPARE(rows, QStringLiteral("7:czytelnik,8:czytelnik"));
+            QCOMPARE(left.keys, QStringList{QStringLiteral("IX_OPACUSR_NAZIM")});
+            QVERIFY(UpgradeWorkLeft::Text(left).contains(QStringLiteral("IX_OPACUSR_NAZIM")));
+        }
     }
 
     // The restore's own row in the backup history that cannot be written (a key the archive's identity

@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
-
 #include <memory>
 
 using namespace UpgradeTest;
@@ -91,6 +91,22 @@ QString LogText()
 {
     QFile f(UpgradeLog().Path());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Whether the log names the object as passed over (the rows kept it from being made) or as made.
+bool LoggedAsPassedOver(const QString& name)
+{
+    const QStringList lines = LogText().split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        return line.contains(QStringLiteral("Pominięto")) && line.contains(name);
+    });
+}
+bool LoggedAsMade(const QString& name)
+{
+    const QStringList lines = LogText().split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        return line.contains(QStringLiteral("Utworzono brakujące klucze, indeksy i wyzwalacze")) && line.contains(name);
+    });
 }
 
 } // namespace
@@ -793,7 +809,8 @@ private slots:
                  QString::number(orphan ? 0 : 1));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_zas_rcz_id'")), QStringLiteral("1"));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM ZASOB")), QStringLiteral("2"));
-        QCOMPARE(LogText().contains(QStringLiteral("FK_ZASOB_ROCZNIK")), orphan);
+        QCOMPARE(LoggedAsPassedOver(QStringLiteral("FK_ZASOB_ROCZNIK")), orphan);
+        QCOMPARE(LoggedAsMade(QStringLiteral("FK_ZASOB_ROCZNIK")), !orphan);
         if (!orphan) {
             TestDb::Fresh fresh(TestDb::Kind::Main);
             QVERIFY(fresh.ok());
@@ -829,7 +846,8 @@ private slots:
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_kodrfid_v'")),
                  QString::number(shared ? 0 : 1));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM uCZYTL WHERE KODRFID IS NOT NULL")), QStringLiteral("3"));
-        QCOMPARE(LogText().contains(QStringLiteral("IX_uCZYTL_KODRFID_V")), shared);
+        QCOMPARE(LoggedAsPassedOver(QStringLiteral("IX_uCZYTL_KODRFID_V")), shared);
+        QCOMPARE(LoggedAsMade(QStringLiteral("IX_uCZYTL_KODRFID_V")), !shared);
         if (shared)
             QCOMPARE(boxes.count(), 0);
         else
