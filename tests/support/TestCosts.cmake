@@ -19,6 +19,7 @@ set(VEY_TEST_COSTS
   tst_restore_setups_2=62
   tst_checks_version_2=60
   tst_restore_setups_1=55
+  tst_import_repertoire=52
   tst_schema_upgrade_jobs=49
   tst_atvey_flow_1=49
   tst_schema_upgrade_1=44
