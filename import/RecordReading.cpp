@@ -55,7 +55,7 @@ bool IsTextControl(unsigned char byte)
 // meets (per mille of the letters of the language that uses it most): Polish, Czech, Slovak, German,
 // French, Hungarian, Lithuanian, Turkish, Croatian, and the romanisation of Cyrillic. A character that
 // is no letter weighs least: in a word it is next to never right.
-double LetterWeight(QChar c)
+const QHash<char16_t, double>& LetterWeights()
 {
     static const QHash<char16_t, double> weights = [] {
         const std::pair<char16_t, double> table[] = {
@@ -72,8 +72,13 @@ double LetterWeight(QChar c)
             w.insert(letter, weight);
         return w;
     }();
-    const QChar lower = c.toLower();
-    if (const auto it = weights.constFind(lower.unicode()); it != weights.cend())
+    return weights;
+}
+
+double LetterWeight(QChar c)
+{
+    const QHash<char16_t, double>& weights = LetterWeights();
+    if (const auto it = weights.constFind(c.toLower().unicode()); it != weights.cend())
         return *it;
     if (c.isLetter())
         return 0.1;
@@ -99,6 +104,26 @@ int MarksThatMadeLetters(const QString& raw, const QByteArray& bytes)
             ++made;
     }
     return made + (bytes.contains('\x1B') ? 1 : 0);
+}
+
+// How many letters MARC-8's combining marks made that are no letter of the languages LetterWeight knows
+// ("ǹ", "ǰ"): YAZ's text holds each mark after its letter; a letter with its marks that composes into one
+// letter was made by them.
+int RareLettersMade(const QString& raw)
+{
+    int rare = 0;
+    for (qsizetype i = 0; i + 1 < raw.size(); ++i) {
+        if (!raw.at(i).isLetter() || raw.at(i + 1).category() != QChar::Mark_NonSpacing)
+            continue;
+        qsizetype end = i + 1;
+        while (end < raw.size() && raw.at(end).category() == QChar::Mark_NonSpacing)
+            ++end;
+        const QString made = raw.mid(i, end - i).normalized(QString::NormalizationForm_C);
+        if (made.size() == 1 && !LetterWeights().contains(made.at(0).toLower().unicode()))
+            ++rare;
+        i = end - 1;
+    }
+    return rare;
 }
 
 // Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
@@ -310,8 +335,10 @@ Weighing Weigh(const QByteArray& bytes, int declared)
                 if (!p.others.contains(c.unicode()))
                     p.others << c.unicode();
             }
-        if (page == Marc8)
+        if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
+            p.rare = RareLettersMade(raw);
+        }
         if (!title.isEmpty())
             p.title = ShortTitle(Text(title, page).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
     }
@@ -404,6 +431,26 @@ bool Marc8Proved(const Weighing& w)
     return w.declared == Marc8 && w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
+// The pages of those given that read the record as text too, with other letters that fit better than MARC-8's.
+QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
+{
+    QList<int> fitter;
+    for (int page : pages)
+        if (page != Marc8 && w.pages[page].plausible && w.pages[page].hash != w.pages[Marc8].hash && w.pages[page].fit > w.pages[Marc8].fit)
+            fitter << page;
+    return fitter;
+}
+
+// Whether the MARC-8 that the record's marks prove is in doubt: a mark made a letter of no language the
+// letters are weighed for ("Sǹdor"), while another page reads the record as text with letters that fit
+// better ("Sándor" of Windows 1250, whose letters before a letter are MARC-8's marks now and then). The
+// letters that marks make in the languages of a catalogue leave no doubt: another page's reading of them
+// has letters as usual ("Dęu éreky" of "Dům u řeky").
+bool Marc8Doubted(const Weighing& w)
+{
+    return Marc8Proved(w) && w.pages[Marc8].rare > 0 && !FitterPages(w, Pages()).isEmpty();
+}
+
 // Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 does not read them plausibly,
 // and another page reads them better (MARC-8 cannot decode them, or its text has more faults).
 bool Marc8Disproved(const Weighing& w)
@@ -478,6 +525,7 @@ void Source::Decide() const
         disproved += Marc8Disproved(w) ? 1 : 0;
     }
     m_marc8Proved = proved > 0;
+    m_marc8Sure = std::any_of(m_records.cbegin(), m_records.cend(), [](const Weighing& w) { return Marc8Proved(w) && !Marc8Doubted(w); });
     m_blankHolds = m_chosen == Undecided && disproved <= proved;
     QList<const Weighing*> undeclared;
     for (const Weighing& w : m_records)
@@ -497,10 +545,16 @@ void Source::Decide() const
                 all = all && w->pages[page].plausible;
                 differs = differs || (w->pages[page].plausible && w->pages[page].hash != w->pages[m_page].hash);
             }
-            // MARC-8 without a combining mark is no other reading while its letters fit worse ("Tytuđ").
+            // MARC-8 without a combining mark is no other reading while its letters fit worse ("Tytuđ"); one
+            // whose characters outside ASCII are all signs where its text holds them ("F♯ major" of the
+            // Windows 1250 "FÄ major") has no letters to fit.
             if (all && differs && page == Marc8) {
                 const Claim marc8 = ClaimOf(Marc8, undeclared);
-                all = marc8.rank > 0 || marc8.fit >= ClaimOf(m_page, undeclared).fit;
+                const bool lettered = std::any_of(undeclared.cbegin(), undeclared.cend(), [](const Weighing* w) {
+                    const QList<char16_t>& others = w->pages[Marc8].others;
+                    return std::any_of(others.cbegin(), others.cend(), [](char16_t c) { return QChar(c).isLetter(); });
+                });
+                all = marc8.rank > 0 || !lettered || marc8.fit >= ClaimOf(m_page, undeclared).fit;
             }
             if (all && differs)
                 m_others << page;
@@ -581,10 +635,14 @@ ReadingChoice Source::Choose(const Weighing& w) const
     // source proving it; when the source's page reads it otherwise; when another page reads it with fewer
     // faults.
     if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
-        if (w.declared == Marc8 && !Marc8Proved(w) && !m_marc8Proved)
+        if (w.declared == Marc8 && !Marc8Proved(w) && !m_marc8Sure)
             return named(others, true);
         if (differs(m_page))
             return named({m_page}, true);
+        // MARC-8 whose marks made a letter of no language it is weighed for, while another page reads it
+        // with letters that fit better ("Sándor" read "Sǹdor"): named with those readings.
+        if (w.declared == Marc8 && Marc8Doubted(w))
+            return named(FitterPages(w, others), true);
         return named(better(others), true);
     }
     // Read outside the source's page: named with what else it could be.

@@ -24,7 +24,8 @@
 //   saved changed.
 // A record read as well in another page, with other letters, is named with the readings and its title in
 // each when it was read outside the source's page, when its letters are found in no other record of the
-// source while the other page reads it with theirs, when it is MARC-8 by its blank leader/09 alone, when
+// source while the other page reads it with theirs, when it is MARC-8 by its blank leader/09 alone or by
+// marks that made a letter of no language weighed while another page's letters fit better ("Sǹdor"), when
 // the reading taken has faults that another page's has not, and when the source overruled its blank
 // leader/09 although other records prove MARC-8; the user can choose the source's page (Choose) and read
 // it again.
@@ -92,6 +93,7 @@ struct Weighing {
         size_t hash = 0;        // of the text, to tell readings apart
         double fit = 0;         // how usual its letters are (higher: more)
         int marks = 0;          // MARC-8: marks that made letters, and escapes to its other sets
+        int rare = 0;           // MARC-8: letters its marks made that are no letter of the languages weighed
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };
@@ -132,6 +134,7 @@ private:
     mutable bool m_blankHolds = true;  // the blank leaders of the source are MARC-8's
     mutable bool m_trusted = false;     // the source's page proves itself (MARC-8 by its marks)
     mutable bool m_marc8Proved = false; // a record's MARC-8 marks made letters
+    mutable bool m_marc8Sure = false;   // ... and that record's MARC-8 is in no doubt (a rare letter made)
     mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
 };
 

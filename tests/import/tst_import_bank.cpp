@@ -784,6 +784,15 @@ private slots:
                                    "i w stronie Windows 1250, ISO-8859-2. Przyjęto stronę MARC-8, bo jej litery lepiej pasują do tekstu. "
                                    "Sprawdź litery w tych opisach. " + ImportCodePage::ReadAgainInDescriptions(QString())
                                    + "\nRekordy nr: 1, 2, 3.";
+        // MARC-8 whose only characters outside ASCII are a sharp after its note's letter ("F♯", which Windows
+        // 1250 reads as "FÄ"): the page taken is named with MARC-8's reading, though its signs weigh less than
+        // letters.
+        QTest::newRow("MARC-8, a sharp") << records({"Sonata F♯ major", "Bez liter"}, "MARC-8") << "Sonata FÄ major|Bez liter"
+                                         << "Windows 1250 (przyjęta)"
+                                         << "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie "
+                                            "Windows 1250 i w stronie MARC-8. Przyjęto stronę Windows 1250, bo jej litery lepiej pasują do "
+                                            "tekstu. Sprawdź litery w tych opisach. " + ImportCodePage::ReadAgainInDescriptions(QString())
+                                                + "\nRekordy nr: 1.";
         // MARC-8 with escapes to Cyrillic ("Война и мир", as yaz-iconv writes it): a byte ANSEL leaves
         // undefined in the second record makes it text in no page, escapes or not.
         const QByteArray war("\x1B(NwOJNA\x1B(B \x1B(NI\x1B(B \x1B(NMIR\x1B(B");

@@ -552,6 +552,21 @@ private slots:
         QTest::newRow("MARC-8 without marks alone") << HandRecord(dakovo) << 0 << read(dakovo, "marc8")
                                                     << question.arg("1 – " + dakovoNames)
                                                     << saved.arg("1 z 1") + "\n" + ambiguous + "1 – " + dakovoNames + ".";
+        // A Hungarian name of Windows 1250 whose "á" before a letter MARC-8 reads as a mark making a letter of
+        // no language of a catalogue ("Sǹdor"), beside a Polish name without a mark ("Wrocđaw"): MARC-8 as
+        // leader/09 says, both named with the Windows 1250 reading, which the page chosen reads.
+        const QByteArray sandor = Encoded("Sándor", "windows-1250"), wroclaw = Encoded("Wrocław", "windows-1250");
+        const QString hungarian = QStringLiteral("1 – MARC-8 „%1” (możliwy też odczyt: Windows 1250 „%2”, ISO-8859-2 „%3”, DOS 852 „%4”, "
+                                                 "Mazovia „%5”); 2 – MARC-8 „%6” (możliwy też odczyt: Windows 1250 „%7”, ISO-8859-2 „%8”)")
+                                      .arg(text(sandor, "marc8"), text(sandor, "CP1250"), text(sandor, "ISO-8859-2"), text(sandor, "CP852"),
+                                           CodePageCases::MazoviaText(sandor), text(wroclaw, "marc8"), text(wroclaw, "CP1250"),
+                                           text(wroclaw, "ISO-8859-2"));
+        QTest::newRow("Hungarian and Polish of Windows 1250 as MARC-8")
+            << HandRecord(sandor) + HandRecord(wroclaw) << 0 << read(sandor, "marc8") + "|" + read(wroclaw, "marc8") << question.arg(hungarian)
+            << saved.arg("2 z 2") + "\n" + ambiguous + hungarian + "." + replaced.arg("1", "1");
+        QTest::newRow("Hungarian and Polish of Windows 1250, chosen")
+            << HandRecord(sandor) + HandRecord(wroclaw) << int(ImportCodePage::Cp1250) << "Sándor|Wrocław" << question.arg(hungarian)
+            << saved.arg("2 z 2") + allDespite("Windows 1250");
         // Records MARC-8 cannot read outnumber those whose marks prove it: the file's blank leaders do not
         // hold, and a name that needs no mark is read in the page that reads it alone ("Stanisąaw"), named with
         // its MARC-8 reading, also a record of MARC-8 that the file's page reads otherwise. MARC-8 chosen

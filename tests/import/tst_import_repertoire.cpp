@@ -19,6 +19,7 @@
 #include "import/CZ3950Saver.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
+#include "import/RecordReading.h"
 #include "import/Z3950Query.h"
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportTestProgress.h"
@@ -228,6 +229,83 @@ Sample OneByteSample(const QString& name, int code, const char* iconvName, const
     return s;
 }
 
+// The letters outside ASCII of the languages a catalogue holds (Polish, Czech, Slovak, German, French,
+// Hungarian, Lithuanian, Turkish, Croatian, Spanish, Portuguese, Icelandic, Romanian and romanised
+// Cyrillic), small.
+const QString kCatalogueLetters = QStringLiteral("ąćęłńóśźżáčďéěíňřšťúůýžľĺôŕäöüßàâçèêëîïùûœőűėįųūğışđĭāēīșțăñòìãõøåæÿ");
+
+// A record alone under a blank leader/09: its title's bytes, its title as YAZ reads them, and its titles
+// in the one-byte pages whose letters its bytes are, of which the record is to be named with one (none
+// for genuine MARC-8, read without a question).
+struct AloneRecord {
+    QByteArray title;
+    QString marc8;
+    QStringList oneByte;
+};
+
+// Words whose first letter is a one-byte page's letter of a catalogue's language before an ASCII letter
+// that MARC-8 reads as a mark making a letter of none of them ("Sándor" of Windows 1250 as "Sǹdor"): every
+// such byte of Windows 1250, ISO-8859-2, DOS 852 and Mazovia before every small letter.
+QList<AloneRecord> OneByteWordsAsRareMarc8()
+{
+    QList<AloneRecord> records;
+    QHash<QByteArray, qsizetype> at;
+    // iconv's names of the pages; Mazovia by its table.
+    for (const char* iconvName : {"CP1250", "ISO-8859-2", "CP852", static_cast<const char*>(nullptr)})
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const auto decode = [iconvName](const QByteArray& bytes) {
+                return iconvName ? QString::fromUtf8(CodePageCases::IconvBytes(bytes, iconvName, "UTF-8")) : CodePageCases::MazoviaText(bytes);
+            };
+            const QString letter = decode(QByteArray(1, char(b)));
+            if (letter.size() != 1 || !kCatalogueLetters.contains(letter.at(0).toLower()))
+                continue;
+            for (char base = 'a'; base <= 'z'; ++base) {
+                const QByteArray title = QByteArray(1, char(b)) + base + "ndor";
+                const QString marc8 = QString::fromUtf8(Yaz(title, "marc8", "utf-8")).normalized(QString::NormalizationForm_C);
+                const QString made = marc8.left(1).normalized(QString::NormalizationForm_D);
+                if (marc8.size() != 5 || made.size() < 2 || made.at(0) != QLatin1Char(base) || kCatalogueLetters.contains(marc8.at(0).toLower()))
+                    continue;
+                if (!at.contains(title)) {
+                    at.insert(title, records.size());
+                    records << AloneRecord{title, marc8, {}};
+                }
+                records[at.value(title)].oneByte << decode(title);
+            }
+        }
+    return records;
+}
+
+// Genuine MARC-8 as YAZ writes it: every letter of a catalogue's languages that MARC-8 writes with a mark,
+// small and capital, at the start, inside and at the end of a word; and titles of foreign catalogues.
+QList<AloneRecord> GenuineMarc8()
+{
+    QStringList texts;
+    for (const QChar small : kCatalogueLetters)
+        for (const QChar letter : {small, small.toUpper()})
+            if (QString(letter).normalized(QString::NormalizationForm_D).size() > 1)
+                texts << Placed(letter, false);
+    for (const CodePageCases::Case& c : CodePageCases::Cases())
+        if (QByteArray(c.page) == "MARC-8")
+            texts << QString::fromUtf8(c.title);
+    texts << QStringLiteral("¿Qué tal? : curso de español") << QStringLiteral("Cien años de soledad / Gabriel García Márquez")
+          << QStringLiteral("Íslandsklukkan / Halldór Laxness") << QStringLiteral("Þórbergur Þórðarson : Íslenzkur aðall")
+          << QStringLiteral("Márai Sándor : A gyertyák csonkig égnek") << QStringLiteral("Sonate für Violine in B♭")
+          << QStringLiteral("Równanie x² + y² = z²") << QStringLiteral("Kwas H₂SO₄ i NaCl") << QStringLiteral("Война и мир")
+          << QStringLiteral("Čapek Karel : Válka s mloky") << QStringLiteral("Ady Endre : Új versek");
+    QList<AloneRecord> records;
+    for (const QString& text : std::as_const(texts)) {
+        const QByteArray bytes = Yaz(text.normalized(QString::NormalizationForm_D).toUtf8(), "utf-8", "marc8");
+        records << AloneRecord{bytes, QString::fromUtf8(Yaz(bytes, "marc8", "utf-8")).normalized(QString::NormalizationForm_C), {}};
+    }
+    return records;
+}
+
+// A word of its own for the n-th record alone, which finds it alone on the server.
+QByteArray AloneWord(qsizetype n)
+{
+    return QByteArray("zbz") + char('a' + n / 676 % 26) + char('a' + n / 26 % 26) + char('a' + n % 26);
+}
+
 // The note of each record of the module's or the client's line text, by the record's title.
 QHash<QString, QString> NotesOfLines(const QStringList& records)
 {
@@ -255,6 +333,7 @@ private:
     Z3950TestServer m_server;
     QList<Sample> m_samples;
     Iso2709Command m_command;
+    QList<AloneRecord> m_alone[2]; // one-byte words MARC-8 reads with a rare letter; genuine MARC-8
 
     const Sample& SampleNamed(const QString& name) const
     {
@@ -303,11 +382,12 @@ private:
         dlclose(handle);
         return CIso2709Import::SplitRecords(text.normalized(QString::NormalizationForm_C));
     }
-    // The records the Z39.50 client fetches for the sample's word (page 0: recognised).
-    QStringList ServerRecords(const Sample& s, int page)
+    // The records the Z39.50 client fetches for a word of their titles (page 0: recognised).
+    QStringList ServerRecords(const Sample& s, int page) { return ServerRecords(s.word, page); }
+    QStringList ServerRecords(const QByteArray& word, int page)
     {
         Z3950Search search;
-        Z3950Query::Build(Z3950Query::Title, QString::fromLatin1(s.word), QStringLiteral("Biblioteka Narodowa"), search);
+        Z3950Query::Build(Z3950Query::Title, QString::fromLatin1(word), QStringLiteral("Biblioteka Narodowa"), search);
         CZ3950Client client(CZ3950Client::NationalLibrary);
         client.ChoosePage(page);
         if (client.Connect(m_server.Host(QStringLiteral("Default"))) != 0)
@@ -337,7 +417,16 @@ private slots:
                   << OneByteSample(QStringLiteral("ISO-8859-2"), ImportCodePage::Iso88592, "ISO-8859-2", "zbioriso", QStringLiteral("l2"))
                   << OneByteSample(QStringLiteral("DOS 852"), ImportCodePage::Cp852, "CP852", "zbiordos", QStringLiteral("d852"))
                   << OneByteSample(QStringLiteral("Mazovia"), ImportCodePage::Mazovia, nullptr, "zbiormaz", QStringLiteral("maz"));
+        m_alone[0] = OneByteWordsAsRareMarc8();
+        m_alone[1] = GenuineMarc8();
+        QVERIFY(m_alone[0].size() > 20 && m_alone[1].size() > 100);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra/records")));
+        QFile alone(m_dir.filePath(QStringLiteral("zebra/records/alone.mrc8")));
+        QVERIFY(alone.open(QIODevice::WriteOnly));
+        for (int kind = 0, n = 0; kind < 2; ++kind)
+            for (const AloneRecord& r : std::as_const(m_alone[kind]))
+                alone.write(CodePageCases::IsoRecord({{"001", AloneWord(n)}, {"245", "00\x1F" "a" + r.title + ' ' + AloneWord(n++)}}));
+        alone.close();
         for (const Sample& s : std::as_const(m_samples)) {
             QVERIFY2(s.notes.size() > 10, qPrintable(s.name));
             QFile file(FilePath(s));
@@ -372,6 +461,58 @@ private slots:
         QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: %1 z %1.").arg(s.notes.size())),
                  qPrintable(messages.join('|')));
         CompareNotes(s, BankNotes(LastStatement()), true);
+    }
+
+    // A record alone under a blank leader/09, through the ISO 2709 reading module (a file of it) and the
+    // Z39.50 client (a hit alone): read as MARC-8 as leader/09 says, as YAZ reads it; named with its one-byte
+    // page's reading, for the question before the save, when MARC-8's marks made a letter of no language
+    // of a catalogue where that page reads a letter of one; genuine MARC-8 not named.
+    void recordAloneNamedByItsLetters_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("one-byte words read by MARC-8 with a rare letter") << 0;
+        QTest::newRow("genuine MARC-8") << 1;
+    }
+    void recordAloneNamedByItsLetters()
+    {
+        QFETCH(int, kind);
+        const QString path = m_dir.filePath(QStringLiteral("alone.mrc"));
+        const auto check = [kind](const QString& record, const AloneRecord& r, const QString& title, const char* where) {
+            QString read;
+            for (const QString& line : record.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("245 ")))
+                    read = line.section(QChar(0x1F), 1, 1).mid(1);
+            const auto reading = ImportCodePage::ReadingOfRecord(record);
+            const bool named = reading && RecordReading::Named(*reading, ImportCodePage::Marc8);
+            const QString titles = reading ? reading->titles.join(QStringLiteral(" | ")) : QString();
+            const QString what = QStringLiteral("%1: %2\n read: %3\n titles: %4").arg(QLatin1String(where), title, read, titles);
+            QVERIFY2(read == title && (!reading || reading->page == ImportCodePage::Marc8), qPrintable(what));
+            QVERIFY2(named == (kind == 0), qPrintable(what));
+            if (kind == 0) {
+                bool oneByte = false;
+                for (const QString& t : r.oneByte)
+                    oneByte = oneByte || reading->titles.contains(t + title.mid(r.marc8.size()));
+                QVERIFY2(reading->titles.value(0) == title && oneByte, qPrintable(what));
+            }
+        };
+        const qsizetype first = kind == 0 ? 0 : m_alone[0].size();
+        for (qsizetype i = 0; i < m_alone[kind].size(); ++i) {
+            const AloneRecord& r = m_alone[kind].at(i);
+            const QByteArray word = AloneWord(first + i);
+            const QString title = r.marc8 + QLatin1Char(' ') + QString::fromLatin1(word);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(CodePageCases::IsoRecord({{"001", word}, {"245", "00\x1F" "a" + r.title + ' ' + word}}));
+            file.close();
+            const QStringList fromFile = ModuleRecords(path, 0);
+            QCOMPARE(fromFile.size(), 1);
+            check(fromFile.at(0), r, title, "ISO 2709");
+            const QStringList fromServer = ServerRecords(word, 0);
+            QCOMPARE(fromServer.size(), 1);
+            check(fromServer.at(0), r, title, "Z39.50");
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // The MARC text import into the bank, recognised and with the page chosen in its dialog. A text file

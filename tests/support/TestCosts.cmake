@@ -24,6 +24,7 @@ set(VEY_TEST_COSTS
   tst_schema_upgrade_jobs_2=75
   tst_schema_upgrade_jobs_4=70
   tst_schema_upgrade_jobs_1=60
+  tst_import_repertoire=52
   tst_atvey_flow_1=49
   tst_schema_upgrade_1=44
   tst_create_databases_script_2=43
