@@ -7,7 +7,9 @@
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "tests/import/CodePageCases.h"
+#include "tests/import/ImportFaults.h"
 #include "tests/import/ImportTestProgress.h"
+#include "tests/import/StatementFaultProxy.h"
 #include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
@@ -255,10 +257,137 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT FTP_NAME FROM FTP_LIST"), QString("good.txt"));
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(e.headingsFailed, 1);
-        QCOMPARE(p.messages, QStringList{"Nie udało się zapisać haseł: 1.\nRekordy nr: 1."});
+        QCOMPARE(p.messages.size(), 1);
+        QVERIFY2(p.messages.first().startsWith("Nie udało się zapisać haseł: 1.\nRekordy nr 1: serwer bazy danych nie przyjął hasła (")
+                     && p.messages.first().contains("ck_test_hos"),
+                 qPrintable(p.messages.first()));
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST LIKE 'Zły%'"), 0);
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Dobry'"), 1);
         QVERIFY(!VeyApp().m_mainConnection.InTransaction());
+    }
+
+    // Every statement a small heading import sends, made to fail in turn at the server or on the link
+    // (counted through a proxy of the server's protocol): each heading ends saved whole (with its see-from
+    // row) or named by its record (or with the whole file, when nothing could be saved) with the server's
+    // words or the lost link; the closing screen counts the saved; a file of the descriptions server counts
+    // as imported only when every heading came in.
+    void everyStatementFaulted_data()
+    {
+        QTest::addColumn<bool>("subjects");
+        QTest::addColumn<int>("kind");
+        using K = StatementFaultProxy::Kind;
+        for (const bool subjects : {true, false})
+            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
+                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+                QTest::newRow(qPrintable(QString::fromLatin1(subjects ? "subjects, " : "names, ") + QLatin1String(name))) << subjects << int(kind);
+    }
+    void everyStatementFaulted()
+    {
+        QFETCH(bool, subjects);
+        QFETCH(int, kind);
+        constexpr int kRecords = 3;
+        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        const QString direct = main.m_dsn;
+        const auto back = qScopeGuard([&main, direct] {
+            main.Close();
+            main.SetDSN(direct);
+            (void)main.Open();
+        });
+        main.Close();
+        main.SetDSN(proxy.ConnectionString(direct));
+        QVERIFY(main.Open());
+        QString text;
+        for (int i = 1; i <= kRecords; ++i)
+            text += subjects ? QStringLiteral("001  $as%1\n150  $aTemat q%1\n450  $aOdsyłacz q%1\n").arg(i)
+                             : QStringLiteral("001  $aveyhosq%1\n100  $a%2\n400  $aWariant q%1\n").arg(QString::number(i), ImportFaults::Author(i));
+        const QString path = Write("statements.txt", text);
+        const QString table = subjects ? QStringLiteral("SLOWA_KL") : QStringLiteral("HASLA_OS");
+        const QString column = subjects ? QStringLiteral("SKL_TEKST") : QStringLiteral("HOS_TEKST");
+        const auto empty = [&] {
+            QVERIFY(m_main->exec("DELETE FROM " + table));
+            QVERIFY(m_bank->exec("TRUNCATE FTP_LIST"));
+        };
+        const auto heading = [&](int i) { return subjects ? QStringLiteral("Temat q%1").arg(i) : ImportFaults::Author(i); };
+        const auto seeFrom = [&](int i) { return subjects ? QStringLiteral("Odsyłacz q%1").arg(i) : QStringLiteral("Wariant q%1").arg(i); };
+        QStringList statements;
+        {
+            empty();
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(0);
+            Run(e, p, path, subjects ? 1 : 2);
+            statements = proxy.Statements();
+            QCOMPARE(p.messages, QStringList());
+            QCOMPARE(e.recordsAdded, kRecords);
+        }
+        const QStringList states = ImportFaults::States();
+        QStringList failures;
+        for (qsizetype at = 1; at <= statements.size(); ++at) {
+            empty();
+            if (!main.IsConnected() || main.m_linkLost) {
+                main.Close();
+                QVERIFY(main.Open());
+            }
+            const QString state = states.at(at % states.size());
+            const QString refusal = kind == int(StatementFaultProxy::Kind::Refuse) ? StatementFaultProxy::Words(state) : QString();
+            Import e;
+            ImportTestProgress p;
+            p.noteFile = subjects ? 0 : 1;
+            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
+            Run(e, p, path, subjects ? 1 : 2);
+            proxy.Disarm();
+            proxy.Restart();
+            // The records named as not saved, by the lines of the closing message.
+            QMap<int, QString> named;
+            const QString noneSaved = QStringLiteral("Nie zapisano żadnego hasła: ");
+            for (const QString& message : std::as_const(p.messages)) {
+                if (message.startsWith(noneSaved))
+                    for (int i = 1; i <= kRecords; ++i)
+                        named[i] = message.mid(noneSaved.size());
+                for (const QString& line : message.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("Rekordy nr ")) && line.contains(QStringLiteral(": ")))
+                        for (const QString& n : line.mid(11, line.indexOf(QStringLiteral(": ")) - 11).split(QStringLiteral(", ")))
+                            named[n.toInt()] = line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+            }
+            QStringList wrong;
+            int saved = 0;
+            for (int i = 1; i <= kRecords; ++i) {
+                const int rows = I(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3'").arg(table, column, heading(i)));
+                const int forms = I(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3'").arg(table, column, seeFrom(i)));
+                if (rows > 1)
+                    wrong << QStringLiteral("%1 saved twice").arg(i);
+                if (rows == 1 && named.contains(i))
+                    wrong << QStringLiteral("%1 saved and named as not saved").arg(i);
+                if (rows == 1) {
+                    ++saved;
+                    if (forms != 1)
+                        wrong << QStringLiteral("%1 saved without its see-from row").arg(i);
+                } else if (!named.contains(i)) {
+                    wrong << QStringLiteral("%1 neither saved nor named").arg(i);
+                } else {
+                    if (forms != 0)
+                        wrong << QStringLiteral("%1 not saved, its see-from row saved").arg(i);
+                    const QString& reason = named.value(i);
+                    if (!reason.contains(QStringLiteral("połączenie z serwerem")) && (refusal.isEmpty() || !reason.contains(refusal)))
+                        wrong << QStringLiteral("%1 named with the reason: %2").arg(QString::number(i), reason);
+                }
+            }
+            if (e.recordsAdded != saved)
+                wrong << QStringLiteral("counted %1, saved %2").arg(QString::number(e.recordsAdded), QString::number(saved));
+            if (p.Read().counter.toInt() != saved)
+                wrong << QStringLiteral("the closing screen says %1, saved %2").arg(p.Read().counter, QString::number(saved));
+            if (m_bank->scalar("SELECT count(*) FROM FTP_LIST").toInt() > (!subjects && saved == kRecords ? 1 : 0))
+                wrong << QStringLiteral("the file noted as imported");
+            if (main.InTransaction())
+                wrong << QStringLiteral("the connection left in a transaction");
+            if (!wrong.isEmpty())
+                failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()), statements.at(at - 1).left(200))
+                                + wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + p.messages.join(QStringLiteral("\n|\n"));
+        }
+        for (const QString& failure : std::as_const(failures))
+            qInfo().noquote() << failure << "\n";
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
     }
 
     void withoutHeadingRecordsAsks()
