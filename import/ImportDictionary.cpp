@@ -196,10 +196,16 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         }
         failed = 0;
         m_headingError.clear();
+        // A heading updated inside the transaction counts as updated only once the transaction is kept.
+        const int updatedBefore = headingsUpdated;
         const int added = subjects ? SaveSubjectHeading() : SavePersonalName();
+        const auto notKept = [&](const QString& reason) {
+            headingsUpdated = updatedBefore;
+            notSaved(reason);
+        };
         if (failed) {
             transaction.Rollback();
-            notSaved(refused(m_headingError));
+            notKept(refused(m_headingError));
             return;
         }
         const QString transactionId = transaction.Owned() ? LostCommit::TransactionId(Main()) : QString();
@@ -212,14 +218,14 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
                     recordsAdded += added;
                     return;
                 case LostCommit::Outcome::NotStored:
-                    notSaved(LinkLostReason());
+                    notKept(LinkLostReason());
                     return;
                 case LostCommit::Outcome::Unknown:
-                    notSaved(QStringLiteral("połączenie z serwerem zostało przerwane podczas zatwierdzania zapisu; nie wiadomo, czy hasło zapisano"));
+                    notKept(QStringLiteral("połączenie z serwerem zostało przerwane podczas zatwierdzania zapisu; nie wiadomo, czy hasło zapisano"));
                     return;
                 }
             }
-            notSaved(refused(Main()->m_lastEndError));
+            notKept(refused(Main()->m_lastEndError));
             return;
         }
         recordsAdded += added;
