@@ -63,6 +63,10 @@ QString QuoteLiteral(const QString& text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
+QString ServerReason(const QString& diagnostics)
+{
+    return diagnostics;
+}
 } // namespace Sql
 int Import::OpenTables()
 {
@@ -98,6 +102,10 @@ int Import::FlushSaves()
 bool Import::NumberTaken(const QString&)
 {
     return false;
+}
+QString Import::LinkLostReason()
+{
+    return QString();
 }
 QString Import::NotSavedNote(const QList<NotSaved>& records)
 {
