@@ -288,17 +288,10 @@ private slots:
         QFETCH(bool, subjects);
         QFETCH(int, kind);
         constexpr int kRecords = 3;
-        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        StatementFaultProxy proxy;
         CSQLConnection& main = VeyApp().m_mainConnection;
-        const QString direct = main.m_dsn;
-        const auto back = qScopeGuard([&main, direct] {
-            main.Close();
-            main.SetDSN(direct);
-            (void)main.Open();
-        });
-        main.Close();
-        main.SetDSN(proxy.ConnectionString(direct));
-        QVERIFY(main.Open());
+        const StatementFaultProxy::Route route(proxy, main);
+        QVERIFY(route.Opened());
         // Subjects: 1 and 2 new, 3 in the dictionary (its classification merged). Names: 1 in the dictionary
         // under its number with an older date, a see-from row and a description whose author it is; 2 new;
         // 3 in the dictionary by its text alone, the head of its group.

@@ -905,17 +905,10 @@ private slots:
         QFETCH(bool, z3950);
         QFETCH(int, kind);
         constexpr int kRecords = 3;
-        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        StatementFaultProxy proxy;
         CSQLConnection& app = VeyApp().m_bankConnection;
-        const QString direct = app.m_dsn;
-        const auto back = qScopeGuard([&app, direct] {
-            app.Close();
-            app.SetDSN(direct);
-            (void)app.Open();
-        });
-        app.Close();
-        app.SetDSN(proxy.ConnectionString(direct));
-        QVERIFY(app.Open());
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
         QStringList records = CIso2709Import::SplitRecords(FaultRecords()).mid(0, kRecords);
         QString text;
         QList<QStringList> lines;
