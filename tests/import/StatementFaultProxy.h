@@ -25,6 +25,7 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class StatementFaultProxy {
@@ -55,6 +56,12 @@ public:
             t.join();
         if (m_listen >= 0)
             ::close(m_listen);
+    }
+
+    // Every kind, with its name for a test's rows.
+    static std::vector<std::pair<Kind, const char*>> Kinds()
+    {
+        return {{Kind::Refuse, "refused"}, {Kind::Cut, "link ended"}, {Kind::AnswerLost, "answer lost"}, {Kind::ServerDown, "server stopped"}};
     }
 
     // A proxy of the test cluster (PGHOST, PGPORT).

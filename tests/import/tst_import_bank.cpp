@@ -1808,10 +1808,8 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("fromServer");
-        using K = StatementFaultProxy::Kind;
         for (const bool fromServer : {false, true})
-            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
-                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
                 QTest::newRow(qPrintable(QString::fromLatin1(fromServer ? "server file, " : "file, ") + QLatin1String(name)))
                     << int(kind) << fromServer;
     }

@@ -277,10 +277,8 @@ private slots:
     {
         QTest::addColumn<bool>("subjects");
         QTest::addColumn<int>("kind");
-        using K = StatementFaultProxy::Kind;
         for (const bool subjects : {true, false})
-            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
-                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
                 QTest::newRow(qPrintable(QString::fromLatin1(subjects ? "subjects, " : "names, ") + QLatin1String(name))) << subjects << int(kind);
     }
     void everyStatementFaulted()

@@ -894,10 +894,8 @@ private slots:
     {
         QTest::addColumn<bool>("z3950");
         QTest::addColumn<int>("kind");
-        using K = StatementFaultProxy::Kind;
         for (const bool z3950 : {false, true})
-            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
-                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
                 QTest::newRow(qPrintable(QString::fromLatin1(z3950 ? "Z39.50, " : "ISO 2709, ") + QLatin1String(name))) << z3950 << int(kind);
     }
     void everyStatementFaulted()
