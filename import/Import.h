@@ -218,6 +218,9 @@ public:
     QList<NotSaved> notSaved;
     // The closing note that names the records not saved, by their reason.
     static QString NotSavedNote(const QList<NotSaved>& records);
+    // The lines of a closing note that name the records by their reason (RecordsWithReason), in the order
+    // each reason first came.
+    static QStringList ReasonLines(const QList<NotSaved>& records);
     // One line of a closing note: the records (numbers or labels) and why they were not saved.
     static QString RecordsWithReason(const QStringList& records, const QString& reason);
     // The reason of a save that failed, for the user: the lost link, or the server's words of the
@@ -433,6 +436,8 @@ private:
     QList<NotSaved> m_notSavedRecords;
     // Why the last SaveOne saved nothing (empty: it saved, or the number was taken).
     QString m_saveError;
+    // The diagnostics of the statement that failed the heading being saved (the dictionary import).
+    QString m_headingError;
     // The records the batches left unsaved since the last call.
     QList<NotSaved> TakeNotSaved();
     bool m_inSave = false;        // a description's transaction is open

@@ -8,7 +8,9 @@
 #include "ImportProgress.h"
 
 #include "catalog/CatalogTransaction.h"
+#include "db/CSQLConnection.h"
 #include "db/Convert.h"
+#include "db/LostCommit.h"
 #include "db/SqlStatement.h"
 
 #include <QFile>
@@ -98,8 +100,13 @@ void Import::ImportSubjectHeadings(qint64 length)
     const int layout = DetectFormat();
     codePage = DetectCodePage();
     int probe = 0;
-    if (!Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM SLOWA_KL WHERE 1 = 0"), probe))
+    if (QString error; !Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM SLOWA_KL WHERE 1 = 0"), probe, nullptr, &error)) {
+        // Nothing can be saved: said, not ended in silence.
+        ShowMessage(QStringLiteral("Nie zapisano żadnego hasła: %1.")
+                        .arg(Main()->m_linkLost ? LinkLostReason()
+                                                : QStringLiteral("nie można otworzyć tabeli SLOWA_KL (%1)").arg(Sql::ServerReason(error))));
         return;
+    }
     if (layout != 1) {
         ShowMessage(FormatRefusal());
         return;
@@ -163,8 +170,17 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     // Named at the end: records no page reads, records read in another page than the file's, and records
     // whose letters another page reads otherwise as well (the file's page a guess, or the record alone).
     QStringList unreadable, otherPage, guessed, ambiguous;
-    // The records whose heading was not saved, named at the end.
-    QStringList notSavedHeadings;
+    // The records whose heading was not saved, with the reason, named at the end.
+    QList<NotSaved> notSavedHeadings;
+    const auto notSaved = [&](const QString& reason) {
+        ++headingsFailed;
+        notSavedHeadings.append({QString::number(recordsRead), reason});
+    };
+    // Why a statement of the heading failed: the lost link, or the server's words.
+    const auto refused = [&](const QString& diagnostics) {
+        return Main()->m_linkLost ? LinkLostReason()
+                                  : QStringLiteral("serwer bazy danych nie przyjął hasła (%1)").arg(Sql::ServerReason(diagnostics));
+    };
     // One heading in one transaction; a failure rolls it back and is counted.
     const auto save = [&] {
         if (recordUnreadable) {
@@ -175,16 +191,41 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             return;
         CatalogTransaction transaction(Main());
         if (!transaction.Begin()) {
-            ++headingsFailed;
-            notSavedHeadings << QString::number(recordsRead);
+            notSaved(refused(transaction.Error()));
             return;
         }
         failed = 0;
+        m_headingError.clear();
+        // A heading updated inside the transaction counts as updated only once the transaction is kept.
+        const int updatedBefore = headingsUpdated;
         const int added = subjects ? SaveSubjectHeading() : SavePersonalName();
-        if (failed || !transaction.Commit()) {
+        const auto notKept = [&](const QString& reason) {
+            headingsUpdated = updatedBefore;
+            notSaved(reason);
+        };
+        if (failed) {
             transaction.Rollback();
-            ++headingsFailed;
-            notSavedHeadings << QString::number(recordsRead);
+            notKept(refused(m_headingError));
+            return;
+        }
+        const QString transactionId = transaction.Owned() ? LostCommit::TransactionId(Main()) : QString();
+        if (!transaction.Commit()) {
+            // The link died at the COMMIT: the server may have stored the heading all the same. It is asked
+            // over the link made again (on which the rest of the file is saved).
+            if (Main()->m_linkLost && !transactionId.isEmpty()) {
+                switch (LostCommit::Look(Main(), LostCommit::CommittedSql(transactionId))) {
+                case LostCommit::Outcome::Stored:
+                    recordsAdded += added;
+                    return;
+                case LostCommit::Outcome::NotStored:
+                    notKept(LinkLostReason());
+                    return;
+                case LostCommit::Outcome::Unknown:
+                    notKept(QStringLiteral("połączenie z serwerem zostało przerwane podczas zatwierdzania zapisu; nie wiadomo, czy hasło zapisano"));
+                    return;
+                }
+            }
+            notKept(refused(Main()->m_lastEndError));
             return;
         }
         recordsAdded += added;
@@ -292,8 +333,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             dialog->ToEnd();
     }
     if (headingsFailed > 0)
-        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.\nRekordy nr: %2.")
-                        .arg(QString::number(headingsFailed), notSavedHeadings.join(QStringLiteral(", "))));
+        ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.\n").arg(headingsFailed) + ReasonLines(notSavedHeadings).join(QLatin1Char('\n')));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
     if (!unreadable.isEmpty())
@@ -470,7 +510,7 @@ int Import::SaveSubjectHeading()
     SplitTerm(headingText, rest, prefix);
     QList<QStringList> rows;
     if (!Sql::Rows(Main(), QStringLiteral("SELECT SKL_ID, SKL_DANE FROM SLOWA_KL WHERE SKL_DODAT = %1 AND SKL_TEKST = %2").arg(Q(prefix), Q(rest)),
-                   rows)) {
+                   rows, &m_headingError)) {
         failed = 1;
         return 0;
     }
@@ -482,7 +522,7 @@ int Import::SaveSubjectHeading()
                                 .arg(Q(shortHeading.left(50)), Q(prefix), Q(rest), Q(recordText),
                                      QString::number(seeAlso ? 1 : 0),
                                      QString::number(seeAlso ? 2 : 0)),
-                            id)
+                            id, nullptr, &m_headingError)
             || id <= 0) {
             failed = 1;
             return 0;
@@ -496,7 +536,7 @@ int Import::SaveSubjectHeading()
             if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
                                                   "SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) SELECT %1, 'F', NULL, %2, %3, NULL, '100000000', 0, 4 "
                                                   "WHERE NOT EXISTS (SELECT 1 FROM SLOWA_KL WHERE SKL_DODAT = %2 AND SKL_TEKST = %3)")
-                                       .arg(QString::number(id), Q(p), Q(r)))) {
+                                       .arg(QString::number(id), Q(p), Q(r)), &m_headingError)) {
                 failed = 1;
                 return 0;
             }
@@ -505,7 +545,7 @@ int Import::SaveSubjectHeading()
     }
     if (!ukd.isEmpty()) {
         const QString merged = MergeUkdField(rows.first().value(1));
-        if (!Sql::Exec(Main(), QStringLiteral("UPDATE SLOWA_KL SET SKL_DANE = %1 WHERE SKL_ID = %2").arg(Q(merged), rows.first().value(0))))
+        if (!Sql::Exec(Main(), QStringLiteral("UPDATE SLOWA_KL SET SKL_DANE = %1 WHERE SKL_ID = %2").arg(Q(merged), rows.first().value(0)), &m_headingError))
             failed = 1;
     }
     return 0;
@@ -543,7 +583,7 @@ void Import::RefreshSeeFrom(int headingId, const QString& katal, const QString& 
     // See-from rows that descriptions use stay; the others of the group are written anew.
     if (!Sql::Exec(Main(), QStringLiteral("DELETE FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_ID <> %1 "
                                           "AND NOT EXISTS (SELECT 1 FROM WYST_HOS WHERE WST_HOS_ID = HASLA_OS.HOS_ID)")
-                               .arg(headingId))) {
+                               .arg(headingId), &m_headingError)) {
         failed = 1;
         return;
     }
@@ -554,7 +594,7 @@ void Import::RefreshSeeFrom(int headingId, const QString& katal, const QString& 
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, %2, %3, %4, '', %5, 0, NULL, %6 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %3 AND HOS_TEKST = %4)")
                                    .arg(QString::number(headingId),
-                                        Q(katal.isEmpty() ? QStringLiteral("F") : katal), Q(p.left(9)), Q(r.left(100)), Q(flags.isEmpty() ? QStringLiteral("100000000") : flags), Q(recordDate)))) {
+                                        Q(katal.isEmpty() ? QStringLiteral("F") : katal), Q(p.left(9)), Q(r.left(100)), Q(flags.isEmpty() ? QStringLiteral("100000000") : flags), Q(recordDate)), &m_headingError)) {
             failed = 1;
             return;
         }
@@ -571,7 +611,7 @@ int Import::SavePersonalName()
     QList<QStringList> rows;
     if (!Sql::Rows(Main(), QStringLiteral("SELECT HOS_ID, HOS_DATE, HOS_KATAL, HOS_TYP_DOK FROM HASLA_OS WHERE HOS_NUMER = %1 ORDER BY HOS_ID LIMIT 1")
                                .arg(Q(recordNumber)),
-                   rows)) {
+                   rows, &m_headingError)) {
         failed = 1;
         return 0;
     }
@@ -581,7 +621,7 @@ int Import::SavePersonalName()
             return 0;
         if (!Sql::Exec(Main(), QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3, HOS_DATE = %4 WHERE HOS_ID = %5")
                                    .arg(Q(prefix), Q(rest), Q(recordText), Q(recordDate),
-                                        QString::number(id)))) {
+                                        QString::number(id)), &m_headingError)) {
             failed = 1;
             return 0;
         }
@@ -593,7 +633,7 @@ int Import::SavePersonalName()
     QList<QStringList> found;
     if (!Sql::Rows(Main(), QStringLiteral("SELECT HOS_ID, COALESCE(HOS_NUM_GR, HOS_ID) FROM HASLA_OS WHERE HOS_DODAT = %1 AND HOS_TEKST = %2")
                                .arg(Q(prefix), Q(rest)),
-                   found)) {
+                   found, &m_headingError)) {
         failed = 1;
         return 0;
     }
@@ -603,12 +643,12 @@ int Import::SavePersonalName()
             // The head of its group: it takes the record's number, text and date.
             if (!Sql::Exec(Main(), QStringLiteral("UPDATE HASLA_OS SET HOS_DANE = %1, HOS_NUMER = %2, HOS_DATE = %3 WHERE HOS_ID = %4")
                                        .arg(Q(recordText), Q(recordNumber), Q(recordDate),
-                                            QString::number(id)))) {
+                                            QString::number(id)), &m_headingError)) {
                 failed = 1;
                 return 0;
             }
             QList<QStringList> again;
-            if (!Sql::Rows(Main(), QStringLiteral("SELECT HOS_KATAL, HOS_TYP_DOK FROM HASLA_OS WHERE HOS_ID = %1").arg(id), again) || again.isEmpty()) {
+            if (!Sql::Rows(Main(), QStringLiteral("SELECT HOS_KATAL, HOS_TYP_DOK FROM HASLA_OS WHERE HOS_ID = %1").arg(id), again, &m_headingError) || again.isEmpty()) {
                 failed = 1;
                 return 0;
             }
@@ -618,13 +658,13 @@ int Import::SavePersonalName()
         }
         // A see-from form of another heading: replaced only when no description uses it.
         int uses = 0;
-        if (!Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), uses)) {
+        if (!Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), uses, nullptr, &m_headingError)) {
             failed = 1;
             return 0;
         }
         if (uses > 0)
             return 0;
-        if (!Sql::Exec(Main(), QStringLiteral("DELETE FROM HASLA_OS WHERE HOS_ID = %1").arg(id))) {
+        if (!Sql::Exec(Main(), QStringLiteral("DELETE FROM HASLA_OS WHERE HOS_ID = %1").arg(id), &m_headingError)) {
             failed = 1;
             return 0;
         }
@@ -634,7 +674,7 @@ int Import::SavePersonalName()
                         QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON, "
                                        "HOS_NUMER, HOS_DATE) VALUES ('F', NULL, 'F', %1, %2, %3, '100000000', 2, %4, %5) RETURNING HOS_ID")
                             .arg(Q(prefix), Q(rest), Q(recordText), Q(recordNumber), Q(recordDate)),
-                        id)
+                        id, nullptr, &m_headingError)
         || id <= 0) {
         failed = 1;
         return 0;
@@ -646,7 +686,7 @@ int Import::SavePersonalName()
         if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, "
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, 'F', %2, %3, '', '100000000', 0, NULL, %4 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %2 AND HOS_TEKST = %3)")
-                                   .arg(QString::number(id), Q(p.left(9)), Q(r.left(100)), Q(recordDate)))) {
+                                   .arg(QString::number(id), Q(p.left(9)), Q(r.left(100)), Q(recordDate)), &m_headingError)) {
             failed = 1;
             return 0;
         }
@@ -662,6 +702,6 @@ void Import::UpdateAuthorColumns(int headingId)
                                           "AND OPIS_DANE::text ~ %3")
                                .arg(Q(partA.left(50)),
                                     QString::number(headingId),
-                                    Q(QStringLiteral("100  a%1([^0-9]|$)").arg(headingId)))))
+                                    Q(QStringLiteral("100  a%1([^0-9]|$)").arg(headingId))), &m_headingError))
         failed = 1;
 }

@@ -1152,7 +1152,7 @@ QString Import::RecordsWithReason(const QStringList& records, const QString& rea
     return QStringLiteral("Rekordy nr %1: %2.").arg(records.join(QStringLiteral(", ")), reason);
 }
 
-QString Import::NotSavedNote(const QList<NotSaved>& records)
+QStringList Import::ReasonLines(const QList<NotSaved>& records)
 {
     // Grouped by the reason, in the order each reason first came.
     QStringList reasons;
@@ -1162,8 +1162,14 @@ QString Import::NotSavedNote(const QList<NotSaved>& records)
             reasons << record.reason;
         byReason[record.reason] << record.record;
     }
-    QString text = QStringLiteral("Nie zapisano opisów, których zapis się nie powiódł (opisów: %1).").arg(records.size());
+    QStringList lines;
     for (const QString& reason : std::as_const(reasons))
-        text += QLatin1Char('\n') + RecordsWithReason(byReason.value(reason), reason);
-    return text;
+        lines << RecordsWithReason(byReason.value(reason), reason);
+    return lines;
+}
+
+QString Import::NotSavedNote(const QList<NotSaved>& records)
+{
+    return QStringLiteral("Nie zapisano opisów, których zapis się nie powiódł (opisów: %1).\n").arg(records.size())
+           + ReasonLines(records).join(QLatin1Char('\n'));
 }

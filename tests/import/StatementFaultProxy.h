@@ -6,6 +6,8 @@
 // the server, or after the server answered it (the answer lost), or the server is stopped there (every
 // link ended and no new one taken until Restart). The sessions reach it through ConnectionString.
 
+#include "db/CSQLConnection.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class StatementFaultProxy {
@@ -54,6 +57,44 @@ public:
         if (m_listen >= 0)
             ::close(m_listen);
     }
+
+    // Every kind, with its name for a test's rows.
+    static std::vector<std::pair<Kind, const char*>> Kinds()
+    {
+        return {{Kind::Refuse, "refused"}, {Kind::Cut, "link ended"}, {Kind::AnswerLost, "answer lost"}, {Kind::ServerDown, "server stopped"}};
+    }
+
+    // A proxy of the test cluster (PGHOST, PGPORT).
+    StatementFaultProxy()
+        : StatementFaultProxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")))
+    {
+    }
+
+    // A connection of the program sent through the proxy while this lives (Opened: its link made there),
+    // and straight to the server again afterwards.
+    class Route {
+    public:
+        Route(const StatementFaultProxy& proxy, CSQLConnection& connection) : m_connection(connection), m_direct(connection.m_dsn)
+        {
+            m_connection.Close();
+            m_connection.SetDSN(proxy.ConnectionString(m_direct));
+            m_opened = m_connection.Open();
+        }
+        ~Route()
+        {
+            m_connection.Close();
+            m_connection.SetDSN(m_direct);
+            (void)m_connection.Open();
+        }
+        Route(const Route&) = delete;
+        Route& operator=(const Route&) = delete;
+        bool Opened() const { return m_opened; }
+
+    private:
+        CSQLConnection& m_connection;
+        const QString m_direct;
+        bool m_opened = false;
+    };
 
     quint16 Port() const { return m_port; }
 

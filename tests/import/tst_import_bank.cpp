@@ -1807,10 +1807,13 @@ private slots:
                          qPrintable(label + ": " + named->reason));
             } else {
                 // Only records the reading never came to for a lost link are neither, and only after every
-                // record it came to; the closing message says the import was not finished.
-                QVERIFY2(linkEnded, qPrintable(label + " neither saved nor named:\n" + said));
-                QVERIFY2(said.contains(QStringLiteral("import nie został dokończony")) || said.contains(QStringLiteral("Nie zapisano żadnego opisu")),
-                         qPrintable(said));
+                // record it came to; the closing message says the import was not finished. Or the import
+                // could not write its statement and saved nothing: the file is named whole, with the
+                // server's words.
+                const bool noneSaved = said.contains(QStringLiteral("Nie zapisano żadnego opisu"));
+                QVERIFY2(linkEnded || (noneSaved && said.contains(ImportFaults::RefusalText(state))),
+                         qPrintable(label + " neither saved nor named:\n" + said));
+                QVERIFY2(said.contains(QStringLiteral("import nie został dokończony")) || noneSaved, qPrintable(said));
             }
         }
         for (int i = lastAccounted + 1; i <= kFaultRecords; ++i)
@@ -1840,10 +1843,8 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("fromServer");
-        using K = StatementFaultProxy::Kind;
         for (const bool fromServer : {false, true})
-            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
-                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
                 QTest::newRow(qPrintable(QString::fromLatin1(fromServer ? "server file, " : "file, ") + QLatin1String(name)))
                     << int(kind) << fromServer;
     }
@@ -1851,17 +1852,10 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(bool, fromServer);
-        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        StatementFaultProxy proxy;
         CSQLConnection& app = VeyApp().m_bankConnection;
-        const QString direct = app.m_dsn;
-        const auto back = qScopeGuard([&app, direct] {
-            app.Close();
-            app.SetDSN(direct);
-            (void)app.Open();
-        });
-        app.Close();
-        app.SetDSN(proxy.ConnectionString(direct));
-        QVERIFY(app.Open());
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
         QString text;
         for (int i = 1; i <= 3; ++i)
             text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")

@@ -7,7 +7,9 @@
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "tests/import/CodePageCases.h"
+#include "tests/import/ImportFaults.h"
 #include "tests/import/ImportTestProgress.h"
+#include "tests/import/StatementFaultProxy.h"
 #include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
@@ -256,10 +258,172 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT FTP_NAME FROM FTP_LIST"), QString("good.txt"));
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(e.headingsFailed, 1);
-        QCOMPARE(p.messages, QStringList{"Nie udało się zapisać haseł: 1.\nRekordy nr: 1."});
+        QCOMPARE(p.messages.size(), 1);
+        QVERIFY2(p.messages.first().startsWith("Nie udało się zapisać haseł: 1.\nRekordy nr 1: serwer bazy danych nie przyjął hasła (")
+                     && p.messages.first().contains("ck_test_hos"),
+                 qPrintable(p.messages.first()));
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST LIKE 'Zły%'"), 0);
         QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Dobry'"), 1);
         QVERIFY(!VeyApp().m_mainConnection.InTransaction());
+    }
+
+    // Every statement a small heading import sends, made to fail in turn at the server or on the link
+    // (counted through a proxy of the server's protocol), the file holding new headings and headings
+    // already in the dictionary that it updates (by number, by text, the classification merged): each
+    // heading ends saved or updated whole (its see-from rows, the author column of its descriptions) or
+    // named by its record (or with the whole file, when nothing could be saved) with the server's words or
+    // the lost link and left as it was; the counts and the closing screen count the saved and the updated;
+    // a file of the descriptions server counts as imported only when every heading came in.
+    void everyStatementFaulted_data()
+    {
+        QTest::addColumn<bool>("subjects");
+        QTest::addColumn<int>("kind");
+        for (const bool subjects : {true, false})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+                QTest::newRow(qPrintable(QString::fromLatin1(subjects ? "subjects, " : "names, ") + QLatin1String(name))) << subjects << int(kind);
+    }
+    void everyStatementFaulted()
+    {
+        QFETCH(bool, subjects);
+        QFETCH(int, kind);
+        constexpr int kRecords = 3;
+        StatementFaultProxy proxy;
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        const StatementFaultProxy::Route route(proxy, main);
+        QVERIFY(route.Opened());
+        // Subjects: 1 and 2 new, 3 in the dictionary (its classification merged). Names: 1 in the dictionary
+        // under its number with an older date, a see-from row and a description whose author it is; 2 new;
+        // 3 in the dictionary by its text alone, the head of its group.
+        const QString text =
+            subjects ? QStringLiteral("001  $as1\n150  $aTemat q1\n450  $aOdsyłacz q1\n001  $as2\n150  $aTemat q2\n450  $aOdsyłacz q2\n"
+                                      "001  $as3\n080  $a94\n150  $aTemat q3\n450  $aOdsyłacz q3\n")
+                     : QStringLiteral("001  $aveyhosq1\n008  $a050607\n100  $aAutor q1\n400  $aWariant q1\n"
+                                      "001  $aveyhosq2\n100  $aAutor q2\n400  $aWariant q2\n"
+                                      "001  $aveyhosq3\n100  $aAutor q3\n400  $aWariant q3\n");
+        const QString path = Write("statements.txt", text);
+        const QString before =
+            subjects ? QStringLiteral("INSERT INTO SLOWA_KL (SKL_ID, SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_DANE, SKL_TYP_DOK) "
+                                      "VALUES (900003, 'F', '', 'Temat q3', E'001  ah3\\r\\n150  aTemat q3\\r\\n', '100000000')")
+                     : QStringLiteral("INSERT INTO HASLA_OS (HOS_ID, HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_TYP_DOK, HOS_NUMER, HOS_DATE) "
+                                      "VALUES (900001, 'F', 900001, 'F', '', 'Stary q1', '100000001', 'veyhosq1', '2001-01-01'), "
+                                      "(900002, 'F', 900001, 'F', '', 'Stary wariant q1', '100000001', NULL, '2001-01-01'), "
+                                      "(900003, 'F', 900003, 'F', '', 'Autor q3', '100000001', NULL, '2001-01-01'); "
+                                      "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) "
+                                      "VALUES (900001, 11, 'A', 'Stary q1', E'001  a1\\r\\n100  a900001\\r\\n245  aA\\r\\n'); "
+                                      "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (900001, 900001)");
+        const auto fresh = [&] {
+            QVERIFY(m_main->exec("DELETE FROM WYST_HOS; DELETE FROM OPIS; DELETE FROM SLOWA_KL; DELETE FROM HASLA_OS"));
+            QVERIFY(m_bank->exec("TRUNCATE FTP_LIST"));
+            QVERIFY(m_main->exec(before));
+        };
+        // Per record: whether it was kept whole, whether it is as before the import, whether it updates.
+        const auto count = [&](const QString& table, const QString& where) {
+            return I(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, where));
+        };
+        const auto isNew = [&](int i) {
+            const int n = subjects ? count("SLOWA_KL", QStringLiteral("SKL_TEKST = 'Temat q%1'").arg(i))
+                                   : count("HASLA_OS", QStringLiteral("HOS_TEKST = 'Autor q%1' AND HOS_NUMER = 'veyhosq%1'").arg(i));
+            const int forms = subjects ? count("SLOWA_KL", QStringLiteral("SKL_TEKST = 'Odsyłacz q%1'").arg(i))
+                                       : count("HASLA_OS", QStringLiteral("HOS_TEKST = 'Wariant q%1'").arg(i));
+            return std::pair{n == 1 && forms == 1, n == 0 && forms == 0};
+        };
+        const auto outcome = [&](int i) -> std::pair<bool, bool> {
+            if (subjects && i == 3) {
+                const QString data = S("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 900003");
+                return {data == "001  ah3\r\n080  a94\r\n150  aTemat q3\r\n", data == "001  ah3\r\n150  aTemat q3\r\n"};
+            }
+            if (!subjects && i == 1)
+                return {count("HASLA_OS", "HOS_ID = 900001 AND HOS_TEKST = 'Autor q1' AND HOS_DATE = '2005-06-07'") == 1
+                            && count("OPIS", "OPIS_AUTOR = 'Autor q1'") == 1 && count("HASLA_OS", "HOS_TEKST = 'Stary wariant q1'") == 0
+                            && count("HASLA_OS", "HOS_TEKST = 'Wariant q1' AND HOS_NUM_GR = 900001") == 1,
+                        count("HASLA_OS", "HOS_ID = 900001 AND HOS_TEKST = 'Stary q1' AND HOS_DATE = '2001-01-01'") == 1
+                            && count("OPIS", "OPIS_AUTOR = 'Stary q1'") == 1 && count("HASLA_OS", "HOS_TEKST = 'Stary wariant q1'") == 1
+                            && count("HASLA_OS", "HOS_TEKST = 'Wariant q1'") == 0};
+            if (!subjects && i == 3)
+                return {count("HASLA_OS", "HOS_ID = 900003 AND HOS_NUMER = 'veyhosq3'") == 1
+                            && count("HASLA_OS", "HOS_TEKST = 'Wariant q3' AND HOS_NUM_GR = 900003") == 1,
+                        count("HASLA_OS", "HOS_ID = 900003 AND HOS_NUMER IS NULL") == 1 && count("HASLA_OS", "HOS_TEKST = 'Wariant q3'") == 0};
+            return isNew(i);
+        };
+        // Whether the record's heading is a new one (else one the file updates).
+        const auto added = [&](int i) { return subjects ? i != 3 : i == 2; };
+        QStringList statements;
+        {
+            fresh();
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(0);
+            Run(e, p, path, subjects ? 1 : 2);
+            statements = proxy.Statements();
+            QCOMPARE(p.messages, QStringList());
+            for (int i = 1; i <= kRecords; ++i)
+                QVERIFY2(outcome(i).first, qPrintable(QString::number(i)));
+        }
+        const QStringList states = ImportFaults::States();
+        QStringList failures;
+        for (qsizetype at = 1; at <= statements.size(); ++at) {
+            fresh();
+            if (!main.IsConnected() || main.m_linkLost) {
+                main.Close();
+                QVERIFY(main.Open());
+            }
+            const QString state = states.at(at % states.size());
+            const QString refusal = kind == int(StatementFaultProxy::Kind::Refuse) ? StatementFaultProxy::Words(state) : QString();
+            Import e;
+            ImportTestProgress p;
+            p.noteFile = subjects ? 0 : 1;
+            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
+            Run(e, p, path, subjects ? 1 : 2);
+            proxy.Disarm();
+            proxy.Restart();
+            // The records named as not saved, by the lines of the closing message.
+            QMap<int, QString> named;
+            const QString noneSaved = QStringLiteral("Nie zapisano żadnego hasła: ");
+            for (const QString& message : std::as_const(p.messages)) {
+                if (message.startsWith(noneSaved))
+                    for (int i = 1; i <= kRecords; ++i)
+                        named[i] = message.mid(noneSaved.size());
+                for (const QString& line : message.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("Rekordy nr ")) && line.contains(QStringLiteral(": ")))
+                        for (const QString& n : line.mid(11, line.indexOf(QStringLiteral(": ")) - 11).split(QStringLiteral(", ")))
+                            named[n.toInt()] = line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+            }
+            QStringList wrong;
+            int saved = 0, updated = 0;
+            for (int i = 1; i <= kRecords; ++i) {
+                const auto [kept, asBefore] = outcome(i);
+                if (kept && named.contains(i))
+                    wrong << QStringLiteral("%1 saved and named as not saved").arg(i);
+                if (kept) {
+                    ++(added(i) ? saved : updated);
+                } else if (!named.contains(i)) {
+                    wrong << QStringLiteral("%1 neither saved nor named").arg(i);
+                } else {
+                    if (!asBefore)
+                        wrong << QStringLiteral("%1 named as not saved, and written in part").arg(i);
+                    const QString& reason = named.value(i);
+                    if (!reason.contains(QStringLiteral("połączenie z serwerem")) && (refusal.isEmpty() || !reason.contains(refusal)))
+                        wrong << QStringLiteral("%1 named with the reason: %2").arg(QString::number(i), reason);
+                }
+            }
+            if (e.recordsAdded != saved)
+                wrong << QStringLiteral("counted %1 added, saved %2").arg(QString::number(e.recordsAdded), QString::number(saved));
+            if (p.Read().counter.toInt() != saved)
+                wrong << QStringLiteral("the closing screen says %1, saved %2").arg(p.Read().counter, QString::number(saved));
+            if (!subjects && (e.headingsUpdated != updated || p.Read().secondCounter.toInt() != updated))
+                wrong << QStringLiteral("counted %1 updated (the closing screen %2), updated %3")
+                             .arg(QString::number(e.headingsUpdated), p.Read().secondCounter, QString::number(updated));
+            if (m_bank->scalar("SELECT count(*) FROM FTP_LIST").toInt() > (!subjects && named.isEmpty() ? 1 : 0))
+                wrong << QStringLiteral("the file noted as imported");
+            if (main.InTransaction())
+                wrong << QStringLiteral("the connection left in a transaction");
+            if (!wrong.isEmpty())
+                failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()), statements.at(at - 1).left(200))
+                                + wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + p.messages.join(QStringLiteral("\n|\n"));
+        }
+        for (const QString& failure : std::as_const(failures))
+            qInfo().noquote() << failure << "\n";
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
     }
 
     void withoutHeadingRecordsAsks()

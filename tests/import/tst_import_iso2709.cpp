@@ -961,10 +961,8 @@ private slots:
     {
         QTest::addColumn<bool>("z3950");
         QTest::addColumn<int>("kind");
-        using K = StatementFaultProxy::Kind;
         for (const bool z3950 : {false, true})
-            for (const auto& [kind, name] : {std::pair{K::Refuse, "refused"}, std::pair{K::Cut, "link ended"},
-                                             std::pair{K::AnswerLost, "answer lost"}, std::pair{K::ServerDown, "server stopped"}})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
                 QTest::newRow(qPrintable(QString::fromLatin1(z3950 ? "Z39.50, " : "ISO 2709, ") + QLatin1String(name))) << z3950 << int(kind);
     }
     void everyStatementFaulted()
@@ -972,17 +970,10 @@ private slots:
         QFETCH(bool, z3950);
         QFETCH(int, kind);
         constexpr int kRecords = 3;
-        StatementFaultProxy proxy(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")), quint16(qEnvironmentVariableIntValue("PGPORT")));
+        StatementFaultProxy proxy;
         CSQLConnection& app = VeyApp().m_bankConnection;
-        const QString direct = app.m_dsn;
-        const auto back = qScopeGuard([&app, direct] {
-            app.Close();
-            app.SetDSN(direct);
-            (void)app.Open();
-        });
-        app.Close();
-        app.SetDSN(proxy.ConnectionString(direct));
-        QVERIFY(app.Open());
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
         QStringList records = CIso2709Import::SplitRecords(FaultRecords()).mid(0, kRecords);
         QString text;
         QList<QStringList> lines;
