@@ -661,48 +661,51 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("saved");
-        QByteArray baseMoved = m_records.at(0);
+        // Listing the rows (-datatags, which dealing them out to shares asks for) runs before initTestCase has
+        // read the records: blanks stand in for them there.
+        const QList<QByteArray> records = m_records.size() == 3 ? m_records : QList<QByteArray>(3, QByteArray(64, ' '));
+        QByteArray baseMoved = records.at(0);
         const int base = baseMoved.mid(12, 5).toInt();
         baseMoved.replace(12, 5, QByteArray::number(base + 1).rightJustified(5, '0'));
-        QByteArray lengthShort = m_records.at(0);
+        QByteArray lengthShort = records.at(0);
         const int first = lengthShort.mid(24 + 3, 4).toInt(); // the first field's length in the directory
         lengthShort.replace(24 + 3, 4, QByteArray::number(first - 2).rightJustified(4, '0'));
-        QByteArray tagTerminator = m_records.at(0);
+        QByteArray tagTerminator = records.at(0);
         tagTerminator[24 + 12 + 1] = '\x1D'; // the second field's tag
-        QByteArray leaderNul = m_records.at(0);
+        QByteArray leaderNul = records.at(0);
         leaderNul[18] = '\0';
-        QByteArray longCodes = m_records.at(0);
+        QByteArray longCodes = records.at(0);
         longCodes[11] = '9'; // subfield codes of eight characters
-        const QByteArray two = m_records.at(0) + m_records.at(1);
-        QByteArray lengthOverNext = m_records.at(0); // its length takes the next record in as well
-        lengthOverNext.replace(0, 5, QByteArray::number(m_records.at(0).size() + m_records.at(1).size()).rightJustified(5, '0'));
-        QTest::newRow("base address moved") << m_records.at(1) + baseMoved + m_records.at(1)
+        const QByteArray two = records.at(0) + records.at(1);
+        QByteArray lengthOverNext = records.at(0); // its length takes the next record in as well
+        lengthOverNext.replace(0, 5, QByteArray::number(records.at(0).size() + records.at(1).size()).rightJustified(5, '0'));
+        QTest::newRow("base address moved") << records.at(1) + baseMoved + records.at(1)
                                             << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2.\n" + Broken("2") << 2;
-        QTest::newRow("field length short") << lengthShort + m_records.at(1)
+        QTest::newRow("field length short") << lengthShort + records.at(1)
                                             << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
-        QTest::newRow("record terminator in a tag") << tagTerminator + m_records.at(1)
+        QTest::newRow("record terminator in a tag") << tagTerminator + records.at(1)
                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
-        QTest::newRow("NUL in the leader") << leaderNul + m_records.at(1)
+        QTest::newRow("NUL in the leader") << leaderNul + records.at(1)
                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
-        QTest::newRow("subfield codes longer than one") << longCodes + m_records.at(1)
+        QTest::newRow("subfield codes longer than one") << longCodes + records.at(1)
                                                         << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
-        QTest::newRow("length over the next record") << lengthOverNext + m_records.at(1)
+        QTest::newRow("length over the next record") << lengthOverNext + records.at(1)
                                                      << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         // The first record's length ends on the second's terminator, and the second's own length is wrong:
         // both are counted and named, the third is read.
-        QByteArray secondLengthWrong = m_records.at(1);
-        secondLengthWrong.replace(0, 5, QByteArray::number(m_records.at(1).size() + 7).rightJustified(5, '0'));
+        QByteArray secondLengthWrong = records.at(1);
+        secondLengthWrong.replace(0, 5, QByteArray::number(records.at(1).size() + 7).rightJustified(5, '0'));
         QTest::newRow("damaged record behind a length over it")
-            << lengthOverNext + secondLengthWrong + m_records.at(0)
+            << lengthOverNext + secondLengthWrong + records.at(0)
             << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2.\n" + Broken("1, 2") << 1;
         QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
                                                             << "Zapisano opisy do banku: 2 z 2." << 2;
-        QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"
+        QTest::newRow("line ends and the DOS end mark") << records.at(0) + "\r\n" + records.at(1) + "\r\n\x1A"
                                                         << "Zapisano opisy do banku: 2 z 2." << 2;
         // Files saved by an editor and joined: a byte-order mark at the start and between records.
         const QByteArray mark("\xEF\xBB\xBF");
         QTest::newRow("byte-order mark at the start") << mark + two << "Zapisano opisy do banku: 2 z 2." << 2;
-        QTest::newRow("byte-order marks between records") << mark + m_records.at(0) + "\r\n" + mark + m_records.at(1) + mark
+        QTest::newRow("byte-order marks between records") << mark + records.at(0) + "\r\n" + mark + records.at(1) + mark
                                                           << "Zapisano opisy do banku: 2 z 2." << 2;
     }
     void damagedRecordsAndFill()
