@@ -280,7 +280,7 @@ private slots:
             admin.SetDSN(ConnectionString(m_env.database));
             QVERIFY(admin.Open());
             QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + holder), QStringLiteral("1"));
-            // Gone once its process has ended, however long that takes on a loaded machine (the window
+            // Gone once its process has ended, however long that takes on a loaded machine (the upgrade
             // waits meanwhile: no events are handled).
             QElapsedTimer gone;
             gone.start();
