@@ -239,6 +239,8 @@ void WindowAnswers::Poll()
         if (!w->isVisible())
             continue;
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (m_beforeAnswer)
+                m_beforeAnswer(box->text());
             m_texts << box->text();
             QAbstractButton* b = box->defaultButton();
             if (!b && !box->buttons().isEmpty())

@@ -60,6 +60,8 @@ public:
     void Clear() { m_texts.clear(); m_passwordDialogs = 0; }
     // Something else to do on each tick (driving a wizard).
     void SetTick(std::function<void()> tick) { m_tick = std::move(tick); }
+    // Called with a message box's text while it is shown, before it is answered.
+    void SetBeforeAnswer(std::function<void(const QString& text)> before) { m_beforeAnswer = std::move(before); }
 
 private:
     void Poll();
@@ -69,6 +71,7 @@ private:
     QStringList m_passwords;
     int m_passwordDialogs = 0;
     std::function<void()> m_tick;
+    std::function<void(const QString&)> m_beforeAnswer;
 };
 
 } // namespace UpgradeTest

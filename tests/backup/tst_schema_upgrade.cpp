@@ -15,10 +15,10 @@
 #include "UpgradeTestSupport.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -274,6 +274,18 @@ private slots:
         SetSchemaUpgradeHost(&host);
         SetReviverExitCode(m_env, 0);
         QFile::resize(UpgradeLog().Path(), 0);
+        // Another library of the server is being upgraded meanwhile: its lock is no lock of this one's.
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.otherDatabase, QString(), &error), qPrintable(error));
+        CSQLConnection elsewhere;
+        elsewhere.SetDSN(ConnectionString(m_env.otherDatabase));
+        QVERIFY(elsewhere.Open());
+        auto there = std::make_unique<UpgradeLock::Hold>(elsewhere, &elsewhere, UpgradeLock::AtOnce);
+        QVERIFY(there->Taken());
+        // The lock's holder in the database the connection works on (the server lists every database's).
+        const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
+                                              "AND objsubid = 2 AND granted AND database = (SELECT oid FROM pg_database "
+                                              "WHERE datname = current_database())");
         // The session that holds the library's lock is ended, and gone, once.
         bool ended = false;
         const auto endTheLock = [&] {
@@ -282,10 +294,14 @@ private slots:
             ended = true;
             CSQLConnection admin;
             admin.SetDSN(ConnectionString(m_env.database));
-            const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
-                                                  "AND objsubid = 2 AND granted");
             QVERIFY(admin.Open());
-            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(pg_terminate_backend(pid, 10000)) ") + holder), QStringLiteral("1"));
+            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + holder), QStringLiteral("1"));
+            // Gone once its process has ended, however long that takes on a loaded machine (the upgrade
+            // waits meanwhile: no events are handled).
+            QElapsedTimer gone;
+            gone.start();
+            while (Scalar(admin, QStringLiteral("SELECT count(*) ") + holder) != QLatin1String("0") && gone.elapsed() < 120000)
+                QThread::msleep(20);
             QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("0"));
         };
         host.onEvent = [&](const QString& what) {
@@ -293,20 +309,22 @@ private slots:
                 endTheLock();
         };
         // A window of the library's, while it is shown (before it is answered and the step goes on).
-        QTimer windows;
-        QObject::connect(&windows, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == when)
-                    endTheLock();
+        answers.SetBeforeAnswer([&](const QString& text) {
+            if (text == when)
+                endTheLock();
         });
-        windows.start(0);
         Run run = Upgrade(query);
-        windows.stop();
         QVERIFY(ended);
         QVERIFY(run.result != 1);
         QCOMPARE(run.transactionOpen, 0);
         QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QString::number(stays));
         QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji")));
+        // The other library's upgrade keeps its lock.
+        QVERIFY(UpgradeLock::HeldFor(&elsewhere));
+        QCOMPARE(Scalar(elsewhere, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("1"));
+        there.reset();
+        elsewhere.Close();
+        TestDb::DropDatabase(m_env.otherDatabase);
 
         host.onEvent = nullptr;
         run = Upgrade(query);

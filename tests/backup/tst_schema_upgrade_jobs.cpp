@@ -722,11 +722,18 @@ private slots:
             main.Close();
             main.SetDSN(ConnectionString(m_env.database));
             QVERIFY(main.Open());
-            // Runs only while the start-up waits (it keeps its window's events going).
+            // The update is let on once the start-up waits for it (it keeps its window's events going; a
+            // start-up that never says it waits is let on after two minutes, and fails below).
             QTimer letGo;
-            letGo.setSingleShot(true);
-            QObject::connect(&letGo, &QTimer::timeout, [&] { stop.Release(); });
-            letGo.start(1500);
+            QElapsedTimer since;
+            since.start();
+            QObject::connect(&letGo, &QTimer::timeout, [&] {
+                if (LogText().contains(QStringLiteral("Trwa aktualizacja bazy danych w innym programie")) || since.elapsed() > 120000) {
+                    letGo.stop();
+                    stop.Release();
+                }
+            });
+            letGo.start(50);
             const int result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
             const Ended e = Wait(*job);
             QVERIFY2(e.exitCode == 2, qPrintable(e.output));
