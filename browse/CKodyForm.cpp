@@ -1,5 +1,6 @@
 #include "CKodyForm.h"
 
+#include "WindowPlacement.h"
 #include "CatalogueWorkServices.h"
 
 #include "db/AppContext.h"
@@ -66,8 +67,12 @@ void CKodyForm::showEvent(QShowEvent* event)
         if (CProgramSettings* s = VeyApp().m_settings)
             s->SetDlgFont(this);
         UpdateTitle();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        // It fills the main window, and has a size of its own to come back to when it no longer does.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            if (!sub->isMaximized())
+                FitToWorkArea(this);
             sub->showMaximized();
+        }
         m_missingOnly = false;
         FillBooks();
         ListCopies();

@@ -1,5 +1,6 @@
 #include "CListaOpisowForm.h"
 
+#include "WindowPlacement.h"
 #include "CatalogueWorkServices.h"
 #include "DescriptionColumns.h"
 #include "GridKeys.h"
@@ -185,8 +186,12 @@ void CListaOpisowForm::showEvent(QShowEvent* event)
         m_index->setCurrentIndex(0);
         ShowLevelControls();
         BuildHeadingLevel();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        // It fills the main window, and has a size of its own to come back to when it no longer does.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            if (!sub->isMaximized())
+                FitToWorkArea(this);
             sub->showMaximized();
+        }
     }
     QWidget::showEvent(event);
 }

@@ -38,6 +38,7 @@ CUDSWindows::~CUDSWindows()
 QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow>& frame, const QString& title,
                                  bool maximised, int mode)
 {
+    bool joinsFilling = false;
     if (!frame) {
         QMdiArea* area = m_mdiArea ? m_mdiArea() : nullptr;
         if (!area || !t.factory)
@@ -45,22 +46,23 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
         QWidget* view = t.factory(mode);
         if (!view)
             return nullptr;
-        QMdiSubWindow* sub = area->addSubWindow(view);
+        // The window gets its size before it goes into the area: added while another window fills the main
+        // window, it fills it too at once, and comes back to that size when it no longer does.
+        auto* sub = new QMdiSubWindow;
+        sub->setWidget(view);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         // A view that names itself on its first update keeps its caption; the others take the given one.
         const QString caption = view->windowTitle().isEmpty() ? title : view->windowTitle();
         sub->setWindowTitle(caption);
         view->setWindowTitle(caption);
-        // 15/16 of the main window's client width and 9/10 of its height, centred.
-        const QSize client = area->viewport() ? area->viewport()->size() : area->size();
-        const int w = qMax(200, client.width() * 15 / 16), h = qMax(100, client.height() * 9 / 10);
-        sub->resize(w, h);
-        sub->move(qMax(0, (client.width() - w) / 2), qMax(0, (client.height() - h) / 2));
+        sub->setGeometry(OwnPlaceInWorkArea(area));
+        area->addSubWindow(sub);
+        joinsFilling = sub->isMaximized();
         frame = sub;
         if (&frame == &m_readersList || &frame == &m_repository)
             m_lastReadersView = view;
     }
-    if (maximised)
+    if (maximised || joinsFilling)
         frame->showMaximized();
     else
         frame->showNormal();

@@ -69,6 +69,19 @@ void BringUpWindow(QWidget* window)
         window->activateWindow();
 }
 
+QRect OwnPlaceInWorkArea(const QMdiArea* area)
+{
+    const QSize size = area->viewport()->size();
+    const int w = size.width() * 15 / 16, h = size.height() * 9 / 10;
+    return QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+}
+
+void PlaceInWorkArea(QMdiSubWindow* sub)
+{
+    if (sub && sub->mdiArea())
+        sub->setGeometry(OwnPlaceInWorkArea(sub->mdiArea()));
+}
+
 QRect GetMainClientRect(QRect* out)
 {
     QRect r;

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QDateTimeEdit;
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 // Closes the window a view lives in: the main window's sub-window that holds it, or its own top-level
@@ -17,6 +19,12 @@ void CloseOwnWindow(QWidget* view);
 // to its size, or filling the main window as it did before), shown, on top, and the window the work goes
 // on in: the main window's current sub-window, or the active window for a window of its own.
 void BringUpWindow(QWidget* window);
+
+// A sub-window's own size where it first opens: 15/16 of the main window's work area in width and 9/10
+// in height, centred in it. Nothing happens to a sub-window outside a work area.
+void PlaceInWorkArea(QMdiSubWindow* sub);
+// That place in the given area, for a sub-window not yet in it.
+QRect OwnPlaceInWorkArea(const QMdiArea* area);
 
 // Opens a file, folder or address (http://, mailto:, www....) with the desktop's handler; failures are
 // ignored.

@@ -1164,6 +1164,47 @@ private slots:
     // The main window's title keeps the name of the sub-window still open after its print preview is
     // closed, whichever window the window manager then gives the keyboard (on a desktop it may give it
     // to none of the program's, and the MDI area then has no active sub-window).
+    // A window of the lending desk opened while another one fills the main window fills it too and shows
+    // its contents (it came as its title bar alone); the one that filled it goes back to a size that shows
+    // its contents, also when it filled the main window from its first showing.
+    void windowOpenedOverAFillingOne_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("firstWindow");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("secondWindow");
+        QTest::addRow("descriptions, then F2") << int(CMD_DESCRIPTIONS) << QStringLiteral("Opisy bibliograficzne")
+                                               << int(CMD_READERS_LIST) << QStringLiteral("Lista czytelników");
+        QTest::addRow("inventory books, then F2") << int(CMD_INVENTORY_BOOKS)
+                                                  << QStringLiteral("Księgi inwentarzowe - egzemplarze")
+                                                  << int(CMD_READERS_LIST) << QStringLiteral("Lista czytelników");
+    }
+    void windowOpenedOverAFillingOne()
+    {
+        QFETCH(int, first);
+        QFETCH(QString, firstWindow);
+        QFETCH(int, second);
+        QFETCH(QString, secondWindow);
+        TestMessageBoxes boxes;
+        QPointer<QMdiSubWindow> filling;
+        OpenAlone(first, firstWindow, filling);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(filling->isMaximized());
+        m_frame->OnCommand(second);
+        QTRY_VERIFY(Mdi()->activeSubWindow() && Mdi()->activeSubWindow()->windowTitle() == secondWindow);
+        QPointer<QMdiSubWindow> opened = Mdi()->activeSubWindow();
+        QTest::qWait(300);
+        const QSize area = Mdi()->viewport()->size();
+        QVERIFY(opened->isMaximized());
+        QCOMPARE(opened->size(), area);
+        QVERIFY(opened->widget()->isVisible());
+        QVERIFY(!filling->isMinimized());
+        QVERIFY2(filling->width() >= area.width() / 2 && filling->height() >= area.height() / 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(QString::number(filling->width()), QString::number(filling->height()))));
+        CloseAllWindows();
+    }
+
     void frameTitleAfterItsPreview_data()
     {
         QTest::addColumn<bool>("maximized");
