@@ -329,13 +329,15 @@ void CVEYGrid::EnableSearchBox(bool enable)
 
 void CVEYGrid::MoveWindow(int x, int y, int width, int height, bool repaint)
 {
-    if (m_searchBox && m_searchBox->isVisibleTo(parentWidget())) {
-        const int boxH = m_searchBox->height();
-        m_searchBox->setGeometry(geometry().left(), geometry().bottom() + 1 + 8, geometry().width(), boxH);
-        height -= boxH;
-    }
+    const bool box = m_searchBox && m_searchBox->isVisibleTo(parentWidget());
+    if (box)
+        height -= m_searchBox->height();
     // The system's move takes a width and a height here given as right and bottom edges.
     setGeometry(x, y, x + width, y + height);
+    // The search field goes under the list where the list is now, not where it was: a window that changes
+    // its size at one go (put to fill the main window) keeps its field off the list.
+    if (box)
+        m_searchBox->setGeometry(geometry().left(), geometry().bottom() + 1 + 8, geometry().width(), m_searchBox->height());
     if (repaint)
         update();
 }

@@ -48,6 +48,7 @@
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYGridColumn.h"
 #include "ui/VeyMessageBoxUi.h"
 #include "ui/VeyResources.h"
@@ -1199,6 +1200,16 @@ private slots:
         QVERIFY(opened->isMaximized());
         QCOMPARE(opened->size(), area);
         QVERIFY(opened->widget()->isVisible());
+        // A list's search field lies under the list, inside the window, as in a window put to fill by hand.
+        for (CVEYGrid* grid : opened->widget()->findChildren<CVEYGrid*>()) {
+            QWidget* box = grid->SearchBox();
+            if (!box || !box->isVisible())
+                continue;
+            QVERIFY2(!box->geometry().intersects(grid->geometry()) && box->geometry().top() > grid->geometry().bottom(),
+                     qPrintable(QStringLiteral("field %1, list %2").arg(QString::number(box->geometry().top()),
+                                                                        QString::number(grid->geometry().bottom()))));
+            QVERIFY(box->parentWidget()->rect().contains(box->geometry()));
+        }
         QVERIFY(!filling->isMinimized());
         QVERIFY2(filling->width() >= area.width() / 2 && filling->height() >= area.height() / 2,
                  qPrintable(QStringLiteral("%1 x %2").arg(QString::number(filling->width()), QString::number(filling->height()))));
