@@ -267,6 +267,18 @@ private:
         return m_oneUpdate;
     }
 
+    // The test's library made anew at 1.00, with the log emptied.
+    bool NewLibraryAt100()
+    {
+        QString error;
+        if (!MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        QFile::resize(UpgradeLog().Path(), 0);
+        return true;
+    }
+
     // Runs a statement on a connection of its own (the test's, beside the program's).
     bool Admin(const QString& sql)
     {
@@ -649,9 +661,7 @@ private slots:
         QFETCH(bool, startUp);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
-        QFile::resize(UpgradeLog().Path(), 0);
+        QVERIFY(NewLibraryAt100());
         Stopper stop;
         std::unique_ptr<QProcess> killed;
         QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
@@ -708,9 +718,7 @@ private slots:
     {
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
-        QFile::resize(UpgradeLog().Path(), 0);
+        QVERIFY(NewLibraryAt100());
         // The step to 1.01 makes views: every view made in the library waits for the test's lock.
         Stopper stop;
         stop.holder.SetDSN(ConnectionString(m_env.database));
