@@ -349,10 +349,15 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
             !library.UseDataSource(connection->m_dsn, database, logger))
             return CUpgradeLibraryLoader::kMissingEntry;
         int rc;
-        // Each of the library's steps runs only while the upgrade still holds the library's lock.
+        // Each of the library's steps runs only while the upgrade still holds the library's lock, and marked
+        // running from before that is checked until it has returned: an upgrade that takes the lock once this
+        // one lost it waits for the step's end before it reads the version.
         const auto step = [&](const char* name) {
             QString why;
-            if (UpgradeLock::HeldFor(connection, &why))
+            const UpgradeLock::StepMark running(connection);
+            if (!running.Made())
+                why = QStringLiteral("Nie można sprawdzić blokady aktualizacji bazy: ") + running.Error();
+            else if (UpgradeLock::HeldFor(connection, &why))
                 return library.Call(name, logger);
             logger.WriteLine(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji: krok biblioteki "
                                             "aktualizacji %1 nie został uruchomiony, aktualizacja przerwana. %2")

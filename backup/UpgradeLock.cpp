@@ -14,6 +14,8 @@ namespace {
 
 // The lock's two keys: "VEYU" and 0 (a lock of the database it is taken in).
 constexpr const char* kKeys = "1447385429, 0";
+// The keys of the mark of a running step of the upgrade library: "VEYU" and 1.
+constexpr const char* kStepKeys = "1447385429, 1";
 // The granted lock of the current database.
 constexpr const char* kLockOfThisDatabase =
     "l.locktype OPERATOR(pg_catalog.=) 'advisory' AND l.granted AND l.database OPERATOR(pg_catalog.=) "
@@ -195,8 +197,43 @@ bool HeldFor(CSQLConnection* connection, QString* error)
     return false;
 }
 
+StepMark::StepMark(CSQLConnection* library)
+    : m_library(library)
+{
+    m_made = library && Sql::Exec(library, QStringLiteral("SELECT pg_catalog.pg_advisory_lock_shared(%1)").arg(QLatin1String(kStepKeys)),
+                                  &m_error);
+}
+
+StepMark::~StepMark()
+{
+    // A connection lost meanwhile took the mark with it.
+    if (m_made && m_library->IsConnected())
+        (void)Sql::Exec(m_library, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared(%1)").arg(QLatin1String(kStepKeys)));
+}
+
 bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error)
 {
+    bool told = false;
+    const auto tell = [&] {
+        if (!told)
+            log.WriteLine(QStringLiteral("Na serwerze kończy się jeszcze krok aktualizacji bazy przerwanej wcześniej: aktualizacja "
+                                         "czeka na jego zakończenie."));
+        told = true;
+        QThread::msleep(200);
+    };
+    // The steps of the upgrade library still marked running: the mark is free once none is.
+    for (;;) {
+        int free = 0;
+        if (!Sql::ScalarInt(library, QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock(%1)::pg_catalog.int4").arg(QLatin1String(kStepKeys)),
+                            free, nullptr, error))
+            return false;
+        if (free) {
+            if (!Sql::Exec(library, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(QLatin1String(kStepKeys)), error))
+                return false;
+            break;
+        }
+        tell();
+    }
     // Whether the version row's last writer (its xmax: the transaction, or the savepoint of one, that wrote
     // it last) is still open. The row holds the writer's number in 32 bits; its status is asked for by the
     // whole number, in the epoch of this session's own (no older than the writer's).
@@ -205,7 +242,6 @@ bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error)
         "<< 32) | x.xid)::pg_catalog.text::pg_catalog.xid8) FROM (SELECT p.xmax::pg_catalog.text::pg_catalog.int8 AS xid "
         "FROM PARAM p WHERE p.PAR_ID = 11) x, (SELECT pg_catalog.pg_current_xact_id()::pg_catalog.text::pg_catalog.int8 AS cur) n "
         "WHERE x.xid <> 0 AND (x.xid <= n.cur & 4294967295 OR n.cur >> 32 > 0)");
-    bool told = false;
     for (;;) {
         QString status;
         bool none = false;
@@ -213,11 +249,7 @@ bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error)
             return false;
         if (none || status != QLatin1String("in progress"))
             return true;
-        if (!told)
-            log.WriteLine(QStringLiteral("Na serwerze kończy się jeszcze krok aktualizacji bazy przerwanej wcześniej: aktualizacja "
-                                         "czeka na jego zakończenie."));
-        told = true;
-        QThread::msleep(200);
+        tell();
     }
 }
 

@@ -60,12 +60,36 @@ private:
 // the reason in error, when it does not or when that cannot be read.
 bool HeldFor(CSQLConnection* connection, QString* error = nullptr);
 
+// A step of the upgrade library runs on the library's own connection, whose transaction this process
+// cannot check against the lock: while it runs, the upgrade marks it on its connection to the library (a
+// shared lock of the server that the connection holds), made before the upgrade lock is checked for the
+// step and kept until the step has returned. An upgrade that takes the lock after this one lost it waits
+// for every mark to go before it reads the version (AwaitEarlierSteps), so the step ends, committed or
+// not, before the version is read again.
+class StepMark {
+public:
+    explicit StepMark(CSQLConnection* library);
+    ~StepMark();
+    StepMark(const StepMark&) = delete;
+    StepMark& operator=(const StepMark&) = delete;
+
+    bool Made() const { return m_made; }
+    // Why the mark could not be made.
+    const QString& Error() const { return m_error; }
+
+private:
+    CSQLConnection* m_library;
+    bool m_made = false;
+    QString m_error;
+};
+
 // On a connection to the library (one that reads its tables, never an administrator's own session), once
-// the lock is taken and before the version is read: waits until the transaction that wrote the version row
-// last has ended. A step whose program was killed while the server still ran or committed it goes on on
-// the server after the lock it was taken under has gone: its commit lands later, and a version read before
-// that would make the step run twice. A wait is logged. False, with the reason in error, when that cannot
-// be read.
+// the lock is taken and before the version is read: waits until every step of the upgrade library marked
+// running (StepMark) has returned, and until the transaction that wrote the version row last has ended. A
+// step whose upgrade lost its lock, or whose program was killed while the server still ran or committed
+// it, goes on on the server after the lock it was taken under has gone: its commit lands later, and a
+// version read before that would make the step run twice. A wait is logged. False, with the reason in
+// error, when that cannot be read.
 bool AwaitEarlierSteps(CSQLConnection* library, Logger& log, QString* error = nullptr);
 
 // What a second upgrade of the library says when it ends at once: the database, and who holds it.

@@ -267,6 +267,18 @@ private:
         return m_oneUpdate;
     }
 
+    // The test's library made anew at 1.00, with the log emptied.
+    bool NewLibraryAt100()
+    {
+        QString error;
+        if (!MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        QFile::resize(UpgradeLog().Path(), 0);
+        return true;
+    }
+
     // Runs a statement on a connection of its own (the test's, beside the program's).
     bool Admin(const QString& sql)
     {
@@ -649,9 +661,7 @@ private slots:
         QFETCH(bool, startUp);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
-        QFile::resize(UpgradeLog().Path(), 0);
+        QVERIFY(NewLibraryAt100());
         Stopper stop;
         std::unique_ptr<QProcess> killed;
         QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
@@ -697,6 +707,57 @@ private slots:
                      qPrintable(e.output));
         }
         QVERIFY(stop.Remove(m_env.database));
+        QCOMPARE(Differences(expected, LibraryState()), QStringList());
+    }
+
+    // An update whose lock's session is ended while a step of the upgrade library runs on the library's
+    // own connection (held at its first view by a lock the test holds), and a second update started then,
+    // which takes the lock: the second reads the version only once that step has ended, so the step runs
+    // once; the first commits no later step, and the library ends exactly as one update alone leaves it.
+    void lockLostDuringALibraryStep()
+    {
+        const QStringList& expected = OneUpdate();
+        QVERIFY(!expected.isEmpty());
+        QVERIFY(NewLibraryAt100());
+        // The step to 1.01 makes views: every view made in the library waits for the test's lock.
+        Stopper stop;
+        stop.holder.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(Admin(QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                     "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); END$$; "
+                                     "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('CREATE VIEW') "
+                                     "EXECUTE FUNCTION vey_test_wait_ddl()")));
+        QVERIFY(stop.holder.Open() && Exec(stop.holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+        std::unique_ptr<QProcess> first = StartJob();
+        QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || first->state() != QProcess::Running, 240000);
+        QVERIFY2(stop.Reached(), first->readAll().constData());
+        QCOMPARE(LogText().count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
+        // The session that holds the first update's lock is ended.
+        const QString lockHolder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
+                                                  "AND objsubid = 2 AND granted AND database = (SELECT oid FROM pg_database "
+                                                  "WHERE datname = current_database())");
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + lockHolder), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) ") + lockHolder), QStringLiteral("0"), 60000);
+        // The second takes the lock, and waits: for the step's end, or (running the step itself) at the view.
+        std::unique_ptr<QProcess> second = StartJob();
+        const auto secondWaits = [&] {
+            return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted")) ==
+                       QLatin1String("2") ||
+                   LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!secondWaits() && second->state() == QProcess::Running && t.elapsed() < 240000)
+            QTest::qWait(50);
+        QVERIFY2(secondWaits(), second->readAll().constData());
+        stop.Release();
+        const Ended a = Wait(*first), b = Wait(*second);
+        QVERIFY(Admin(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()")));
+        const QString said = QStringLiteral("%1: %2 | %3: %4").arg(QString::number(a.exitCode), a.output, QString::number(b.exitCode), b.output);
+        const QString log = LogText();
+        QCOMPARE(log.count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
+        QVERIFY2(log.contains(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji")), qPrintable(log));
+        QVERIFY2(a.exitCode != 0 && a.exitCode != 2, qPrintable(said));
+        QVERIFY2(b.exitCode == 2 && b.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")), qPrintable(said));
         QCOMPARE(Differences(expected, LibraryState()), QStringList());
     }
 
