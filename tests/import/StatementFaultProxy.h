@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -123,6 +124,13 @@ public:
         std::lock_guard lock(m_mutex);
         m_armed = false;
         m_at = 0;
+    }
+    // The statements the work sends, counted with none failing.
+    QStringList Counted(const std::function<void()>& work)
+    {
+        Arm(0);
+        work();
+        return Statements();
     }
     // The statements counted since Arm, as the sessions sent them.
     QStringList Statements() const
