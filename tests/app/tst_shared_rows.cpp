@@ -115,6 +115,41 @@ class TestSharedRows : public QObject {
             return (repository ? m_repo->scalar(sql) : Scalar(sql)) != QLatin1String("0");
         };
     }
+    // The writer's row: the row of the table whose idColumn holds *id (in the repository when asked), as
+    // another workstation deletes it, saves it unchanged, and finds it there.
+    void RowOf(SharedRowWriter& w, const QString& table, const QString& idColumn, const int* id, bool repository = false)
+    {
+        w.deleteElsewhere = Drop(table, idColumn, id, repository);
+        w.touchElsewhere = Touch(table, idColumn, id, repository);
+        w.exists = There(table, idColumn, id, repository);
+    }
+    // A writer of the row another writer writes: another workstation's change, deletion and unchanged save
+    // of it, its stored values and whether it is there are the other writer's.
+    static void SameRowAs(SharedRowWriter& w, const SharedRowWriter& other)
+    {
+        w.changeElsewhere = other.changeElsewhere;
+        w.stored = other.stored;
+        w.deleteElsewhere = other.deleteElsewhere;
+        w.exists = other.exists;
+        w.touchElsewhere = other.touchElsewhere;
+    }
+    // The save of a dialog by its OK button, or by its accept(): whether it stored.
+    template <typename Dialog>
+    static std::function<bool()> OkSave(const std::shared_ptr<Dialog>& d)
+    {
+        return [d] {
+            d->OnOK();
+            return d->result() == QDialog::Accepted;
+        };
+    }
+    template <typename Dialog>
+    static std::function<bool()> AcceptSave(const std::shared_ptr<Dialog>& d)
+    {
+        return [d] {
+            d->accept();
+            return d->result() == QDialog::Accepted;
+        };
+    }
     int Withdraw(int copy, int kind, int number)
     {
         const int ub = Scalar(QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '2022-02-02') RETURNING UB_ID")
@@ -157,10 +192,7 @@ class TestSharedRows : public QObject {
         if (!d->OnInitDialog())
             return {};
         change(*d);
-        return [d] {
-            d->OnOK();
-            return d->result() == QDialog::Accepted;
-        };
+        return OkSave(d);
     }
     // One copy's window, or the copies page, on the copy m_id.
     std::function<bool()> OpenCopy(const std::function<void(CCopyDlg&)>& change)
@@ -201,9 +233,7 @@ class TestSharedRows : public QObject {
         one.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id, 0, c); };
         one.stored = [this](const QString& c) { return StoredCopy(m_id, 0, c); };
         one.mine = mineCopy;
-        one.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
-        one.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
-        one.exists = There("ZASOB", "ZAS_ID", &m_id);
+        RowOf(one, "ZASOB", "ZAS_ID", &m_id);
         m_writers << one;
 
         // The same dialog over several copies: the fields they share.
@@ -220,10 +250,7 @@ class TestSharedRows : public QObject {
             ChangeCopy(*d, false);
             d->RemarksEdit()->setText("uwagi nowe");
             d->DocumentEdit()->setText("D-2");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+            return OkSave(d);
         };
         m_writers << several;
 
@@ -249,10 +276,7 @@ class TestSharedRows : public QObject {
                 return {};
             d->KindCombo()->setCurrentIndex(d->KindCombo()->findData(m_kindB));
             d->WithdrawalDateEdit()->setDate(QDate(2023, 3, 3));
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+            return OkSave(d);
         };
         withdrawals.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id, m_ub, c); };
         withdrawals.stored = [this](const QString& c) { return StoredCopy(m_id, m_ub, c); };
@@ -286,16 +310,9 @@ class TestSharedRows : public QObject {
             d->WithdrawalDateEdit()->setDate(QDate(2023, 3, 3));
             d->WithdrawalNumberEdit()->setText("5");
             d->CallNumberEdit()->setText("821 N");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+            return OkSave(d);
         };
-        withdrawal.changeElsewhere = withdrawals.changeElsewhere;
-        withdrawal.stored = withdrawals.stored;
-        withdrawal.deleteElsewhere = withdrawals.deleteElsewhere;
-        withdrawal.exists = withdrawals.exists;
-        withdrawal.touchElsewhere = withdrawals.touchElsewhere;
+        SameRowAs(withdrawal, withdrawals);
         withdrawal.mine = [this](const QString& c) {
             return c == "UB_RUB_ID" ? QString::number(m_kindB)
                    : c == "UB_DATA" ? QStringLiteral("2023-03-03")
@@ -355,16 +372,9 @@ class TestSharedRows : public QObject {
             d->m_strStoredBarcode = Scalar(QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(m_id));
             d->show();
             d->CodeEdit()->setText("NOWY-7");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+            return OkSave(d);
         };
-        barcode.changeElsewhere = one.changeElsewhere;
-        barcode.stored = one.stored;
-        barcode.deleteElsewhere = one.deleteElsewhere;
-        barcode.exists = one.exists;
-        barcode.touchElsewhere = one.touchElsewhere;
+        SameRowAs(barcode, one);
         barcode.mine = [](const QString&) { return QStringLiteral("NOWY-7"); };
         m_writers << barcode;
 
@@ -390,10 +400,7 @@ class TestSharedRows : public QObject {
             d->IssueEdit()->setText("6/2025");
             d->VolumeEdit()->setText("2025");
             d->CountEdit()->setText("4");
-            return [d] {
-                d->OnOK();
-                return d->result() == QDialog::Accepted;
-            };
+            return OkSave(d);
         };
         issue.changeElsewhere = [this](const QString& c) {
             const QString value = c == "ZCZ_NUM_ZESZ" || c == "ZCZ_ROCZNIK" ? QStringLiteral("'obcy'") : c + QStringLiteral(" + 10");
@@ -404,9 +411,7 @@ class TestSharedRows : public QObject {
             return c == "ZCZ_ROK" ? QStringLiteral("2025") : c == "ZCZ_SZEREG" ? QStringLiteral("6") : c == "ZCZ_NUM_ZESZ" ? QStringLiteral("6/2025")
                    : c == "ZCZ_ROCZNIK" ? QStringLiteral("2025") : QStringLiteral("4");
         };
-        issue.deleteElsewhere = Drop("ZASOB", "ZAS_ID", &m_id);
-        issue.touchElsewhere = Touch("ZASOB", "ZAS_ID", &m_id);
-        issue.exists = There("ZASOB", "ZAS_ID", &m_id);
+        RowOf(issue, "ZASOB", "ZAS_ID", &m_id);
         m_writers << issue;
 
         // An inventory book.
@@ -430,10 +435,7 @@ class TestSharedRows : public QObject {
             d->LastNumberEdit()->setText("45");
             d->ValueEdit()->setText("12,50");
             d->CountCheck()->setChecked(true);
-            return [d] {
-                d->accept();
-                return d->result() == QDialog::Accepted;
-            };
+            return AcceptSave(d);
         };
         book.changeElsewhere = [this](const QString& c) {
             const QString value = c == "KSINW_NAZWA" ? "'Obca'" : c == "KSINW_WYR_LIT" ? "'OB'" : c == "KSINW_SUM_RU" ? "1" : c + " + 3";
@@ -444,9 +446,7 @@ class TestSharedRows : public QObject {
             return c == "KSINW_NAZWA" ? QStringLiteral("Rzadsza") : c == "KSINW_WYR_LIT" ? QStringLiteral("RZ")
                    : c == "KSINW_OST_UB" ? QStringLiteral("45") : c == "KSINW_WRT_UB" ? QStringLiteral("12.50") : QStringLiteral("1");
         };
-        book.deleteElsewhere = Drop("KSIEGA_INW", "KSINW_ID", &m_id);
-        book.touchElsewhere = Touch("KSIEGA_INW", "KSINW_ID", &m_id);
-        book.exists = There("KSIEGA_INW", "KSINW_ID", &m_id);
+        RowOf(book, "KSIEGA_INW", "KSINW_ID", &m_id);
         m_writers << book;
 
         // A Z39.50 server of the settings.
@@ -480,9 +480,7 @@ class TestSharedRows : public QObject {
             return c == "SRV_ADRES" ? QStringLiteral("nowy.example") : c == "SRV_PORT" ? QStringLiteral("2100")
                    : c == "SRV_DATABASE" ? QStringLiteral("nowa") : c == "SRV_USER" ? QStringLiteral("nowy") : QString();
         };
-        server.deleteElsewhere = Drop("SERVER", "SRV_ID", &m_id);
-        server.touchElsewhere = Touch("SERVER", "SRV_ID", &m_id);
-        server.exists = There("SERVER", "SRV_ID", &m_id);
+        RowOf(server, "SERVER", "SRV_ID", &m_id);
         m_writers << server;
 
         // A way of acquisition in the settings' lists.
@@ -507,9 +505,7 @@ class TestSharedRows : public QObject {
         };
         way.stored = [this](const QString& c) { return Stored("SPOS_NAB", "SPN_ID", m_id, c); };
         way.mine = [](const QString&) { return QStringLiteral("Wymiana książek"); };
-        way.deleteElsewhere = Drop("SPOS_NAB", "SPN_ID", &m_id);
-        way.touchElsewhere = Touch("SPOS_NAB", "SPN_ID", &m_id);
-        way.exists = There("SPOS_NAB", "SPN_ID", &m_id);
+        RowOf(way, "SPOS_NAB", "SPN_ID", &m_id);
         m_writers << way;
 
         // An entry of the publishers' dictionary.
@@ -528,19 +524,14 @@ class TestSharedRows : public QObject {
             d->m_strText = "Znak";
             d->show();
             d->m_edit->setText("Znak Kraków");
-            return [d] {
-                d->accept();
-                return d->result() == QDialog::Accepted;
-            };
+            return AcceptSave(d);
         };
         publisher.changeElsewhere = [this](const QString& c) {
             return Other(QStringLiteral("UPDATE SLOWN_WYD SET %1 = 'Znak obcy' WHERE SLWYD_ID = %2").arg(c, QString::number(m_id)));
         };
         publisher.stored = [this](const QString& c) { return Stored("SLOWN_WYD", "SLWYD_ID", m_id, c); };
         publisher.mine = [](const QString&) { return QStringLiteral("Znak Kraków"); };
-        publisher.deleteElsewhere = Drop("SLOWN_WYD", "SLWYD_ID", &m_id);
-        publisher.touchElsewhere = Touch("SLOWN_WYD", "SLWYD_ID", &m_id);
-        publisher.exists = There("SLOWN_WYD", "SLWYD_ID", &m_id);
+        RowOf(publisher, "SLOWN_WYD", "SLWYD_ID", &m_id);
         m_writers << publisher;
 
         // A reader at the lending desk.
@@ -566,9 +557,7 @@ class TestSharedRows : public QObject {
         };
         desk.stored = [this](const QString& c) { return Stored("uCZYTL", "ID", m_id, c); };
         desk.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("Leśna 2"); };
-        desk.deleteElsewhere = Drop("uCZYTL", "ID", &m_id);
-        desk.touchElsewhere = Touch("uCZYTL", "ID", &m_id);
-        desk.exists = There("uCZYTL", "ID", &m_id);
+        RowOf(desk, "uCZYTL", "ID", &m_id);
         m_writers << desk;
 
         // A reader in the repository window: a change made at another library refuses the save, which
@@ -603,9 +592,7 @@ class TestSharedRows : public QObject {
             return m_repo->scalar(QStringLiteral("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM uCzytl WHERE ID = %2").arg(c, QString::number(m_id)));
         };
         central.mine = [](const QString& c) { return c == "TEL" ? QStringLiteral("222") : QStringLiteral("="); };
-        central.deleteElsewhere = Drop("uCzytl", "ID", &m_id, true);
-        central.touchElsewhere = Touch("uCzytl", "ID", &m_id, true);
-        central.exists = There("uCzytl", "ID", &m_id, true);
+        RowOf(central, "uCzytl", "ID", &m_id, true);
         m_writers << central;
 
         // The settings sheet's save: a setting another workstation changed is named, nothing is stored.
@@ -647,9 +634,7 @@ class TestSharedRows : public QObject {
         statement.mine = [](const QString& c) {
             return c == "ZST_NAZWA" ? QStringLiteral("Lektury nowe") : c == "ZST_UWAGI" ? QStringLiteral("uwagi nowe") : QStringLiteral("1");
         };
-        statement.deleteElsewhere = Drop("ZESTAW", "ZST_ID", &m_id);
-        statement.touchElsewhere = Touch("ZESTAW", "ZST_ID", &m_id);
-        statement.exists = There("ZESTAW", "ZST_ID", &m_id);
+        RowOf(statement, "ZESTAW", "ZST_ID", &m_id);
         m_writers << statement;
 
         // A formal heading with another form: its basic form and the other form renamed; a description saved
@@ -780,9 +765,7 @@ class TestSharedRows : public QObject {
         };
         arrears.mine = [this](const QString& c) { return c == "ILOSC" ? QStringLiteral("5") : QString::number(m_id2); };
         arrears.tellsGone = false;
-        arrears.deleteElsewhere = Drop("uZaleglosci", "ID_ZAL", &m_id, true);
-        arrears.touchElsewhere = Touch("uZaleglosci", "ID_ZAL", &m_id, true);
-        arrears.exists = There("uZaleglosci", "ID_ZAL", &m_id, true);
+        RowOf(arrears, "uZaleglosci", "ID_ZAL", &m_id, true);
         m_writers << arrears;
 
         // A return date changed on the loan card: a renewal made at another desk is not overwritten.
@@ -810,9 +793,7 @@ class TestSharedRows : public QObject {
         card.mine = [](const QString&) { return QStringLiteral("2026-12-31"); };
         // The loan returned at another desk.
         card.tellsGone = false;
-        card.deleteElsewhere = Drop("uWYPOZ", "CZ_ID", &m_id);
-        card.touchElsewhere = Touch("uWYPOZ", "CZ_ID", &m_id);
-        card.exists = There("uWYPOZ", "CZ_ID", &m_id);
+        RowOf(card, "uWYPOZ", "CZ_ID", &m_id);
         m_writers << card;
     }
 

@@ -3,7 +3,9 @@
 // header, its table of contents and its data, so that a test can change, add or remove entries of the
 // table of contents and write the dump again (as 1.14, or as an earlier version without the access method
 // field): the data follows as it was, the offsets of its blocks moved by what the table of contents grew
-// or shrank.
+// or shrank. Such a dump of a test database is made by Dump.
+
+#include "backup/PgTools.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -256,5 +258,18 @@ private:
     qsizetype m_at = 0;
     qsizetype m_tocEnd = 0;
 };
+
+// The dump of a database of the test cluster in the custom format, made with the superuser's login (the
+// server and the login as the environment gives them).
+inline PgTools::Result Dump(const QString& database, const QString& file)
+{
+    PgTarget t;
+    t.host = qEnvironmentVariable("PGHOST");
+    t.port = qEnvironmentVariable("PGPORT");
+    t.user = qEnvironmentVariable("PGUSER");
+    t.password = qEnvironmentVariable("PGPASSWORD");
+    t.database = database;
+    return PgTools::Dump(t, file);
+}
 
 } // namespace ArchiveTocEdit

@@ -105,18 +105,6 @@ QString RealProgram(const QString& name)
     return QFileInfo(server).isExecutable() ? server : QStandardPaths::findExecutable(name);
 }
 
-// A dump of the database in the custom format (the superuser's login).
-bool DumpTo(const QString& database, const QString& file)
-{
-    PgTarget t;
-    t.host = qEnvironmentVariable("PGHOST");
-    t.port = qEnvironmentVariable("PGPORT");
-    t.user = qEnvironmentVariable("PGUSER");
-    t.password = qEnvironmentVariable("PGPASSWORD");
-    t.database = database;
-    return PgTools::Dump(t, file).ok();
-}
-
 // Statements on a database of the cluster as the superuser; its first value.
 bool ExecIn(const QString& database, const QString& sql, QString* error = nullptr)
 {
@@ -198,6 +186,17 @@ struct JoinAtEnd {
         if (t.joinable())
             t.join();
     }
+};
+
+// A restore run as the program's window runs it, without the window: every question answered yes, the
+// last error it would show kept in shown.
+struct ProgramRestore : CArchiveDatabase {
+    explicit ProgramRestore(const CVolumeArchiveParams& params) : CArchiveDatabase(params)
+    {
+        m_showSqlError = [this](const QString& text) { shown = text; };
+        m_notify = [](const QString&, unsigned) { return 1; };
+    }
+    QString shown;
 };
 
 // The administrator login of the archive runs is not kept in the set-up a new user gets.
@@ -370,41 +369,55 @@ class TestArchiveDatabase : public QObject {
         return p;
     }
 
+    // The library's dump, into the file of that name in the test's folder; then afterSql runs in the library (it
+    // changes after its dump) and the library's session is closed. The dump's path, or an empty text when
+    // the dump or afterSql failed.
+    QString DumpLibrary(TestDb::Fresh& library, const QString& file, const QString& afterSql = QString())
+    {
+        const QString dump = m_dir.filePath(file);
+        if (!ArchiveTocEdit::Dump(library.name(), dump).ok() || (!afterSql.isEmpty() && !library.exec(afterSql)))
+            return QString();
+        library.connection().Close();
+        return dump;
+    }
+
     // A library database as the program keeps it: the dump of the source restored by the program into
     // the database named, which then belongs to the owner role that the program's login acts as.
     // extraSql then runs in it as the owner (a database that got objects of its own after its restore).
     bool MakeLibraryDatabase(TestDb::Fresh& source, const QString& database, const QString& extraSql = QString())
     {
-        const QString dump = m_dir.filePath(QStringLiteral("library.bak"));
-        if (!DumpTo(source.name(), dump))
+        const QString dump = DumpLibrary(source, QStringLiteral("library.bak"));
+        if (dump.isEmpty())
             return false;
-        source.connection().Close();
         TestDb::DropDatabase(database);
         if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER vey_arch_owner").arg(database)))
             return false;
-        CArchiveDatabase restore(RestoreParams(database));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(database));
         const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
         if (result != 1)
-            qWarning("restore: %d %s", result, qPrintable(shown));
+            qWarning("restore: %d %s", result, qPrintable(restore.shown));
         QString error;
         if (result == 1 && !extraSql.isEmpty() && !ExecIn(database, QStringLiteral("SET ROLE vey_arch_owner; ") + extraSql, &error))
             qWarning("extra objects: %s", qPrintable(error));
         return result == 1 && error.isEmpty();
     }
 
-    // An archive refused by name before pg_restore wrote a thing: the library as it was (zz_after, made after
-    // the dump, still there) and no database of the restore left.
-    void VerifyRefusedUnwritten(TestDb::Fresh& live, const QString& shown, const QString& named, const QString& wrote)
+    // A restore refused: the library as it was (zz_after, made after the dump, still there) and no database
+    // of the restore left.
+    static void VerifyLibraryKept(TestDb::Fresh& live)
     {
-        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
-        QVERIFY(!QFile::exists(wrote));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
         live.connection().Close();
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
                  QStringLiteral("0"));
+    }
+
+    // An archive refused by name before pg_restore wrote a thing: the library kept.
+    void VerifyRefusedUnwritten(TestDb::Fresh& live, const QString& shown, const QString& named, const QString& wrote)
+    {
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
+        QVERIFY(!QFile::exists(wrote));
+        VerifyLibraryKept(live);
     }
 
     // Cuts the entries of the kinds given from the archive (only the one of that tag when given; every other
@@ -879,10 +892,8 @@ private slots:
         QFETCH(QString, revoke);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_priv"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("priv.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("priv.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         const QString login = QString::fromLatin1(kProgramRole);
         QVERIFY(TestDb::AdminExec(QString(grant).replace(QLatin1String("%1"), login)));
         struct Revoke {
@@ -890,13 +901,10 @@ private slots:
             ~Revoke() { (void)TestDb::AdminExec(sql); }
         } undo{QString(revoke).replace(QLatin1String("%1"), login)};
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -107);
-        QVERIFY2(shown.contains(QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera").arg(login)),
-                 qPrintable(shown));
+        QVERIFY2(restore.shown.contains(QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera").arg(login)),
+                 qPrintable(restore.shown));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
         live.connection().Close();
     }
@@ -926,17 +934,14 @@ private slots:
                                            "EXECUTE format('ALTER DATABASE %I SET search_path = %L', current_database(), 'zz, public'); "
                                            "END IF; RETURN true; END $f$; "
                                            "CREATE TABLE zz_checked (id int CHECK (zz_take(id))); INSERT INTO zz_checked VALUES (1)")));
-        const QString dump = m_dir.filePath(QStringLiteral("pwd.bak"));
-        QVERIFY(DumpTo(source.name(), dump));
-        source.connection().Close();
-        CArchiveDatabase restore(RestoreParams(db));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const QString dump = DumpLibrary(source, QStringLiteral("pwd.bak"));
+        QVERIFY(!dump.isEmpty());
+        ProgramRestore restore(RestoreParams(db));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")) &&
-                     shown.contains(QStringLiteral("FUNCTION public.zz_take(integer)")) && shown.contains(QStringLiteral("TABLE public.zz_checked")),
-                 qPrintable(shown));
+        QVERIFY2(restore.shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")) &&
+                     restore.shown.contains(QStringLiteral("FUNCTION public.zz_take(integer)")) &&
+                     restore.shown.contains(QStringLiteral("TABLE public.zz_checked")),
+                 qPrintable(restore.shown));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(login)), before);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s LEFT JOIN pg_roles r ON r.oid = s.setrole "
                                                     "LEFT JOIN pg_database d ON d.oid = s.setdatabase "
@@ -1166,10 +1171,8 @@ private slots:
         QVERIFY(live.exec(QStringLiteral("INSERT INTO OPACUSR SELECT 90210, 90210, 'Odtworzony', 0, 0")));
         const QString rows = live.scalar(QStringLiteral("SELECT count(*) FROM OPACUSR"));
         QVERIFY(rows.toInt() > 0);
-        const QString dump = m_dir.filePath(QStringLiteral("reopen.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("DELETE FROM OPACUSR")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("reopen.bak"), QStringLiteral("DELETE FROM OPACUSR"));
+        QVERIFY(!dump.isEmpty());
         const auto setPassword = [](const QString& password) {
             return QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(QString::fromLatin1(kProgramRole), password);
         };
@@ -1215,16 +1218,14 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_opac"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("opac.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("opac.bak"));
+        QVERIFY(!dump.isEmpty());
         QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_arch_opac') THEN "
                                                  "CREATE ROLE vey_arch_opac LOGIN; END IF; END$$")));
         CVolumeArchiveParams p = RestoreParams(live.name());
         p.webCatalogueName = QStringLiteral("vey_arch_opac");
-        CArchiveDatabase restore(p);
+        ProgramRestore restore(p);
         restore.m_showSqlError = [](const QString& text) { QFAIL(qPrintable(text)); };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
         const QStringList checks = {
             "has_table_privilege(r, 'public.opis', 'SELECT')", "has_table_privilege(r, 'public.param', 'SELECT')",
@@ -1250,7 +1251,7 @@ private slots:
         QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_bulk (txt text); "
                                          "INSERT INTO zz_bulk SELECT repeat('a', 1000) FROM generate_series(1, 20000)")));
         const QString dump = m_dir.filePath(QStringLiteral("big.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(ArchiveTocEdit::Dump(live.name(), dump).ok());
         QVERIFY(QFileInfo(dump).size() < 4 * 1024 * 1024);
         QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
         live.connection().Close();
@@ -1259,17 +1260,11 @@ private slots:
             ~Reset() { VeyApp().Profile().remove(QStringLiteral("Archiwizacja/MaxRestoreDataMB")); }
         } reset;
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("więcej niż 15 MB")) && shown.contains(QStringLiteral("MaxRestoreDataMB")),
-                 qPrintable(shown));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
-        live.connection().Close();
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
-                 QStringLiteral("0"));
+        QVERIFY2(restore.shown.contains(QStringLiteral("więcej niż 15 MB")) && restore.shown.contains(QStringLiteral("MaxRestoreDataMB")),
+                 qPrintable(restore.shown));
+        VerifyLibraryKept(live);
     }
 
     // A restore program of a release with a known fault in reading archives never gets the archive: the
@@ -1297,22 +1292,18 @@ private slots:
         QFETCH(QString, shown);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_rel"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("release.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("release.bak"));
+        QVERIFY(!dump.isEmpty());
         ProgramStubs stubs;
         const QByteArray read = QFile::encodeName(stubs.path(QStringLiteral("read")));
         QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in --version) echo '" + version.toUtf8() +
                                                             "'; exit 0;; esac\ntouch '" + read + "'\nexec '" +
                                                             QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
                                                             "' \"$@\"\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString text;
-        restore.m_showSqlError = [&](const QString& t) { text = t; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
         if (result < 0) {
-            QVERIFY2(text.contains(shown), qPrintable(text));
+            QVERIFY2(restore.shown.contains(shown), qPrintable(restore.shown));
             QVERIFY(!QFile::exists(QFile::decodeName(read)));
         } else {
             QVERIFY(QFile::exists(QFile::decodeName(read)));
@@ -1464,15 +1455,11 @@ private slots:
             QVERIFY(TestDb::AdminExec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(live.name(), owner)));
         if (!before.isEmpty())
             QVERIFY(live.exec(before));
-        const QString dump = m_dir.filePath(QStringLiteral("over.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int); UPDATE PARAM SET PAR_CHR = 'po kopii' WHERE PAR_ID = 12")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("over.bak"),
+                                         QStringLiteral("CREATE TABLE zz_after (id int); UPDATE PARAM SET PAR_CHR = 'po kopii' WHERE PAR_ID = 12"));
+        QVERIFY(!dump.isEmpty());
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
         const QString after = live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'"));
         const QString param = live.scalar(QStringLiteral("SELECT PAR_CHR FROM PARAM WHERE PAR_ID = 12"));
@@ -1486,7 +1473,7 @@ private slots:
                                              .replace(QLatin1String("%1"), live.name())),
                      owner);
         } else {
-            QVERIFY(!shown.isEmpty());
+            QVERIFY(!restore.shown.isEmpty());
             QCOMPARE(after, QStringLiteral("1"));
             QCOMPARE(param, QStringLiteral("po kopii"));
         }
@@ -1509,13 +1496,11 @@ private slots:
             "UPDATE wyst_szuk SET szk_tekst = lower('ŁÓDŹ FABRYCZNA' COLLATE \"C\") WHERE szk_rodzaj = 't' AND szk_klucz = 901")));
         const QString found = QStringLiteral("SELECT count(*) FROM wyst_szuk WHERE szk_rodzaj = 't' AND szk_tekst LIKE 'łódź%'");
         QCOMPARE(live.scalar(found), QStringLiteral("0"));
-        const QString dump = m_dir.filePath(QStringLiteral("szuk.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("szuk.bak"));
+        QVERIFY(!dump.isEmpty());
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
+        ProgramRestore restore(RestoreParams(live.name()));
         restore.m_showSqlError = [](const QString& text) { QFAIL(qPrintable(text)); };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
         QCOMPARE(live.scalar(found), QStringLiteral("1"));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM ((SELECT szk_rodzaj, szk_klucz, szk_opis_id, szk_tekst FROM wyst_szuk "
@@ -1532,10 +1517,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_swap"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("swap.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("swap.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         const QString fresh = live.name() + QStringLiteral("_odtwarzanie");
 
         // pg_restore into the new database waits until the test holds that database's row.
@@ -1544,9 +1527,7 @@ private slots:
         QVERIFY(stubs.add(QStringLiteral("pg_restore"),
                           "case \"$*\" in *--dbname*) while [ ! -e '" + go + "' ]; do sleep 0.05; done;; esac\nexec '" +
                               QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        restore.m_showSqlError = [](const QString&) {};
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         int result = 0;
         std::thread run([&] { result = restore.RestoreDatabaseFromBackup(dump, nullptr); });
         JoinAtEnd joiner{run};
@@ -1669,10 +1650,8 @@ private slots:
         } remove{marker};
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_durg"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("during.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("during.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         ProgramStubs stubs;
         QFile script(stubs.path(QStringLiteral("more.sql")));
         QVERIFY(script.open(QIODevice::WriteOnly));
@@ -1686,13 +1665,10 @@ private slots:
                           "exec '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
                           "' -X -q -v ON_ERROR_STOP=1 -v DBNAME=\"$D\" -h \"$H\" -p \"$P\" -U \"$U\" -d \"$D\" -f '" +
                           QFile::encodeName(script.fileName()) + "'\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString text;
-        restore.m_showSqlError = [&](const QString& t) { text = t; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
         QVERIFY(!QFile::exists(marker));
-        QVERIFY2(text.contains(shown), qPrintable(text));
+        QVERIFY2(restore.shown.contains(shown), qPrintable(restore.shown));
         const QString after = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1' AND datconnlimit = -1")
                                                       .arg(live.name()));
         QCOMPARE(after, QStringLiteral("1"));
@@ -1764,7 +1740,7 @@ private slots:
         QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
         QVERIFY2(report.contains(QStringLiteral("(kod: -90)")), qPrintable(report));
         const QString dump = m_dir.filePath(QStringLiteral("ssl.bak"));
-        QVERIFY(!DumpTo(source.name(), dump));
+        QVERIFY(!ArchiveTocEdit::Dump(source.name(), dump).ok());
         // The program's own connections by data source name (the main one, "-UPDATE", the upgrade library's),
         // here one that leads to the test's database.
         QTemporaryDir odbc;
@@ -1787,9 +1763,9 @@ private slots:
         report.clear();
         QCOMPARE(misspelt.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
         QVERIFY2(report.contains(QStringLiteral("(kod: -90)")), qPrintable(report));
-        QVERIFY(!DumpTo(source.name(), dump));
+        QVERIFY(!ArchiveTocEdit::Dump(source.name(), dump).ok());
         VeyApp().Profile().remove(QStringLiteral("MSSQL/SSLMode"));
-        QVERIFY(DumpTo(source.name(), dump));
+        QVERIFY(ArchiveTocEdit::Dump(source.name(), dump).ok());
         QVERIFY(byName.Open());
         byName.Close();
     }
@@ -1863,19 +1839,16 @@ private slots:
         QVERIFY(live.ok());
         QVERIFY(live.exec(sql.replace(QLatin1String("MARKER"), marker)));
         const QString dump = m_dir.filePath(QStringLiteral("objects.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(ArchiveTocEdit::Dump(live.name(), dump).ok());
         // The event trigger of the source itself is not part of the test.
         (void)live.exec(QStringLiteral("DROP EVENT TRIGGER IF EXISTS zz_evt"));
         QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
         live.connection().Close();
         QVERIFY(!QFile::exists(marker));
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(refusal), qPrintable(shown));
+        QVERIFY2(restore.shown.contains(refusal), qPrintable(restore.shown));
         QVERIFY(!QFile::exists(marker));
         QFile::remove(marker);
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
@@ -1892,10 +1865,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lo"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("lo.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("lo.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         QFile file(dump);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -1921,17 +1892,11 @@ private slots:
         QVERIFY(PgTools::ListEntries(dump, entries));
         QVERIFY2(entries.join(QLatin1Char('\n')).contains(QStringLiteral("COMMENT - LARGE OBJECT 123")), qPrintable(entries.join(QLatin1Char('\n'))));
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\nCOMMENT -.LARGE OBJECT 123")),
-                 qPrintable(shown));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
-        live.connection().Close();
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
-                 QStringLiteral("0"));
+        QVERIFY2(restore.shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\nCOMMENT -.LARGE OBJECT 123")),
+                 qPrintable(restore.shown));
+        VerifyLibraryKept(live);
     }
 
     // What pg_restore runs that no listing of the archive shows: a table's copy statement (run as it stands,
@@ -1962,10 +1927,8 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_copy"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("copy.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("copy.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         // The entry's statement, in the archive's table of contents, becomes another of the same length.
         QVERIFY(RewriteArchive(dump, [&](QByteArray& bytes) {
             const qsizetype at = bytes.indexOf(from);
@@ -1979,12 +1942,9 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(WatchRestoreWrites(stubs, wrote));
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        VerifyRefusedUnwritten(live, shown, named, wrote);
+        VerifyRefusedUnwritten(live, restore.shown, named, wrote);
     }
 
     // Entries that pg_restore's script or listing shows as something they are not: statements written inside
@@ -2010,10 +1970,8 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_disg"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("disguised.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("disguised.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         if (!asRows) {
@@ -2043,10 +2001,7 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(WatchRestoreWrites(stubs, wrote));
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         if (quick) {
             // A quick archive anyone can make of the dump: packed, masked, its checksum in its name.
             const QString folder = m_dir.filePath(QStringLiteral("disguised")) + QLatin1Char('/');
@@ -2063,7 +2018,7 @@ private slots:
             QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
         }
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_hidden'")), QStringLiteral("0"));
-        VerifyRefusedUnwritten(live, shown, named, wrote);
+        VerifyRefusedUnwritten(live, restore.shown, named, wrote);
     }
 
     // pg_restore reading the archive otherwise than the program (here a stand-in that reads a copy in which
@@ -2073,10 +2028,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_list"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("listing.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("listing.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
@@ -2091,16 +2044,13 @@ private slots:
                           "for a; do shift; [ \"$a\" = '" + QFile::encodeName(dump) + "' ] && a='" + QFile::encodeName(crafted) +
                               "'; set -- \"$@\" \"$a\"; done\n"
                               "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
         // What the user would suffer: the schema made in the library in use.
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_payload'")), QStringLiteral("0"));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
         QCOMPARE(result, -102);
-        QVERIFY2(!shown.isEmpty(), qPrintable(shown));
+        QVERIFY2(!restore.shown.isEmpty(), qPrintable(restore.shown));
     }
 
     // Entries the restore leaves out (here the consistency check's extension's comment, whose statement
@@ -2109,9 +2059,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left_out"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("leftout.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("leftout.bak"));
+        QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         const ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
@@ -2123,10 +2072,7 @@ private slots:
         e.dependencies.clear();
         archive.entries.insert(comment - archive.entries.constData() + 1, e);
         QVERIFY(archive.Save(dump));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
         QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_payload'")), QStringLiteral("0"));
     }
@@ -2165,10 +2111,8 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("lacking.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("lacking.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         if (older) {
@@ -2184,12 +2128,10 @@ private slots:
         const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
         ProgramStubs stubs;
         QVERIFY(WatchRestoreWrites(stubs, wrote));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("W archiwum brakuje obiektów bazy programu:\n")) && shown.contains(named), qPrintable(shown));
+        QVERIFY2(restore.shown.contains(QStringLiteral("W archiwum brakuje obiektów bazy programu:\n")) && restore.shown.contains(named),
+                 qPrintable(restore.shown));
         QVERIFY(!QFile::exists(wrote));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
     }
@@ -2232,9 +2174,8 @@ private slots:
                                          "INSERT INTO opacusr VALUES (7, 7, 'czytelnik', 0, 0)")));
         if (duplicates)
             QVERIFY(live.exec(QStringLiteral("DROP INDEX ix_opacusr_nazim; INSERT INTO opacusr VALUES (8, 8, 'czytelnik', 0, 0)")));
-        const QString dump = m_dir.filePath(QStringLiteral("older.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("older.bak"));
+        QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
         ArchiveTocEdit::Entry* table = archive.Find("TABLE", "opacusr");
@@ -2243,13 +2184,10 @@ private slots:
         const QList<QByteArray> cut = CutEntries(archive, kinds, QByteArray(), some);
         QVERIFY(duplicates || !cut.isEmpty());
         QVERIFY(archive.Save(dump));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
         if (result != 1) {
-            QVERIFY2(shown.contains(QLatin1String("FK_"), Qt::CaseInsensitive), qPrintable(shown));
+            QVERIFY2(restore.shown.contains(QLatin1String("FK_"), Qt::CaseInsensitive), qPrintable(restore.shown));
             QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("225"));
             QVERIFY(live.connection().Open());
             QCOMPARE(SchemaKeys(live.connection()), expected);
@@ -2314,20 +2252,12 @@ private slots:
         QVERIFY(live.exec(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_ID, BH_DATABASE, BH_TYPE) SELECT 1, 'x', 'D' "
                                          "WHERE NOT EXISTS (SELECT 1 FROM BACKUP_HISTORY WHERE BH_ID = 1)")));
         QCOMPARE(live.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('backup_history', 'bh_id'), 1, false)")), QStringLiteral("1"));
-        const QString dump = m_dir.filePath(QStringLiteral("history.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
-        live.connection().Close();
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const QString dump = DumpLibrary(live, QStringLiteral("history.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        QVERIFY(!dump.isEmpty());
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -107);
-        QVERIFY2(shown.contains(QStringLiteral("BACKUP_HISTORY")), qPrintable(shown));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
-        live.connection().Close();
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
-                 QStringLiteral("0"));
+        QVERIFY2(restore.shown.contains(QStringLiteral("BACKUP_HISTORY")), qPrintable(restore.shown));
+        VerifyLibraryKept(live);
     }
 
     // A pg_restore asked to end from outside (SIGTERM) while it waits in the new database is named so, in
@@ -2336,9 +2266,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_term"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("term.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("term.bak"));
+        QVERIFY(!dump.isEmpty());
         const QByteArray psql = "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
                                 "' -X -q -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") + "'";
         // The real pg_restore waits for the extensions' catalogue, held by another session, and is then asked to end.
@@ -2349,13 +2278,11 @@ private slots:
                               " -d \"$D\" -c 'BEGIN; LOCK TABLE pg_catalog.pg_extension IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(8); COMMIT' &\n"
                               "H=$!; sleep 1\n'" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\" &\n"
                               "R=$!; sleep 2; kill -TERM $R; wait $R; E=$?; kill $H 2>/dev/null; wait $H; exit $E\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")), qPrintable(shown));
-        QVERIFY2(!shown.contains(QStringLiteral("terminated by user")), qPrintable(shown));
+        QVERIFY2(restore.shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")),
+                 qPrintable(restore.shown));
+        QVERIFY2(!restore.shown.contains(QStringLiteral("terminated by user")), qPrintable(restore.shown));
     }
 
     // The program's schema the archive is compared with is built in a database closed to everyone but the
@@ -2364,9 +2291,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_ref"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("ref.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("ref.bak"));
+        QVERIFY(!dump.isEmpty());
         const QString seen = m_dir.filePath(QStringLiteral("reference-saw"));
         QFile::remove(seen);
         ProgramStubs stubs;
@@ -2374,10 +2300,7 @@ private slots:
                                                          ";; esac\nexec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_dump"))) +
                                                          "' \"$@\"\n"));
         CArchiveDatabase::ForgetReferences();
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         const qint64 logBefore = QFileInfo(restore.m_log.Path()).size();
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
         QFile file(seen);
@@ -2393,9 +2316,8 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_shut"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("shut.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("shut.bak"));
+        QVERIFY(!dump.isEmpty());
         // pg_restore writes down what the server says of the new database, and is then killed.
         const QString seen = m_dir.filePath(QStringLiteral("restore-saw"));
         QFile::remove(seen);
@@ -2403,13 +2325,11 @@ private slots:
         QVERIFY(stubs.add(QStringLiteral("pg_restore"),
                           "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
                               "' \"$@\";; esac\n" + kDatabaseArgument + WriteDatabaseState(seen) + "\nkill -9 $$\n"));
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         const qint64 logBefore = QFileInfo(restore.m_log.Path()).size();
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")), qPrintable(shown));
+        QVERIFY2(restore.shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")),
+                 qPrintable(restore.shown));
         QFile file(seen);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
@@ -2444,9 +2364,8 @@ private slots:
         QVERIFY(live.ok());
         const QString reference = live.scalar(QStringLiteral("SELECT md5(pg_get_functiondef('public.trig_rejestr()'::regprocedure))"));
         QCOMPARE(reference.size(), 32);
-        const QString dump = m_dir.filePath(QStringLiteral("outsider.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("outsider.bak"));
+        QVERIFY(!dump.isEmpty());
         const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
         const QString in = m_dir.filePath(QStringLiteral("outsider-in"));
         QFile::remove(in);
@@ -2520,14 +2439,11 @@ private slots:
             }
         } stop{done, outsiderRun, in};
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
         done = true;
         outsiderRun.join();
-        QVERIFY2(inside, qPrintable(QString::number(result) + QLatin1Char(' ') + shown));
+        QVERIFY2(inside, qPrintable(QString::number(result) + QLatin1Char(' ') + restore.shown));
         QCOMPARE(result, 1);
         QVERIFY(!planted);
         // The outsider's session is gone, and the program runs the schema's own function.
@@ -2555,9 +2471,8 @@ private slots:
         QFETCH(int, result);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left"));
         QVERIFY(live.ok());
-        const QString dump = m_dir.filePath(QStringLiteral("left.bak"));
-        QVERIFY(DumpTo(live.name(), dump));
-        live.connection().Close();
+        const QString dump = DumpLibrary(live, QStringLiteral("left.bak"));
+        QVERIFY(!dump.isEmpty());
         const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
         QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
                                                  "CREATE ROLE %1 NOLOGIN; END IF; END$$").arg(owner)));
@@ -2575,10 +2490,7 @@ private slots:
         QFile log(VeyPaths::LogFolder() + QStringLiteral("/vey.log"));
         const qint64 logged = log.size();
 
-        CArchiveDatabase restore(RestoreParams(live.name()));
-        QString shown;
-        restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        ProgramRestore restore(RestoreParams(live.name()));
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
         QVERIFY(log.open(QIODevice::ReadOnly));
         log.seek(logged);
@@ -2592,8 +2504,9 @@ private slots:
             // The run login it belonged to goes as well, now that it owns nothing.
             QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(owner)), QStringLiteral("0"));
         } else {
-            QVERIFY2(shown.contains(QStringLiteral("Na serwerze jest już baza '%1' (właściciel: %2)").arg(fresh, owner)), qPrintable(shown));
-            QVERIFY2(shown.contains(QStringLiteral("administrator serwera powinien ją usunąć")), qPrintable(shown));
+            QVERIFY2(restore.shown.contains(QStringLiteral("Na serwerze jest już baza '%1' (właściciel: %2)").arg(fresh, owner)),
+                     qPrintable(restore.shown));
+            QVERIFY2(restore.shown.contains(QStringLiteral("administrator serwera powinien ją usunąć")), qPrintable(restore.shown));
             QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT datistemplate::int FROM pg_database WHERE datname = '%1'").arg(fresh)),
                      QStringLiteral("1"));
         }
@@ -2706,7 +2619,7 @@ private slots:
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_twice"));
         QVERIFY(source.ok());
         const QString dump = m_dir.filePath(QStringLiteral("twice.bak"));
-        QVERIFY(DumpTo(source.name(), dump));
+        QVERIFY(ArchiveTocEdit::Dump(source.name(), dump).ok());
         QTemporaryDir hold;
         ProgramStubs stubs;
         QVERIFY(stubs.add(QStringLiteral("pg_dump"),
@@ -2765,7 +2678,7 @@ private slots:
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_link"));
         QVERIFY(source.ok());
         const QString dump = m_dir.filePath(QStringLiteral("link.bak"));
-        QVERIFY(DumpTo(source.name(), dump));
+        QVERIFY(ArchiveTocEdit::Dump(source.name(), dump).ok());
         ProgramStubs stubs;
         QVERIFY(stubs.add(QStringLiteral("pg_dump"),
                           QStringLiteral("out=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --file ] && out=$a; prev=$a; done\n"

@@ -187,14 +187,8 @@ private slots:
         TestDb::Fresh library(TestDb::Kind::Main, QStringLiteral("toc_src"));
         QVERIFY(library.ok());
         QVERIFY(library.exec(QStringLiteral("INSERT INTO OPACUSR SELECT g, g, 'Zażółć gęślą jaźń ' || g, 0, 0 FROM generate_series(1, 50) g")));
-        PgTarget t;
-        t.host = qEnvironmentVariable("PGHOST");
-        t.port = qEnvironmentVariable("PGPORT");
-        t.user = qEnvironmentVariable("PGUSER");
-        t.password = qEnvironmentVariable("PGPASSWORD");
-        t.database = library.name();
         m_dump = m_dir.filePath(QStringLiteral("library.bak"));
-        const PgTools::Result dumped = PgTools::Dump(t, m_dump);
+        const PgTools::Result dumped = ArchiveTocEdit::Dump(library.name(), m_dump);
         QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
     }
 

@@ -7,10 +7,19 @@
 //
 // The records of the files: record i (from 1) has the number "q<i>", the author "Autor q<i>", the title
 // "Tytuł q<i>" and the subject "Hasło q<i>".
+//
+// EveryStatementFaulted makes the statements themselves fail, one after another, through a
+// StatementFaultProxy.
+
+#include "import/Import.h"
+#include "tests/import/StatementFaultProxy.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
+
+#include <functional>
 
 namespace ImportFaults {
 
@@ -139,6 +148,57 @@ inline QString Clear()
     for (const char* table : {"OPIS", "KAT_TYTUL", "HASLA_OS", "WYST_HOS", "WYST_ZST", "ZESTAW", "FTP_LIST"})
         drops << QStringLiteral("DROP TRIGGER IF EXISTS vey_fault ON %1").arg(QLatin1String(table));
     return drops.join(QStringLiteral("; ")) + QStringLiteral("; DROP FUNCTION IF EXISTS vey_fault()");
+}
+
+using Work = std::function<void()>;
+// Runs the work with the statement of the turn failing, and leaves the proxy and the connection settled.
+using Faulted = std::function<void(const Work& work)>;
+
+// Each statement of an import made to fail in turn, as kind says, through the proxy that the connection
+// goes through: statements are those a clean run of the import sent. For each, attempt(at, refusal,
+// faulted) (at: the statement's number, from 1) prepares the run, calls faulted with the import's work and
+// says what went wrong (an empty text: nothing). faulted opens the connection again when its link was lost, runs the work with the
+// statement failing (refused with the next of States(), whose words refusal holds; empty when the link is
+// what fails), and then, after a run that stopped the server, brings it back; with reopen, the connection
+// is then opened again at once and what the stopped server kept is dropped, as the next import drops it.
+// The runs that went wrong are told, and fail the test.
+inline void EveryStatementFaulted(StatementFaultProxy& proxy, CSQLConnection& connection, const QStringList& statements,
+                                  StatementFaultProxy::Kind kind, bool reopen,
+                                  const std::function<QString(qsizetype at, const QString& refusal, const Faulted& faulted)>& attempt)
+{
+    const QStringList states = States();
+    QStringList failures;
+    for (qsizetype at = 1; at <= statements.size(); ++at) {
+        const QString state = states.at(at % states.size());
+        const Faulted faulted = [&](const Work& work) {
+            if (!connection.IsConnected() || connection.m_linkLost) {
+                connection.Close();
+                QVERIFY(connection.Open());
+            }
+            proxy.Arm(int(at), kind, state);
+            work();
+            proxy.Disarm();
+            if (!proxy.Down())
+                return;
+            proxy.Restart();
+            if (reopen) {
+                connection.Close();
+                QVERIFY(connection.Open());
+                Import::DropLeftStatements(&connection);
+            }
+        };
+        const QString wrong = attempt(at, kind == StatementFaultProxy::Kind::Refuse ? StatementFaultProxy::Words(state) : QString(), faulted);
+        if (QTest::currentTestFailed())
+            return;
+        if (!wrong.isEmpty())
+            failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()),
+                                                                       statements.at(at - 1).left(200))
+                            + wrong;
+    }
+    for (const QString& failure : std::as_const(failures))
+        qInfo().noquote() << failure << "\n";
+    QVERIFY2(failures.isEmpty(),
+             qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
 }
 
 } // namespace ImportFaults

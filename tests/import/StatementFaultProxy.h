@@ -7,6 +7,7 @@
 // link ended and no new one taken until Restart). The sessions reach it through ConnectionString.
 
 #include "db/CSQLConnection.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -124,6 +126,13 @@ public:
         m_armed = false;
         m_at = 0;
     }
+    // The statements the work sends, counted with none failing.
+    QStringList Counted(const std::function<void()>& work)
+    {
+        Arm(0);
+        work();
+        return Statements();
+    }
     // The statements counted since Arm, as the sessions sent them.
     QStringList Statements() const
     {
@@ -160,15 +169,10 @@ private:
 
     void Listen(quint16 port)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 64) != 0)
+        m_listen = ListenOnLoopback(port, 64);
+        if (m_listen < 0)
             qFatal("StatementFaultProxy: cannot listen");
+        sockaddr_in a{};
         socklen_t len = sizeof a;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
         m_port = ntohs(a.sin_port);

@@ -1869,46 +1869,23 @@ private slots:
         {
             Import e;
             ImportTestProgress p;
-            proxy.Arm(0);
-            run(e, p);
-            statements = proxy.Statements();
+            statements = proxy.Counted([&] { run(e, p); });
             QCOMPARE(e.recordsAdded, 3);
         }
         QVERIFY(statements.size() > 10);
-        const QStringList states = ImportFaults::States();
-        QStringList failures;
-        for (qsizetype at = 1; at <= statements.size(); ++at) {
+        const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
             init();
-            if (!app.IsConnected() || app.m_linkLost) {
-                app.Close();
-                QVERIFY(app.Open());
-            }
-            const QString state = states.at(at % states.size());
-            const QString where = QStringLiteral("statement %1 of %2: %3").arg(QString::number(at), QString::number(statements.size()),
-                                                                              statements.at(at - 1).left(200));
             TestMessageBoxes boxes;
             Import e;
             ImportTestProgress p;
-            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
-            run(e, p);
-            proxy.Disarm();
-            if (proxy.Down()) {
-                proxy.Restart();
-                // The next import drops what the stopped server kept.
-                app.Close();
-                QVERIFY(app.Open());
-                Import::DropLeftStatements(&app);
-            }
-            QString failure = Accounted(e, p, 3, fromServer, kind == int(StatementFaultProxy::Kind::Refuse)
-                                                                 ? StatementFaultProxy::Words(state) : QString());
+            faulted([&] { run(e, p); });
+            QString failure = Accounted(e, p, 3, fromServer, refusal);
             if (!boxes.texts().isEmpty())
                 failure += "\nboxes: " + boxes.texts().join(" | ");
-            if (!failure.isEmpty())
-                failures << where + "\n" + failure + "\n" + p.messages.join("\n|\n");
-        }
-        for (const QString& failure : std::as_const(failures))
-            qInfo().noquote() << failure << "\n";
-        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
+            return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n");
+        };
+        // The next import drops what the stopped server kept.
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt);
     }
 
     void noteFileInFtpList()

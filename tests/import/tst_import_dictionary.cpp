@@ -352,30 +352,17 @@ private slots:
             fresh();
             Import e;
             ImportTestProgress p;
-            proxy.Arm(0);
-            Run(e, p, path, subjects ? 1 : 2);
-            statements = proxy.Statements();
+            statements = proxy.Counted([&] { Run(e, p, path, subjects ? 1 : 2); });
             QCOMPARE(p.messages, QStringList());
             for (int i = 1; i <= kRecords; ++i)
                 QVERIFY2(outcome(i).first, qPrintable(QString::number(i)));
         }
-        const QStringList states = ImportFaults::States();
-        QStringList failures;
-        for (qsizetype at = 1; at <= statements.size(); ++at) {
+        const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
             fresh();
-            if (!main.IsConnected() || main.m_linkLost) {
-                main.Close();
-                QVERIFY(main.Open());
-            }
-            const QString state = states.at(at % states.size());
-            const QString refusal = kind == int(StatementFaultProxy::Kind::Refuse) ? StatementFaultProxy::Words(state) : QString();
             Import e;
             ImportTestProgress p;
             p.noteFile = subjects ? 0 : 1;
-            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
-            Run(e, p, path, subjects ? 1 : 2);
-            proxy.Disarm();
-            proxy.Restart();
+            faulted([&] { Run(e, p, path, subjects ? 1 : 2); });
             // The records named as not saved, by the lines of the closing message.
             QMap<int, QString> named;
             const QString noneSaved = QStringLiteral("Nie zapisano żadnego hasła: ");
@@ -417,13 +404,10 @@ private slots:
                 wrong << QStringLiteral("the file noted as imported");
             if (main.InTransaction())
                 wrong << QStringLiteral("the connection left in a transaction");
-            if (!wrong.isEmpty())
-                failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()), statements.at(at - 1).left(200))
-                                + wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + p.messages.join(QStringLiteral("\n|\n"));
-        }
-        for (const QString& failure : std::as_const(failures))
-            qInfo().noquote() << failure << "\n";
-        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
+            return wrong.isEmpty() ? QString() : wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + p.messages.join(QStringLiteral("\n|\n"));
+        };
+        // The connection is opened again before the next run, when its link was lost.
+        ImportFaults::EveryStatementFaulted(proxy, main, statements, StatementFaultProxy::Kind(kind), false, attempt);
     }
 
     void withoutHeadingRecordsAsks()

@@ -1012,32 +1012,16 @@ private slots:
         QStringList statements;
         {
             EmptyBank();
-            proxy.Arm(0);
-            const Outcome clean = save();
-            statements = proxy.Statements();
+            Outcome clean;
+            statements = proxy.Counted([&] { clean = save(); });
             QCOMPARE(clean.saved, kRecords);
         }
         QVERIFY(statements.size() > 10);
-        const QStringList states = ImportFaults::States();
-        QStringList failures;
-        for (qsizetype at = 1; at <= statements.size(); ++at) {
+        const auto attempt = [&](qsizetype at, const QString& refusal, const ImportFaults::Faulted& faulted) {
             EmptyBank();
-            if (!app.IsConnected() || app.m_linkLost) {
-                app.Close();
-                QVERIFY(app.Open());
-            }
-            const QString state = states.at(at % states.size());
-            const QString refusal = kind == int(StatementFaultProxy::Kind::Refuse) ? StatementFaultProxy::Words(state) : QString();
             TestMessageBoxes boxes;
-            proxy.Arm(int(at), StatementFaultProxy::Kind(kind), state);
-            const Outcome o = save();
-            proxy.Disarm();
-            if (proxy.Down()) {
-                proxy.Restart();
-                app.Close();
-                QVERIFY(app.Open());
-                Import::DropLeftStatements(&app);
-            }
+            Outcome o;
+            faulted([&] { o = save(); });
             QStringList wrong;
             if (o.told.contains(QStringLiteral("\nsaved ")))
                 wrong << o.told.mid(o.told.lastIndexOf(QStringLiteral("\nsaved ")) + 1);
@@ -1090,13 +1074,10 @@ private slots:
             // tells its own on the way).
             if (!z3950 && !boxes.texts().isEmpty())
                 wrong << QStringLiteral("boxes: ") + boxes.texts().join(QStringLiteral(" | "));
-            if (!wrong.isEmpty())
-                failures << QStringLiteral("statement %1 of %2: %3\n").arg(QString::number(at), QString::number(statements.size()), statements.at(at - 1).left(200))
-                                + wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + o.told;
-        }
-        for (const QString& failure : std::as_const(failures))
-            qInfo().noquote() << failure << "\n";
-        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 statements of %2 (told above)").arg(QString::number(failures.size()), QString::number(statements.size()))));
+            return wrong.isEmpty() ? QString() : wrong.join(QLatin1Char('\n')) + QStringLiteral("\n") + o.told;
+        };
+        // The next save drops what the stopped server kept.
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt);
     }
 
     // The command run again on a file whose import lost its link: the records that run saved (its

@@ -8,6 +8,7 @@
 
 #include "CodePageCases.h"
 #include "Z3950TestServer.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -24,24 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A listener on 127.0.0.1:port that takes connections into its queue and never answers (a server that
-// hangs); -1 while the port is still held.
-int SilentListener(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Whether a connection waits in the listener's queue.
 bool ConnectionWaits(int fd)
@@ -376,12 +359,13 @@ void TestZ3950Client::stopCutsAConnectShort()
         if (silent >= 0)
             ::close(silent);
     });
-    // The server killed and its port taken by the silent listener.
+    // The server killed and its port taken by a listener that takes connections into its queue and never
+    // answers (a server that hangs), once the port is no longer held.
     const auto hang = [&silent, pid, port] {
         ::kill(pid_t(pid), SIGKILL);
         QElapsedTimer held;
         held.start();
-        while ((silent = SilentListener(port)) < 0 && held.elapsed() < 5000)
+        while ((silent = ListenOnLoopback(port, 8)) < 0 && held.elapsed() < 5000)
             QThread::msleep(10);
     };
     CZ3950Worker worker(CZ3950Client::NationalLibrary);
