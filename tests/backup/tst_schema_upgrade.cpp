@@ -142,6 +142,25 @@ private:
     void OpenNewDatabase(CSQLConnection& main) { OpenDatabase(main, QString()); }
     // A database at 1.00, open on the given connection.
     void OpenOldDatabase(CSQLConnection& main) { OpenDatabase(main, QStringLiteral("vey2000_at_100.sql")); }
+    // A database at 1.00 open for an upgrade run, with its query, the message boxes recorded, the library's
+    // windows answered, the recording host in place and the setup program succeeding; `test` then runs on
+    // them. Nothing of it runs when the database did not open.
+    template <typename Test>
+    void OnOldDatabaseForUpgrade(Test&& test)
+    {
+        CSQLConnection main;
+        OpenOldDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        test(main, query, boxes, answers, host);
+    }
     void OpenDatabase(CSQLConnection& main, const QString& fixture)
     {
         QString error;
@@ -262,77 +281,69 @@ private slots:
     {
         QFETCH(QString, when);
         QFETCH(int, stays);
-        CSQLConnection main;
-        OpenOldDatabase(main);
-        if (QTest::currentTestFailed())
-            return;
-        CSQLQuery query;
-        query.SetConnection(&main);
-        TestMessageBoxes boxes;
-        WindowAnswers answers;
-        RecordingHost host(m_env.database, answers);
-        SetSchemaUpgradeHost(&host);
-        SetReviverExitCode(m_env, 0);
-        QFile::resize(UpgradeLog().Path(), 0);
-        // Another library of the server is being upgraded meanwhile: its lock is no lock of this one's.
-        QString error;
-        QVERIFY2(MakeDatabase(m_env.otherDatabase, QString(), &error), qPrintable(error));
-        CSQLConnection elsewhere;
-        elsewhere.SetDSN(ConnectionString(m_env.otherDatabase));
-        QVERIFY(elsewhere.Open());
-        auto there = std::make_unique<UpgradeLock::Hold>(elsewhere, &elsewhere, UpgradeLock::AtOnce);
-        QVERIFY(there->Taken());
-        // The lock's holder in the database the connection works on (the server lists every database's).
-        const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
-                                              "AND objsubid = 2 AND granted AND database = (SELECT oid FROM pg_database "
-                                              "WHERE datname = current_database())");
-        // The session that holds the library's lock is ended, and gone, once.
-        bool ended = false;
-        const auto endTheLock = [&] {
-            if (ended)
-                return;
-            ended = true;
-            CSQLConnection admin;
-            admin.SetDSN(ConnectionString(m_env.database));
-            QVERIFY(admin.Open());
-            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + holder), QStringLiteral("1"));
-            // Gone once its process has ended, however long that takes on a loaded machine (the upgrade
-            // waits meanwhile: no events are handled).
-            QElapsedTimer gone;
-            gone.start();
-            while (Scalar(admin, QStringLiteral("SELECT count(*) ") + holder) != QLatin1String("0") && gone.elapsed() < 120000)
-                QThread::msleep(20);
-            QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("0"));
-        };
-        host.onEvent = [&](const QString& what) {
-            if (what == when)
-                endTheLock();
-        };
-        // A window of the library's, while it is shown (before it is answered and the step goes on).
-        answers.SetBeforeAnswer([&](const QString& text) {
-            if (text == when)
-                endTheLock();
-        });
-        Run run = Upgrade(query);
-        QVERIFY(ended);
-        QVERIFY(run.result != 1);
-        QCOMPARE(run.transactionOpen, 0);
-        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QString::number(stays));
-        QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji")));
-        // The other library's upgrade keeps its lock.
-        QVERIFY(UpgradeLock::HeldFor(&elsewhere));
-        QCOMPARE(Scalar(elsewhere, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("1"));
-        there.reset();
-        elsewhere.Close();
-        TestDb::DropDatabase(m_env.otherDatabase);
+        OnOldDatabaseForUpgrade([&](CSQLConnection& main, CSQLQuery& query, TestMessageBoxes& boxes, WindowAnswers& answers,
+                                    RecordingHost& host) {
+            QFile::resize(UpgradeLog().Path(), 0);
+            // Another library of the server is being upgraded meanwhile: its lock is no lock of this one's.
+            QString error;
+            QVERIFY2(MakeDatabase(m_env.otherDatabase, QString(), &error), qPrintable(error));
+            CSQLConnection elsewhere;
+            elsewhere.SetDSN(ConnectionString(m_env.otherDatabase));
+            QVERIFY(elsewhere.Open());
+            auto there = std::make_unique<UpgradeLock::Hold>(elsewhere, &elsewhere, UpgradeLock::AtOnce);
+            QVERIFY(there->Taken());
+            // The lock's holder in the database the connection works on (the server lists every database's).
+            const QString holder = QStringLiteral("FROM pg_locks WHERE locktype = 'advisory' AND classid = 1447385429 AND objid = 0 "
+                                                  "AND objsubid = 2 AND granted AND database = (SELECT oid FROM pg_database "
+                                                  "WHERE datname = current_database())");
+            // The session that holds the library's lock is ended, and gone, once.
+            bool ended = false;
+            const auto endTheLock = [&] {
+                if (ended)
+                    return;
+                ended = true;
+                CSQLConnection admin;
+                admin.SetDSN(ConnectionString(m_env.database));
+                QVERIFY(admin.Open());
+                QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + holder), QStringLiteral("1"));
+                // Gone once its process has ended, however long that takes on a loaded machine (the upgrade
+                // waits meanwhile: no events are handled).
+                QElapsedTimer gone;
+                gone.start();
+                while (Scalar(admin, QStringLiteral("SELECT count(*) ") + holder) != QLatin1String("0") && gone.elapsed() < 120000)
+                    QThread::msleep(20);
+                QCOMPARE(Scalar(admin, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("0"));
+            };
+            host.onEvent = [&](const QString& what) {
+                if (what == when)
+                    endTheLock();
+            };
+            // A window of the library's, while it is shown (before it is answered and the step goes on).
+            answers.SetBeforeAnswer([&](const QString& text) {
+                if (text == when)
+                    endTheLock();
+            });
+            Run run = Upgrade(query);
+            QVERIFY(ended);
+            QVERIFY(run.result != 1);
+            QCOMPARE(run.transactionOpen, 0);
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QString::number(stays));
+            QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji")));
+            // The other library's upgrade keeps its lock.
+            QVERIFY(UpgradeLock::HeldFor(&elsewhere));
+            QCOMPARE(Scalar(elsewhere, QStringLiteral("SELECT count(*) ") + holder), QStringLiteral("1"));
+            there.reset();
+            elsewhere.Close();
+            TestDb::DropDatabase(m_env.otherDatabase);
 
-        host.onEvent = nullptr;
-        run = Upgrade(query);
-        QCOMPARE(run.result, 1);
-        QCOMPARE(run.version, 227);
-        main.Close();
-        // The setup program's runs are no other test's.
-        QFile::remove(m_env.programFolder + QStringLiteral("/reviver.calls"));
+            host.onEvent = nullptr;
+            run = Upgrade(query);
+            QCOMPARE(run.result, 1);
+            QCOMPARE(run.version, 227);
+            main.Close();
+            // The setup program's runs are no other test's.
+            QFile::remove(m_env.programFolder + QStringLiteral("/reviver.calls"));
+        });
     }
 
     // 1.00 to 2.27: the library's four steps with their title windows, the setup program at 1.07 (failing
@@ -520,38 +531,29 @@ private slots:
     // next run repeats with the update.
     void failedIndexUpdateStopsTheUpgrade()
     {
-        CSQLConnection main;
-        OpenOldDatabase(main);
-        if (QTest::currentTestFailed())
-            return;
-        CSQLQuery query;
-        query.SetConnection(&main);
-        TestMessageBoxes boxes;
-        WindowAnswers answers;
-        RecordingHost host(m_env.database, answers);
-        SetSchemaUpgradeHost(&host);
-        SetReviverExitCode(m_env, 0);
-        host.indexResult = 0;
-        Run run = Upgrade(query);
-        QCOMPARE(run.result, -1);
-        QCOMPARE(run.version, 202);
-        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("202"));
-        QCOMPARE(host.events.filter(QStringLiteral("index rebuild")), QStringList{QStringLiteral("index rebuild at 202 after 4 windows")});
-        QCOMPARE(host.events.filter(QStringLiteral("rebuild 1111")), QStringList());
-        QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja indeksów nie powiodła się: aktualizacja bazy zatrzymana na "
-                                                  "wersji 2.02.")));
-        int flag = run.transactionOpen;
-        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), -2);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 202 ; -1)")});
+        OnOldDatabaseForUpgrade([&](CSQLConnection& main, CSQLQuery& query, TestMessageBoxes& boxes, WindowAnswers&, RecordingHost& host) {
+            host.indexResult = 0;
+            Run run = Upgrade(query);
+            QCOMPARE(run.result, -1);
+            QCOMPARE(run.version, 202);
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("202"));
+            QCOMPARE(host.events.filter(QStringLiteral("index rebuild")), QStringList{QStringLiteral("index rebuild at 202 after 4 windows")});
+            QCOMPARE(host.events.filter(QStringLiteral("rebuild 1111")), QStringList());
+            QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja indeksów nie powiodła się: aktualizacja bazy zatrzymana na "
+                                                      "wersji 2.02.")));
+            int flag = run.transactionOpen;
+            QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), -2);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 202 ; -1)")});
 
-        host.indexResult = 1;
-        host.events.clear();
-        run = Upgrade(query);
-        QCOMPARE(run.result, 1);
-        QCOMPARE(run.version, 227);
-        QCOMPARE(host.events, QStringList({QStringLiteral("index rebuild at 202 after 4 windows"),
-                                           QStringLiteral("rebuild 1111 at 202 after 4 windows")}));
-        main.Close();
+            host.indexResult = 1;
+            host.events.clear();
+            run = Upgrade(query);
+            QCOMPARE(run.result, 1);
+            QCOMPARE(run.version, 227);
+            QCOMPARE(host.events, QStringList({QStringLiteral("index rebuild at 202 after 4 windows"),
+                                               QStringLiteral("rebuild 1111 at 202 after 4 windows")}));
+            main.Close();
+        });
     }
 
     // A library step that fails after an earlier one of the same run completed: the failure names the

@@ -292,6 +292,14 @@ private:
         c.SetDSN(ConnectionString(m_env.database));
         return c.Open() ? Scalar(c, sql) : QStringLiteral("no connection");
     }
+    // The program's main connection, closed and opened anew on the test's database.
+    bool ReopenMainConnection()
+    {
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        main.Close();
+        main.SetDSN(ConnectionString(m_env.database));
+        return main.Open();
+    }
 
 private slots:
     void initTestCase()
@@ -688,9 +696,7 @@ private slots:
             CVEY2000App app;
             app.m_settings.m_bServerMachine = 1;
             CSQLConnection& main = VeyApp().m_mainConnection;
-            main.Close();
-            main.SetDSN(ConnectionString(m_env.database));
-            const int result = main.Open() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
+            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
             letGo.join();
             SetSchemaUpgradeHost(nullptr);
             main.Close();
@@ -780,9 +786,7 @@ private slots:
             TestMessageBoxes boxes;
             CVEY2000App app;
             app.m_settings.m_bServerMachine = 1;
-            main.Close();
-            main.SetDSN(ConnectionString(m_env.database));
-            QVERIFY(main.Open());
+            QVERIFY(ReopenMainConnection());
             // The update is let on once the start-up waits for it (it keeps its window's events going; a
             // start-up that never says it waits is let on after two minutes, and fails below).
             QTimer letGo;
@@ -839,9 +843,7 @@ private slots:
             WindowAnswers answers;
             CVEY2000App app;
             app.m_settings.m_bServerMachine = 1;
-            main.Close();
-            main.SetDSN(ConnectionString(m_env.database));
-            QVERIFY(main.Open());
+            QVERIFY(ReopenMainConnection());
             const int result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
             SetSchemaUpgradeHost(nullptr);
             QCOMPARE(result, 1);
@@ -864,9 +866,7 @@ private slots:
                               &error),
                  qPrintable(error));
         CSQLConnection& main = VeyApp().m_mainConnection;
-        main.Close();
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        QVERIFY(ReopenMainConnection());
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
