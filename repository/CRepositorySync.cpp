@@ -90,6 +90,15 @@ QString Block(const CRepositorySync::Row& r)
 
 QString DeletedKey(int id) { return QStringLiteral("ŻŻ") + QString::number(id); }
 
+// A reader as the summary names him: name, first name and (class, school).
+QString Named(const CRepositorySync::Row& r)
+{
+    QString name = r.NAZW + QLatin1Char(' ') + r.IMIE;
+    if (!r.KLASA.isEmpty() || !r.SZK.isEmpty())
+        name += QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK + QLatin1Char(')');
+    return name;
+}
+
 // Fills %1..%99 of an SQL text in one pass, so that a value holding "%n" is never filled again.
 QString Fill(const QString& text, const QStringList& values)
 {
@@ -660,7 +669,11 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
         return Write::NotWritten;
     if (repo.V == 0 && HasLoans(shown.id)) {
         Ask(PersonalDataMessage(repo, shown, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version, true);
+        const Write w = PushRow(shown, false, true, repoId, repo.DATAAM, repo.version, true);
+        if (w == Write::Done)
+            m_notes << shown.NAZW + QLatin1Char(' ') + shown.IMIE +
+                           QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
+        return w;
     }
     // A deletion is not a question of which data are right.
     if ((repo.V == 0) != (shown.V == 0))
@@ -895,19 +908,13 @@ bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
 
 CRepositorySync::Write CRepositorySync::CarryDeletion(const Row& local, const Row& repo)
 {
-    const Row& live = local.V == 0 ? repo : local;
-    QString name = live.NAZW + QLatin1Char(' ') + live.IMIE;
-    if (!live.KLASA.isEmpty() || !live.SZK.isEmpty())
-        name += QStringLiteral(" (") + live.KLASA + QStringLiteral(", ") + live.SZK + QLatin1Char(')');
     if (local.V == 0) {
-        m_notes << name + QStringLiteral(": czytelnik został usunięty w bibliotece; nie przywrócono go z repozytorium, "
-                                         "usunięto go także w repozytorium");
+        m_notes << Named(repo) + QStringLiteral(": czytelnik został usunięty w bibliotece; nie przywrócono go z repozytorium, "
+                                                "usunięto go także w repozytorium");
         return PushRow(local, false, true, repo.id, repo.DATAAM, repo.version);
     }
-    // A reader who still holds loans here is not anonymised (PullRow sends him back to the repository).
-    if (!HasLoans(local.id))
-        m_notes << name + QStringLiteral(": czytelnik został usunięty w repozytorium; nie przywrócono go tam, "
-                                         "usunięto go także w bibliotece");
+    // Deleted elsewhere: PullRow asks the librarian (or, when he holds loans here, sends him back to the
+    // repository), and the summary names him.
     return PullRow(local.id, repo, &local.DATAAM, local.version);
 }
 
@@ -1218,6 +1225,29 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
         return PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
     }
+    // A deletion made elsewhere (another library sharing the pupil, the repository window) reaches a reader
+    // this library still holds only when the librarian says so, whatever the dates: the question shows
+    // "Czytelnik Usunięty" for the repository. Yes deletes him here too; No brings him back to the
+    // repository with the library's data; Cancel, the default, leaves both as they are. The summary names
+    // him whatever the answer.
+    QString deletedNote;
+    if (r.V == 0 && local.V != 0) {
+        if (libraryDataam && RTrim(local.DATAAM) != RTrim(*libraryDataam))
+            return Write::Changed;
+        const QString name = Named(local) + QStringLiteral(": czytelnik został usunięty w repozytorium; ");
+        const int answer = Ask(PersonalDataMessage(r, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON3);
+        if (answer == Vey::IDNO) {
+            const Write w = PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+            if (w == Write::Done)
+                m_notes << name + QStringLiteral("przywrócono go tam z danymi biblioteki");
+            return w;
+        }
+        if (answer != Vey::IDYES) {
+            m_notes << name + QStringLiteral("pozostawiono go w bibliotece bez zmian");
+            return Write::NotWritten;
+        }
+        deletedNote = name + QStringLiteral("nie przywrócono go tam, usunięto go także w bibliotece");
+    }
     // A reader deleted here is never brought back from the repository: the deletion goes there.
     if (r.V != 0 && local.V == 0) {
         if (libraryDataam && RTrim(local.DATAAM) != RTrim(*libraryDataam))
@@ -1260,6 +1290,8 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     }
     if (unchanged)
         return libraryDataam ? Write::Changed : Write::NotWritten;
+    if (!deletedNote.isEmpty())
+        m_notes << deletedNote;
     ++m_pulled;
     return Write::Done;
 }

@@ -101,12 +101,15 @@ private:
     // in the library: he goes back there).
     Write PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam,
                   const QString& knownVersion = QString(), bool restore = false);
-    // One side of a linked pair deleted, the other not: the deletion is the later change whatever the dates
-    // say, and is carried to the other side (a reader with loans here aside); the run says so, naming him.
+    // One side of a linked pair deleted, the other not. Deleted here: the deletion is the later change
+    // whatever the dates say and goes to the repository; the run says so, naming him. Deleted in the
+    // repository: as PullRow takes a deletion.
     Write CarryDeletion(const Row& library, const Row& repo);
     // Pulls a repository reader into the library; libraryDataam, when given, is the change date of the
     // library reader as read, which the update requires still to be there, as it requires the row's
-    // version libraryVersion when that is given.
+    // version libraryVersion when that is given. A deletion made elsewhere reaches an active library reader
+    // only after the librarian's answer to the personal-data question (or, with loans here, not at all: he
+    // goes back to the repository); the summary names him in every case.
     Write PullRow(int libraryId, Row repo, const QString* libraryDataam = nullptr, const QString& libraryVersion = QString());
     // One linked pair, by the change dates as read; a write that finds a side changed since decides again
     // from what both sides hold then (repoId 0: the link is read first).

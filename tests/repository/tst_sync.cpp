@@ -122,6 +122,30 @@ class TestSync : public QObject {
         return linked(schoolB, b) == r ? r : 0;
     }
 
+    // The desk's deletion of a library reader, as the librarian makes it (dated today); true when done.
+    bool deskDelete(TestDb::Fresh& lib, int id)
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(lib.connectionString());
+        if (!VeyApp().m_mainConnection.Open())
+            return false;
+        CProgramSettings settings;
+        VeyApp().m_settings = &settings;
+        int done = 0;
+        {
+            CUDS uds;
+            SetUDS(&uds);
+            CCzyt desk;
+            done = desk.UsunCzytelnika(id);
+            SetUDS(nullptr);
+        }
+        VeyApp().m_settings = nullptr;
+        VeyApp().m_mainConnection.Close();
+        return done == 1 && lib.scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(id)) == QStringLiteral("0");
+    }
+
     // A repository reader with the fields of reader() and its link to a library reader of a school.
     int linkedCopy(int school, int libraryId, const QString& nazw, const QString& imie, const QString& klasa,
                    const QString& dataam)
@@ -373,10 +397,12 @@ private slots:
         QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkola SET DATAM = '2026-12-09' WHERE id = %1").arg(schoolA)));
         QVERIFY(sync(*libA, schoolA)->Run());
         QCOMPARE(libA->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("1"));
-        // Without loans the reader is anonymised here too.
+        // Without loans the reader is anonymised here too, once the librarian says the repository is right.
         QVERIFY(libA->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID = %1").arg(x)));
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZIM = 'ŻŻ%1', DATAAM = '2026-12-20' WHERE ID = %1").arg(rx)));
-        QVERIFY(sync(*libA, schoolA, QStringLiteral("2026-12-09"))->Run());
+        auto yes = sync(*libA, schoolA, QStringLiteral("2026-12-09"));
+        yes->m_ask = [](const QString&, unsigned) { return int(Vey::IDYES); };
+        QVERIFY(yes->Run());
         QCOMPARE(libA->scalar(QStringLiteral("SELECT V || NAZIM FROM uCZYTL WHERE ID = %1").arg(x)),
                  QStringLiteral("0ŻŻ%1").arg(x));
     }
@@ -406,6 +432,17 @@ private slots:
         QVERIFY(asked.first().contains(QStringLiteral("Telefon: 111\n")));
         QVERIFY(asked.first().endsWith(QStringLiteral("ANULUJ - pozostaw bez zmian")));
         // The address, changed in the library only, went to the repository all the same.
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("111|Nowa 2"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCzytl WHERE ID = %1").arg(rx)),
+                 QStringLiteral("999|Nowa 2"));
+        // Cancelled, nothing is agreed on the phone: the next run asks again and keeps both sides' numbers
+        // (the address, now alike, is not asked about).
+        asked.clear();
+        auto c = sync(*libA, schoolA);
+        c->m_ask = s->m_ask;
+        QVERIFY(c->Run());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(QStringLiteral("Telefon: 999\n")) && asked.first().contains(QStringLiteral("Telefon: 111\n")));
         QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("111|Nowa 2"));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCzytl WHERE ID = %1").arg(rx)),
                  QStringLiteral("999|Nowa 2"));
@@ -967,7 +1004,8 @@ private slots:
     }
 
     // A deletion dates its row and is the last change of the reader whatever the dates of the other side:
-    // no sync brings him back, the run names him, and the deletion reaches the other side. "repository":
+    // no sync brings him back, the run names him, and the deletion reaches the other side (a library's
+    // reader once its librarian answers the question "Tak"). "repository":
     // deleted in the repository window, then library B (which changed him later) synchronises; "desk":
     // deleted at library A's desk, then a later change of him in the repository reaches A by a central pull.
     void deletionIsTheLastChange_data()
@@ -998,6 +1036,8 @@ private slots:
             // Library B changed him after the deletion's day.
             QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '999', DATAAM = '2099-01-01' WHERE ID = %1").arg(y)));
             s = sync(*libB, schoolB);
+            // The deletion made elsewhere reaches B's reader once B's librarian says the repository is right.
+            s->m_ask = [](const QString&, unsigned) { return int(Vey::IDYES); };
             note = QStringLiteral("Kasowany Jan (1a, SP): czytelnik został usunięty w repozytorium; nie przywrócono go tam, "
                                   "usunięto go także w bibliotece");
         } else {
@@ -1031,10 +1071,128 @@ private slots:
         QCOMPARE(libA->scalar(QStringLiteral("SELECT V || NAZW FROM uCZYTL WHERE ID = %1").arg(x)),
                  inRepository ? QStringLiteral("1Kasowany") : QStringLiteral("0Czytelnik"));
         // The other library's sync carries the deletion on, and a second run changes nothing.
-        QVERIFY(sync(inRepository ? *libA : *libB, inRepository ? schoolA : schoolB)->Run());
+        auto other = sync(inRepository ? *libA : *libB, inRepository ? schoolA : schoolB);
+        other->m_ask = [](const QString&, unsigned) { return int(Vey::IDYES); };
+        QVERIFY(other->Run());
         for (TestDb::Fresh* lib : {libA.get(), libB.get()})
             QCOMPARE(lib->scalar("SELECT string_agg(V || NAZW, ',') FROM uCZYTL"), QStringLiteral("0Czytelnik"));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("0"));
+    }
+
+    // One pupil shared by two libraries is deleted at one library's desk (the deleter); the other (the
+    // keeper) still serves him. Over the keeper's last change on an earlier day, the deletion's day or a
+    // later one, with and without his loans at the keeper, the keeper's change (of his phone) made before
+    // the deletion or after the first synchronisation, both libraries synchronising in either order through
+    // the librarian's command, and each answer of the keeper's librarian: the deletion never reaches the
+    // keeper's reader unasked. Without loans the keeper is asked once (the repository shown as "Czytelnik
+    // Usunięty"): "Tak" deletes him there too, "Nie" brings him back to the repository with the keeper's
+    // data, "Anuluj" leaves both; with loans he goes back to the repository with no question. The keeper's
+    // summary names him in every case, the deleter is asked nothing and his reader stays deleted.
+    void deletionElsewhereIsAsked_data()
+    {
+        QTest::addColumn<bool>("deleterIsA");
+        QTest::addColumn<QString>("keeperDay");
+        QTest::addColumn<bool>("loans");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("keeperFirst");
+        QTest::addColumn<int>("answer");
+        int n = 0;
+        for (const char* day : {"earlier", "same", "later"})
+            for (bool loans : {false, true})
+                for (const char* change : {"none", "before", "after"})
+                    for (bool keeperFirst : {false, true})
+                        for (int answer : loans ? QList<int>{int(Vey::IDCANCEL)}
+                                                : QList<int>{int(Vey::IDYES), int(Vey::IDNO), int(Vey::IDCANCEL)}) {
+                            const bool deleterIsA = n++ % 2 == 0;
+                            const char* said = answer == Vey::IDYES ? "Tak" : answer == Vey::IDNO ? "Nie" : "Anuluj";
+                            QTest::addRow("%s %s, %s, change %s, %s first, %s", deleterIsA ? "A deletes" : "B deletes", day,
+                                          loans ? "loans" : "no loans", change, keeperFirst ? "keeper" : "deleter",
+                                          loans ? "no question" : said)
+                                << deleterIsA << QString::fromLatin1(day) << loans << QString::fromLatin1(change)
+                                << keeperFirst << answer;
+                        }
+    }
+    void deletionElsewhereIsAsked()
+    {
+        QFETCH(bool, deleterIsA);
+        QFETCH(QString, keeperDay);
+        QFETCH(bool, loans);
+        QFETCH(QString, change);
+        QFETCH(bool, keeperFirst);
+        QFETCH(int, answer);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        TestDb::Fresh& deleter = deleterIsA ? *libA : *libB;
+        TestDb::Fresh& keeper = deleterIsA ? *libB : *libA;
+        const int d = deleterIsA ? a : b, k = deleterIsA ? b : a;
+        const int deleterSchool = deleterIsA ? schoolA : schoolB, keeperSchool = deleterIsA ? schoolB : schoolA;
+        const QString day = keeperDay == "earlier" ? QStringLiteral("2026-11-25")
+                            : keeperDay == "same"  ? DateFromToday(0)
+                                                   : QStringLiteral("2099-01-01");
+        // The keeper's reader last changed on that day; his change of the phone is dated so too.
+        QVERIFY(keeper.exec(QStringLiteral("UPDATE uCZYTL SET DATAAM = '%1' WHERE ID = %2").arg(day, QString::number(k))));
+        const auto keeperChanges = [&] {
+            return keeper.exec(QStringLiteral("UPDATE uCZYTL SET TEL = '555 123', DATAAM = '%1' WHERE ID = %2").arg(day, QString::number(k)));
+        };
+        if (loans)
+            loan(keeper, k, "2099-01-15");
+        if (change == "before")
+            QVERIFY(keeperChanges());
+        QVERIFY(deskDelete(deleter, d));
+
+        QStringList keeperAsked, deleterAsked;
+        QStringList keeperNotes;
+        const auto run = [&](bool atKeeper) {
+            auto s = sync(atKeeper ? keeper : deleter, atKeeper ? keeperSchool : deleterSchool);
+            QStringList& asked = atKeeper ? keeperAsked : deleterAsked;
+            s->m_ask = [&asked, answer](const QString& text, unsigned flags) {
+                if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+                    return Vey::DefaultAnswer(flags);
+                asked << text;
+                return answer;
+            };
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+            if (atKeeper)
+                keeperNotes += s->m_notes;
+        };
+        const QList<bool> order = keeperFirst ? QList<bool>{true, false, true} : QList<bool>{false, true};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            run(order[i]);
+            if (QTest::currentTestFailed())
+                return;
+            if (i == 0 && change == "after")
+                QVERIFY(keeperChanges());
+        }
+        // What the keeper's reader is by his library's own work.
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || IMIE || '|' || NAZIM || '|' || KLASA || '|' || "
+                                           "COALESCE(TEL, '') || '|' || ADRES || '|' || COALESCE(PESEL, '') FROM uCZYTL WHERE ID = %1");
+        const QString tel = change == "none" ? QString() : QStringLiteral("555 123");
+        const QString kept = QStringLiteral("1|Wspólny|Jan|Wspólny Jan|3b|%1|Polna 1|12345678903").arg(tel);
+        const bool deletedHere = !loans && answer == Vey::IDYES;
+        const bool backInRepository = loans || answer == Vey::IDNO;
+        QCOMPARE(keeper.scalar(row.arg(k)), deletedHere ? QStringLiteral("0|Czytelnik|Usunięty|ŻŻ%1|3b|||").arg(k) : kept);
+        QCOMPARE(deleter.scalar(QStringLiteral("SELECT V || NAZW FROM uCZYTL WHERE ID = %1").arg(d)), QStringLiteral("0Czytelnik"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V || '|' || NAZW || '|' || COALESCE(TEL, '') FROM uCzytl WHERE ID = %1").arg(r)),
+                 backInRepository ? QStringLiteral("1|Wspólny|") + tel : QStringLiteral("0|Czytelnik|"));
+        QCOMPARE(deleterAsked, QStringList());
+        if (loans) {
+            QCOMPARE(keeperAsked, QStringList());
+        } else {
+            QCOMPARE(keeperAsked.size(), 1);
+            QVERIFY2(keeperAsked.first().contains(QStringLiteral("CENTRALNE REPOZYTORIUM\nCzytelnik Usunięty\n\nLOKALNA BAZA\n"
+                                                                 "Nazwisko imię: Wspólny Jan\n")),
+                     qPrintable(keeperAsked.first()));
+        }
+        const QString said = loans                     ? QStringLiteral("Wspólny Jan: czytelnik posiada wypożyczenia, dane przywrócono do repozytorium")
+                             : answer == Vey::IDYES   ? QStringLiteral("Wspólny Jan (3b, SP): czytelnik został usunięty w repozytorium; nie "
+                                                                        "przywrócono go tam, usunięto go także w bibliotece")
+                             : answer == Vey::IDNO    ? QStringLiteral("Wspólny Jan (3b, SP): czytelnik został usunięty w repozytorium; "
+                                                                        "przywrócono go tam z danymi biblioteki")
+                                                      : QStringLiteral("Wspólny Jan (3b, SP): czytelnik został usunięty w repozytorium; "
+                                                                        "pozostawiono go w bibliotece bez zmian");
+        QCOMPARE(keeperNotes, QStringList{said});
     }
 
     // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same
