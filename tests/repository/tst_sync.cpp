@@ -43,9 +43,9 @@ bool Open(Station& st, const QString& repository, const QString& library, int sc
     st.sync = std::make_unique<CRepositorySync>(&st.repo, &st.lib, school, kStamp);
     return true;
 }
-// Runs both stations' reader pass (whole: their whole runs) at once, met at the n-th range; the number of
-// stations that met.
-int SyncBoth(Station (&stations)[2], int n, bool whole = false)
+// Runs both stations' runs (as the librarian's command runs them) at once, met at the n-th range of their
+// reader pass; the number of stations that met.
+int SyncBoth(Station (&stations)[2], int n)
 {
     std::atomic<int> arrived{0};
     for (Station& st : stations)
@@ -57,12 +57,7 @@ int SyncBoth(Station (&stations)[2], int n, bool whole = false)
             while (arrived < 2 && !deadline.hasExpired())
                 QThread::msleep(2);
         };
-    const auto run = [whole](CRepositorySync& sync) {
-        if (whole)
-            (void)sync.Run();
-        else
-            sync.Synchronize();
-    };
+    const auto run = [](CRepositorySync& sync) { (void)sync.Run(); };
     std::thread second([&] { run(*stations[1].sync); });
     run(*stations[0].sync);
     second.join();
@@ -678,7 +673,7 @@ private slots:
             QVERIFY(inRepository ? repo->exec(QStringLiteral("UPDATE uCzytl ") + set + QString::number(copy))
                                  : libA->exec(QStringLiteral("UPDATE uCZYTL ") + set + QString::number(local)));
         };
-        s->Synchronize();
+        QVERIFY(s->Run());
         QVERIFY(changed);
         QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT UWAGI || '|' || DATAAM FROM uCzytl WHERE ID = %1").arg(copy)),
@@ -715,7 +710,7 @@ private slots:
             }();
             return inRepository ? Vey::IDNO : Vey::IDYES;
         };
-        s->Synchronize();
+        QVERIFY(s->Run());
         QCOMPARE(asked.size(), 2);
         QVERIFY(asked.last().contains(QStringLiteral("zmiana")));
         QCOMPARE(inRepository ? repo->scalar(QStringLiteral("SELECT UWAGI || '|' || TEL FROM uCzytl WHERE ID = %1").arg(copy))
@@ -759,7 +754,7 @@ private slots:
         QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
         const QString pid = LockWait::BackendPid(pull ? st.lib : st.repo);
         QVERIFY(!pid.isEmpty());
-        std::thread run([&] { st.sync->Synchronize(); });
+        std::thread run([&] { (void)st.sync->Run(); });
         const bool met = LockWait::AllWaiting({pid});
         const bool other = (pull ? repo : libA)->exec(pull ? promoteRepository : promoteLibrary);
         const bool committed = promotion.CommitTrans();
@@ -960,7 +955,7 @@ private slots:
                 asked << text;
                 return int(Vey::IDCANCEL);
             };
-        QCOMPARE(SyncBoth(stations, 1, true), 2);
+        QCOMPARE(SyncBoth(stations, 1), 2);
         for (const Station& st : stations)
             QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
         // Then each once more, in turn: every side has both libraries' changes.
