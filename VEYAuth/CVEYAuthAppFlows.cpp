@@ -231,39 +231,47 @@ bool CVEYAuthApp::UpdateUser(__user& user, const __user& loaded)
         if (!IsPasswordDigest(digest))
             return false;
     }
-    __user before = loaded;
-    for (;;) {
-        struct Field {
-            const char* column;
-            const char* label;
-            QString now, before;
-        };
-        const Field fields[] = {{"USER_NAME", "login", user.login, before.login},
-                                {"USER_RNAME", "imię", user.firstName, before.firstName},
-                                {"USER_RSURNAME", "nazwisko", user.surname, before.surname},
-                                {"LAWE_CSGEWD", "hasło", digest.isEmpty() ? before.digest : digest, before.digest}};
+    // The fields the dialog changed are those that differ from what it read, decided once: after a Yes the
+    // others keep what is stored, and the question names only the changed fields another workstation
+    // changed too. expected holds what each written field must still hold (what the dialog read, or what the
+    // question showed once the librarian agreed to write over it).
+    struct Field {
+        QString __user::*member;
+        const char* column;
+        const char* label;
+    };
+    static const Field kFields[] = {{&__user::login, "USER_NAME", "login"},
+                                    {&__user::firstName, "USER_RNAME", "imię"},
+                                    {&__user::surname, "USER_RSURNAME", "nazwisko"},
+                                    {&__user::digest, "LAWE_CSGEWD", "hasło"}};
+    __user mine = user;
+    mine.digest = digest.isEmpty() ? loaded.digest : digest;
+    QList<const Field*> written;
+    for (const Field& f : kFields)
+        if (mine.*f.member != loaded.*f.member)
+            written << &f;
+    if (written.isEmpty())
+        return true;
+    __user expected = loaded;
+    for (int unchangedClashes = 0; unchangedClashes < 3;) {
         QStringList set, guard;
         AuthParams values, guardValues;
-        for (const Field& f : fields) {
-            if (f.now == f.before)
-                continue;
-            set << QLatin1String(f.column) + QStringLiteral(" = ?");
-            values << f.now;
-            guard << QStringLiteral(" AND COALESCE(CAST(%1 AS text), '') = ?").arg(QLatin1String(f.column));
-            guardValues << f.before;
+        for (const Field* f : std::as_const(written)) {
+            set << QLatin1String(f->column) + QStringLiteral(" = ?");
+            values << mine.*f->member;
+            guard << QStringLiteral(" AND COALESCE(CAST(%1 AS text), '') = ?").arg(QLatin1String(f->column));
+            guardValues << expected.*f->member;
         }
-        if (set.isEmpty())
-            return true;
         values << user.USER_ID;
         values += guardValues;
         bool ok = false;
-        const int written = dbGetInt(QStringLiteral("WITH u AS (UPDATE USERS SET %1 WHERE USER_ID = ?%2 RETURNING 1) "
-                                                    "SELECT count(*) FROM u")
-                                         .arg(set.join(QStringLiteral(", ")), guard.join(QString())),
-                                     values, &ok);
+        const int count = dbGetInt(QStringLiteral("WITH u AS (UPDATE USERS SET %1 WHERE USER_ID = ?%2 RETURNING 1) "
+                                                  "SELECT count(*) FROM u")
+                                       .arg(set.join(QStringLiteral(", ")), guard.join(QString())),
+                                   values, &ok);
         if (!ok)
             return false;
-        if (written > 0)
+        if (count > 0)
             return true;
         // Nothing written: the user is gone, or a field changed was changed at another workstation too.
         __user now;
@@ -276,12 +284,14 @@ bool CVEYAuthApp::UpdateUser(__user& user, const __user& loaded)
             return false;
         }
         QStringList changed;
-        for (const auto& [mine, theirs, label] : {std::tuple{&before.login, &now.login, "login"},
-                                                  std::tuple{&before.firstName, &now.firstName, "imię"},
-                                                  std::tuple{&before.surname, &now.surname, "nazwisko"},
-                                                  std::tuple{&before.digest, &now.digest, "hasło"}})
-            if (*mine != *theirs)
-                changed << QString::fromUtf8(label);
+        for (const Field* f : std::as_const(written))
+            if (expected.*f->member != now.*f->member)
+                changed << QString::fromUtf8(f->label);
+        // Changed and changed back between the two reads: written once more.
+        if (changed.isEmpty()) {
+            ++unchangedClashes;
+            continue;
+        }
         if (ShowAuthMessage(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
                             QStringLiteral("Dane użytkownika zmieniono w międzyczasie na innym stanowisku: %1.\n\nCzy zapisać "
                                            "zmiany z tego okna mimo to (zmiany z innego stanowiska w tych polach zostaną "
@@ -292,8 +302,11 @@ bool CVEYAuthApp::UpdateUser(__user& user, const __user& loaded)
                                            "okno użytkownika ponownie."));
             return false;
         }
-        before = now;
+        for (const Field* f : std::as_const(written))
+            expected.*f->member = now.*f->member;
     }
+    ShowError(QStringLiteral("Dane użytkownika zmieniały się w trakcie zapisu. Zmian nie zapisano."));
+    return false;
 }
 
 bool CVEYAuthApp::DeleteUser(int userId)

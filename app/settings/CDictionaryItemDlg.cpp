@@ -113,8 +113,11 @@ bool CDictionaryItemDlg::Save()
         if (written == ChangedColumns::Saved::Declined)
             return false;
         ok = written == ChangedColumns::Saved::Written;
-        if (written == ChangedColumns::Saved::Gone)
-            error = QStringLiteral("Ten wpis został w międzyczasie usunięty na innym stanowisku.");
+        // An entry deleted meanwhile is no failed write: that alone is said.
+        if (written == ChangedColumns::Saved::Gone) {
+            VeyMessageBox(QStringLiteral("Ten wpis został w międzyczasie usunięty na innym stanowisku."), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
+        }
     }
     if (!ok)
         VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych.") +

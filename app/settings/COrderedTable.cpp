@@ -110,9 +110,16 @@ bool COrderedTable::SwapNumbers(int idFirst, int idSecond) const
     QString numbers[2];
     for (const QStringList& r : std::as_const(rows))
         numbers[r.value(0).toInt() == idFirst ? 0 : 1] = r.value(1);
-    // Still in the page's order (a row of an older database without a number has none to compare).
+    // Still next to each other in the page's order (a row of an older database without a number has none to
+    // compare): a row moved between them meanwhile, or one of them moved away, leaves the order as it is.
     const bool numbered = numbers[0] != QLatin1String("NULL") && numbers[1] != QLatin1String("NULL");
     ok = ok && (!numbered || numbers[0].toInt() < numbers[1].toInt());
+    int between = 0;
+    ok = ok && (!numbered || (Sql::ScalarInt(m_connection, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 > %3 AND %2 < %4")
+                                                               .arg(QLatin1String(t.table), QLatin1String(t.number),
+                                                                    numbers[0], numbers[1]),
+                                             between) &&
+                              between == 0));
     const int ids[2] = {idFirst, idSecond};
     for (int i = 0; i < 2 && ok; ++i)
         ok = Sql::Exec(m_connection, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")

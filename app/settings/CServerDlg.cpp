@@ -81,13 +81,25 @@ void CServerDlg::OnInitDialog()
     }
     if (m_nServerId <= 0)
         return;
-    // The stored columns first: a change saved between the two reads is asked about, never overwritten.
-    (void)m_stored.Read(m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, kWritten);
+    // The stored columns first: a change saved between the two reads is asked about, never overwritten. A
+    // read that failed leaves nothing to compare a save with: the dialog says so and saves nothing.
+    QString error;
+    if (m_stored.Read(m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, kWritten, &error) ==
+        Loaded::Failed) {
+        Sql::TellReadFailure(QStringLiteral("danych serwera"), error);
+        return;
+    }
     VEYTable t;
     t.SetConnection(m_connection);
     t.SetSource(QStringLiteral("SERVER"));
     t.SetWhere(QStringLiteral("SRV_ID = %1").arg(m_nServerId));
-    if (t.Open() && t.Requery() && t.HasRow()) {
+    if (!t.Open() || !t.Requery()) {
+        Sql::TellReadFailure(QStringLiteral("danych serwera"), t.GetErrorText());
+        t.Close();
+        return;
+    }
+    m_readDone = true;
+    if (t.HasRow()) {
         m_name->setText(t.GetFieldString(ColName));
         m_address->setText(t.GetFieldString(ColAddress));
         m_port->setText(t.GetFieldString(ColPort));
@@ -118,6 +130,11 @@ bool CServerDlg::Save()
             VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych."), Vey::MB_OK | Vey::MB_ICONERROR);
             return false;
         }
+    }
+    if (m_nServerId > 0 && !m_readDone) {
+        VeyMessageBox(QStringLiteral("Nie udało się odczytać danych serwera: zmian nie zapisano. Otwórz okno serwera ponownie."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
     }
     if (m_nServerId > 0) {
         // The fields changed over what was read, and the password when typed or found in clear text.

@@ -47,5 +47,6 @@ private:
     QStringList m_read;         // address, port, database and user as read: a save writes what changed
     StoredColumns m_stored;     // the written columns as stored when read: a change is written over them only
     bool m_passwordClear = false; // it was found in clear text
+    bool m_readDone = false;      // an existing server's stored values were read (a save compares with them)
     bool m_passwordEdited = false;
 };

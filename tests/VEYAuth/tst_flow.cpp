@@ -523,6 +523,41 @@ private slots:
         SharedRowWriters::Run(UserWriter(), column);
     }
 
+    // The dialog changes only the surname while another workstation renames the login and changes the
+    // surname too: the question names the surname alone, and after "Tak" the login keeps the other
+    // workstation's name (only what the dialog changed is written over). The same with the first name
+    // changed here and the login and first name there.
+    void userEditYesWritesOnlyWhatTheDialogChanged_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("surname") << "USER_RSURNAME" << "nazwisko";
+        QTest::newRow("first name") << "USER_RNAME" << "imię";
+    }
+    void userEditYesWritesOnlyWhatTheDialogChanged()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, label);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(IDYES);
+        const int anna = m_db.AddUser("anna", kStrong);
+        QVERIFY(m_db.Exec("UPDATE USERS SET USER_RNAME = 'Anna', USER_RSURNAME = 'Nowak' WHERE USER_NAME = 'anna'"));
+        m_app->StoreCredentials(m_db.SqlUser(), m_db.SqlPassword());
+        const bool surname = column == "USER_RSURNAME";
+        m_dlg.users = {{true, "anna", surname ? "Anna" : "Ania", surname ? "Nowakowska" : "Nowak", ""}};
+        m_dlg.whileUserOpen = [&] {
+            QVERIFY(m_db.Exec(QString("UPDATE USERS SET USER_NAME = 'anna.k', %1 = 'Obca' WHERE USER_ID = %2").arg(column).arg(anna)));
+        };
+        QVERIFY(m_app->EditUser(anna));
+        QCOMPARE(boxes.texts(), QStringList{QString("Dane użytkownika zmieniono w międzyczasie na innym stanowisku: %1.\n\nCzy "
+                                                    "zapisać zmiany z tego okna mimo to (zmiany z innego stanowiska w tych "
+                                                    "polach zostaną zastąpione)?").arg(label)});
+        QCOMPARE(m_db.Scalar(QString("SELECT USER_NAME || '/' || USER_RNAME || '/' || USER_RSURNAME FROM USERS WHERE USER_ID = %1")
+                                 .arg(anna)),
+                 surname ? QString("anna.k/Anna/Nowakowska") : QString("anna.k/Ania/Nowak"));
+        QCOMPARE(m_db.DigestOf("anna.k"), Md5(kStrong));
+    }
+
     void deletingUsers_data()
     {
         QTest::addColumn<QString>("who");

@@ -253,6 +253,13 @@ class TestSharedRows : public QObject {
             return OkSave(d);
         };
         m_writers << several;
+        // The same with the other workstation's work on the second copy: every copy is compared.
+        SharedRowWriter severalSecond = several;
+        severalSecond.name = "okno egzemplarzy, drugi egzemplarz";
+        severalSecond.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id2, 0, c); };
+        severalSecond.stored = [this](const QString& c) { return StoredCopy(m_id2, 0, c); };
+        RowOf(severalSecond, "ZASOB", "ZAS_ID", &m_id2);
+        m_writers << severalSecond;
 
         // Several withdrawn copies from the withdrawals window: their entries' kind and date.
         SharedRowWriter withdrawals;
@@ -289,6 +296,18 @@ class TestSharedRows : public QObject {
         withdrawals.exists = There("UBYTEK", "UB_ID", &m_ub);
         withdrawals.touchElsewhere = Touch("UBYTEK", "UB_ID", &m_ub);
         m_writers << withdrawals;
+        // The same with the other workstation's work on the second copy's entry.
+        SharedRowWriter withdrawalsSecond = withdrawals;
+        withdrawalsSecond.name = "okno egzemplarzy, ubytki, drugi egzemplarz";
+        withdrawalsSecond.changeElsewhere = [this](const QString& c) { return OtherCopy(m_id2, m_ub2, c); };
+        withdrawalsSecond.stored = [this](const QString& c) { return StoredCopy(m_id2, m_ub2, c); };
+        withdrawalsSecond.deleteElsewhere = [this] {
+            return Other(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = NULL, ZAS_STATUS = 0 WHERE ZAS_ID = %1; DELETE FROM UBYTEK WHERE UB_ID = %2")
+                             .arg(QString::number(m_id2), QString::number(m_ub2)));
+        };
+        withdrawalsSecond.exists = There("UBYTEK", "UB_ID", &m_ub2);
+        withdrawalsSecond.touchElsewhere = Touch("UBYTEK", "UB_ID", &m_ub2);
+        m_writers << withdrawalsSecond;
 
         // One withdrawn copy from the withdrawals window: its entry's kind, date and number, and a field.
         SharedRowWriter withdrawal;

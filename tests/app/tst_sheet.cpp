@@ -678,8 +678,9 @@ private slots:
     }
 
     // Two workstations move rows of one list at the same moment, both having read the list before either
-    // wrote: the neighbouring moves are both made and each number stays once; the same move is made once,
-    // and the second workstation is told it failed (its list is read again).
+    // wrote: each number stays once, and a move is made only while its two rows are still next to each other
+    // (a one-step move never becomes a jump); the second of two same moves, or of two moves sharing a row,
+    // fails (its list is read again).
     void orderedListSwapsAtOnce_data()
     {
         QTest::addColumn<bool>("sameMove");
@@ -705,10 +706,12 @@ private slots:
                            : 0;
             });
         QVERIFY(o.met);
-        QCOMPARE(o.succeeded, sameMove ? 1 : 2);
+        // The first moved Zagubienie down; the second's Przekazanie (one step up from under Zaczytanie) is no
+        // longer next to Zaczytanie: it stays, rather than jump to the top.
+        QCOMPARE(o.succeeded, 1);
         QCOMPARE(m_db->scalar("SELECT count(DISTINCT rub_num) || '/' || count(*) FROM rodz_ub"), QString("3/3"));
         QCOMPARE(m_db->scalar("SELECT string_agg(rub_tekst, ',' ORDER BY rub_num) FROM rodz_ub"),
-                 sameMove ? QString("Zaczytanie,Zagubienie,Przekazanie") : QString("Przekazanie,Zagubienie,Zaczytanie"));
+                 QString("Zaczytanie,Zagubienie,Przekazanie"));
     }
 
     // The main inventory book and the set-books kind are protected whatever their case; rows in use are
@@ -818,8 +821,7 @@ private slots:
         way.m_edit->setText("Wymiana");
         way.accept();
         QCOMPARE(way.result(), int(QDialog::Rejected));
-        QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu do bazy danych.\n\nTen wpis został w międzyczasie usunięty na "
-                                            "innym stanowisku."});
+        QCOMPARE(boxes.texts(), QStringList{"Ten wpis został w międzyczasie usunięty na innym stanowisku."});
         QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst = 'Wymiana'"), QString("0"));
     }
 
@@ -950,6 +952,37 @@ private slots:
         QCOMPARE(gone.result(), int(QDialog::Rejected));
         QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu do bazy danych.\n\nSerwer został w międzyczasie usunięty na "
                                             "innym stanowisku."});
+    }
+
+    // The server's dialog cannot read the stored values (its reads give up waiting for another session's
+    // lock): it says so, and its save writes nothing, so another workstation's address stays.
+    void serverNotReadIsNotSaved()
+    {
+        const int id = m_db->scalar("SELECT srv_id FROM server WHERE srv_nazwa = 'ORPEG'").toInt();
+        QVERIFY(id > 1);
+        const QString address = m_db->scalar(QString("SELECT srv_adres FROM server WHERE srv_id = %1").arg(id));
+        TestMessageBoxes boxes;
+        CServerDlg dlg(&VeyApp().m_mainConnection);
+        dlg.m_nServerId = id;
+        {
+            LockWait::Holder holder(m_db->name(), "server");
+            QVERIFY(holder.ok());
+            QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection, 200));
+            dlg.show();
+            QVERIFY(Sql::Exec(&VeyApp().m_mainConnection, "SET lock_timeout = 0"));
+        }
+        QVERIFY(!boxes.texts().isEmpty());
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać danych serwera."), qPrintable(boxes.texts().first()));
+        boxes.clear();
+        QVERIFY(m_db->exec(QString("UPDATE server SET srv_adres = 'inny.example.org' WHERE srv_id = %1").arg(id)));
+        dlg.m_address->setText("moj.example.org");
+        dlg.m_port->setText("2100");
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts(), QStringList{"Nie udało się odczytać danych serwera: zmian nie zapisano. Otwórz okno serwera "
+                                            "ponownie."});
+        QCOMPARE(m_db->scalar(QString("SELECT srv_adres FROM server WHERE srv_id = %1").arg(id)), QString("inny.example.org"));
+        QVERIFY(address != "inny.example.org");
     }
 
     // Two workstations of one library register the school at the same moment under one name: they take

@@ -3,6 +3,7 @@
 // refusal checks in one transaction, and periodical issues bound into volumes.
 #include "editor/CopiesStore.h"
 #include "editor/CopyEditSet.h"
+#include "db/ChangedColumns.h"
 #include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
 #include "tests/support/LockWait.h"
@@ -661,6 +662,49 @@ private slots:
         QVERIFY(!write(Conn(), 0, said[0]));
         QCOMPARE(said[0], CopiesStore::kCopyDeletedElsewhere);
         QCOMPARE(Count("true"), 0);
+    }
+
+    // Two workstations write the same field of several copies at the same moment over the copies as both read
+    // them, meeting at each copy in turn: the rows are held from the compare to the write, so the second
+    // finds the first's value and is stopped by the clash (naming that field for every copy), never writing
+    // over the first unasked. The several copies' dialog holds the copies itself before this; the writer
+    // holds them all the same, for any caller.
+    void twoWorkstationsWritingSeveralCopies_data()
+    {
+        QTest::addColumn<int>("met");
+        for (int i = 0; i < 3; ++i)
+            QTest::addRow("meeting at copy %d of 3", i + 1) << i;
+    }
+    void twoWorkstationsWritingSeveralCopies()
+    {
+        QFETCH(int, met);
+        CopiesStore store(Conn());
+        QString message, first;
+        QCOMPARE(store.AddCopies(Data(), "7-9", message, first), CopiesStore::AddResult::Added);
+        const QList<int> ids{CopyId(7), CopyId(8), CopyId(9)};
+        const QStringList columns{QStringLiteral("ZKS_SYGNAT")};
+        QHash<int, StoredColumns> read;
+        for (int id : ids)
+            QCOMPARE(read[id].Read(Conn(), "ZASOB", "ZAS_ID", id, columns), Loaded::Row);
+        QMap<int, QStringList> clashing[2];
+        const RowMeeting::Outcome o = RowMeeting::RunInTurn(
+            m_db->connectionString(), QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(ids[met]),
+            [&](CSQLConnection& workstation, int n) {
+                ChangedColumns set;
+                set.Set("ZKS_SYGNAT", true, n == 0 ? "'821 A'" : "'821 B'");
+                QList<int> gone;
+                return set.WriteRows(&workstation, "ZASOB", "ZAS_ID", ids, read, &clashing[n], &gone) == ChangedColumns::Result::Written
+                           ? 1
+                           : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT, '|' ORDER BY ZAS_ID) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
+                            .arg(ids[0]).arg(ids[1]).arg(ids[2])),
+                 QString("821 A|821 A|821 A"));
+        QCOMPARE(clashing[1].keys(), ids);
+        for (int id : ids)
+            QCOMPARE(clashing[1].value(id), columns);
     }
 };
 

@@ -654,45 +654,82 @@ private slots:
         QCOMPARE(stored, expected);
     }
 
-    // Another workstation changes one copy's call number and price while the several copies' dialog is open
-    // on two, and the dialog changes only the title: both copies take the title, and the one copy keeps the
-    // other workstation's call number and price; nobody is asked.
+    // Another workstation changes one copy's call number and price (each of the three in turn) while the
+    // several copies' dialog is open on them, and the dialog changes only the title: every copy takes the
+    // title, and the one copy keeps the other workstation's call number and price; nobody is asked. Then the
+    // dialog changes the price as well: the question names that copy, and after No nothing is written.
+    void severalCopiesKeepAnotherWorkstationsChange_data()
+    {
+        QTest::addColumn<int>("changed");
+        for (int i = 0; i < 3; ++i)
+            QTest::addRow("copy %d of 3", i + 1) << i;
+    }
     void severalCopiesKeepAnotherWorkstationsChange()
     {
-        const int a = Copy(61, "821 M", "", m_wayA);
-        const int b = Copy(62, "821 M", "", m_wayA);
+        QFETCH(int, changed);
+        const QList<int> ids{Copy(61, "821 M", "", m_wayA), Copy(62, "821 M", "", m_wayA), Copy(63, "821 M", "", m_wayA)};
         CCopyDlg d(nullptr, Conn());
-        Multi(d, {a, b});
-        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_SYGNAT = '999 Z', ZKS_CENA = 25.00 WHERE ZAS_ID = %1").arg(a)));
+        Multi(d, ids);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_SYGNAT = '999 Z', ZKS_CENA = 25.00 WHERE ZAS_ID = %1").arg(ids[changed])));
         d.TitleEdit()->setText("Tytuł wspólny");
         TestMessageBoxes boxes;
         d.OnOK();
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const QString row = "SELECT ZKS_SYGNAT || '|' || ZKS_CENA || '|' || ZAS_TYTUL FROM ZASOB WHERE ZAS_ID = %1";
-        QCOMPARE(Scalar(row.arg(a)), QString("999 Z|25.00|Tytuł wspólny"));
-        QCOMPARE(Scalar(row.arg(b)), QString("821 M|10.00|Tytuł wspólny"));
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(Scalar(row.arg(ids[i])), i == changed ? QString("999 Z|25.00|Tytuł wspólny") : QString("821 M|10.00|Tytuł wspólny"));
+
+        // The same dialog again on the copies of one price; another workstation changes one copy's price, and
+        // the dialog writes a price for all: asked, and after No every copy keeps its price.
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = 10.00 WHERE ZAS_ID = %1").arg(ids[changed])));
+        CCopyDlg again(nullptr, Conn());
+        Multi(again, ids);
+        QVERIFY(!again.PriceEdit()->isReadOnly());
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = 30.00 WHERE ZAS_ID = %1").arg(ids[changed])));
+        again.PriceEdit()->setText("12");
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDNO);
+        again.OnOK();
+        QVERIFY(boxes.count() >= 1);
+        QCOMPARE(boxes.shown().constFirst().flags & 0x0Fu, unsigned(Vey::MB_YESNO));
+        QVERIFY(again.result() != int(QDialog::Accepted));
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(Column("ZKS_CENA", ids[i]), i == changed ? QString("30.00") : QString("10.00"));
     }
 
     // A copy withdrawn at another workstation while the several copies' dialog is open takes no price (nor
     // other accession data): the save is refused and nothing is written; the title alone still goes.
+    void copyWithdrawnMeanwhileTakesNoPrice_data()
+    {
+        QTest::addColumn<int>("withdrawn");
+        for (int i = 0; i < 3; ++i)
+            QTest::addRow("copy %d of 3", i + 1) << i;
+    }
     void copyWithdrawnMeanwhileTakesNoPrice()
     {
-        const int a = Copy(51, "821 M", "", m_wayA);
-        const int b = Copy(52, "821 M", "", m_wayA);
+        QFETCH(int, withdrawn);
+        const QList<int> ids{Copy(51, "821 M", "", m_wayA), Copy(52, "821 M", "", m_wayA), Copy(54, "821 M", "", m_wayA)};
+        const QStringList numbers{"51A", "52A", "54A"};
+        const auto column = [&](const char* name) {
+            QStringList values;
+            for (int id : ids)
+                values << Column(name, id);
+            return values.join('|');
+        };
         CCopyDlg d(nullptr, Conn());
-        Multi(d, {a, b});
+        Multi(d, ids);
         QVERIFY(!d.PriceEdit()->isReadOnly());
-        Withdraw(a, m_kindA, "2026-11-30", 7);
+        Withdraw(ids[withdrawn], m_kindA, "2026-11-30", 7);
         d.PriceEdit()->setText("99");
         {
             TestMessageBoxes boxes;
             d.OnOK();
-            QCOMPARE(boxes.texts(), QStringList{CopyEditSet::kWithdrawnMeanwhile.arg("51A")});
+            QCOMPARE(boxes.texts(), QStringList{CopyEditSet::kWithdrawnMeanwhile.arg(numbers[withdrawn])});
         }
         QCOMPARE(d.result(), 0);
-        QCOMPARE(Column("ZKS_CENA", a) + "|" + Column("ZKS_CENA", b), QString("10.00|10.00"));
-        // The title is no accession data: it goes to both.
+        QCOMPARE(column("ZKS_CENA"), QString("10.00|10.00|10.00"));
+        // The title is no accession data: it goes to every copy.
         d.PriceEdit()->setText("10,00");
         d.TitleEdit()->setText("Tom wspólny");
         {
@@ -701,7 +738,9 @@ private slots:
             QCOMPARE(boxes.texts(), QStringList());
         }
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(Column("ZAS_TYTUL", a) + "|" + Column("ZAS_TYTUL", b), QString("Tom wspólny|Tom wspólny"));
+        QCOMPARE(column("ZAS_TYTUL"), QString("Tom wspólny|Tom wspólny|Tom wspólny"));
+        if (withdrawn > 0)
+            return;
         // One copy's dialog, opened on a copy in stock, is refused the same way.
         const int c = Copy(53, "821 M", "", m_wayA);
         CCopyDlg one(nullptr, Conn());
