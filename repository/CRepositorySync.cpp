@@ -225,10 +225,7 @@ int CRepositorySync::Ask(const QString& text, unsigned flags)
 
 void CRepositorySync::Error(const Row& r, const QString& what, const QString& detail)
 {
-    QString line = r.NAZW + QLatin1Char(' ') + r.IMIE;
-    if (!r.KLASA.isEmpty() || !r.SZK.isEmpty())
-        line += QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK + QLatin1Char(')');
-    line += QStringLiteral(": ") + what;
+    QString line = Named(r) + QStringLiteral(": ") + what;
     const QString d = detail.trimmed();
     if (!d.isEmpty())
         line += QStringLiteral(" [") + d.section(QLatin1Char('\n'), 0, 2).simplified() + QLatin1Char(']');

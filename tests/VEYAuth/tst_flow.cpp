@@ -546,7 +546,7 @@ private slots:
         const bool surname = column == "USER_RSURNAME";
         m_dlg.users = {{true, "anna", surname ? "Anna" : "Ania", surname ? "Nowakowska" : "Nowak", ""}};
         m_dlg.whileUserOpen = [&] {
-            QVERIFY(m_db.Exec(QString("UPDATE USERS SET USER_NAME = 'anna.k', %1 = 'Obca' WHERE USER_ID = %2").arg(column).arg(anna)));
+            QVERIFY(m_db.Exec(QString("UPDATE USERS SET USER_NAME = 'anna.k', %1 = 'Obca' WHERE USER_ID = %2").arg(column, QString::number(anna))));
         };
         QVERIFY(m_app->EditUser(anna));
         QCOMPARE(boxes.texts(), QStringList{QString("Dane użytkownika zmieniono w międzyczasie na innym stanowisku: %1.\n\nCzy "

@@ -700,7 +700,7 @@ private slots:
         QVERIFY(o.met);
         QCOMPARE(o.succeeded, 1);
         QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT, '|' ORDER BY ZAS_ID) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
-                            .arg(ids[0]).arg(ids[1]).arg(ids[2])),
+                            .arg(QString::number(ids[0]), QString::number(ids[1]), QString::number(ids[2]))),
                  QString("821 A|821 A|821 A"));
         QCOMPARE(clashing[1].keys(), ids);
         for (int id : ids)

@@ -1091,6 +1091,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("keeperFirst");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("central");
         int n = 0;
         for (const char* day : {"earlier", "same", "later"})
             for (bool loans : {false, true})
@@ -1098,13 +1099,16 @@ private slots:
                     for (bool keeperFirst : {false, true})
                         for (int answer : loans ? QList<int>{int(Vey::IDCANCEL)}
                                                 : QList<int>{int(Vey::IDYES), int(Vey::IDNO), int(Vey::IDCANCEL)}) {
-                            const bool deleterIsA = n++ % 2 == 0;
+                            // Each side deletes, and the keeper runs the local pass or the central one (its
+                            // stamp older than the repository's), in turn.
+                            const bool deleterIsA = n % 2 == 0, central = (n / 2) % 2 == 1;
+                            ++n;
                             const char* said = answer == Vey::IDYES ? "Tak" : answer == Vey::IDNO ? "Nie" : "Anuluj";
-                            QTest::addRow("%s %s, %s, change %s, %s first, %s", deleterIsA ? "A deletes" : "B deletes", day,
+                            QTest::addRow("%s %s, %s, change %s, %s first, %s%s", deleterIsA ? "A deletes" : "B deletes", day,
                                           loans ? "loans" : "no loans", change, keeperFirst ? "keeper" : "deleter",
-                                          loans ? "no question" : said)
+                                          loans ? "no question" : said, central ? ", central pass" : "")
                                 << deleterIsA << QString::fromLatin1(day) << loans << QString::fromLatin1(change)
-                                << keeperFirst << answer;
+                                << keeperFirst << answer << central;
                         }
     }
     void deletionElsewhereIsAsked()
@@ -1115,6 +1119,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, keeperFirst);
         QFETCH(int, answer);
+        QFETCH(bool, central);
         int a = 0, b = 0;
         const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
@@ -1139,7 +1144,8 @@ private slots:
         QStringList keeperAsked, deleterAsked;
         QStringList keeperNotes;
         const auto run = [&](bool atKeeper) {
-            auto s = sync(atKeeper ? keeper : deleter, atKeeper ? keeperSchool : deleterSchool);
+            auto s = sync(atKeeper ? keeper : deleter, atKeeper ? keeperSchool : deleterSchool,
+                          atKeeper && central ? QStringLiteral("2026-11-01") : kStamp);
             QStringList& asked = atKeeper ? keeperAsked : deleterAsked;
             s->m_ask = [&asked, answer](const QString& text, unsigned flags) {
                 if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
