@@ -932,17 +932,19 @@ class TestGeneratedFigures : public CollectionTestCase {
             m_failures << "synthetic table of " + at;
         {
             QStringList want;
-            qint64 sums[5] = {};
-            for (const Month& m : months) {
-                qint64 v = 0, days = 0, books = 0, room = 0, periodicals = 0;
-                if (m.Has()) {
-                    const QStringList r = Rows(QStringLiteral("SELECT (SELECT count(*) FROM uODW WHERE %1), (SELECT count(DISTINCT DT_ODW) FROM uODW "
+            const auto figures = [&](const QDate& from, const QDate& to) {
+                return Rows(QStringLiteral("SELECT (SELECT count(*) FROM uODW WHERE %1), (SELECT count(DISTINCT DT_ODW) FROM uODW "
                                                               "WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE "
                                                               "z.ZAS_TYP = 0 AND %2), (SELECT COALESCE(sum(GREATEST(COALESCE(ILOSC, 0), 0)), 0) FROM "
                                                               "uODWCZ WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID "
                                                               "WHERE z.ZAS_TYP = 1 AND %2)")
-                                                   .arg(Between("DT_ODW", m.from, m.to), Between("s.DT_WYP", m.from, m.to)))
-                                              .value(0);
+                                                   .arg(Between("DT_ODW", from, to), Between("s.DT_WYP", from, to)))
+                    .value(0);
+            };
+            for (const Month& m : months) {
+                qint64 v = 0, days = 0, books = 0, room = 0, periodicals = 0;
+                if (m.Has()) {
+                    const QStringList r = figures(m.from, m.to);
                     v = r.value(0).toLongLong();
                     days = r.value(1).toLongLong();
                     books = r.value(2).toLongLong();
@@ -952,14 +954,10 @@ class TestGeneratedFigures : public CollectionTestCase {
                 want << QStringList{Label(QString::fromLatin1(kRoman[m.month - 1]), m.part), QString::number(v), QString::number(books),
                                     Ratio(books, days), QString::number(room), QString::number(periodicals)}
                             .join('|');
-                sums[0] += v;
-                sums[1] += books;
-                sums[2] += days;
-                sums[3] += room;
-                sums[4] += periodicals;
             }
-            want << QStringList{"Razem", QString::number(sums[0]), QString::number(sums[1]), Ratio(sums[1], sums[2]),
-                                QString::number(sums[3]), QString::number(sums[4])}
+            // "Razem": every day of the period, also those after the twelfth month, which no month holds.
+            const QStringList r = figures(p.start, p.end);
+            want << QStringList{"Razem", r.value(0), r.value(2), Ratio(r.value(2).toLongLong(), r.value(1).toLongLong()), r.value(3), r.value(4)}
                         .join('|');
             Expect("synthetic table of " + at, Body(grid), want);
         }
@@ -2069,6 +2067,24 @@ class TestGeneratedFigures : public CollectionTestCase {
                 tdays += days.size();
                 want << QStringLiteral("%1|%2|%3|%4|%5|%6").arg((roman(m.month) + (m.part ? QStringLiteral(" (cz.)") : QString())).toCaseFolded(), S(visits), S(books),
                                                                  Avg(books, days.size()), S(room), S(periodicals));
+            }
+            // "Razem" counts every day of the period, as the year does: the days after the twelfth month too.
+            tv = tl = tr = tp = tdays = 0;
+            {
+                const OSpan year = OTerm(p, 0);
+                QSet<QString> days;
+                for (const QString& v : m_lib.visits)
+                    if (year.In(v)) {
+                        ++tv;
+                        days.insert(v);
+                    }
+                for (const OLoan& l : m_lib.loans)
+                    if (year.In(l.day) && m_lib.copies.contains(l.copy))
+                        (m_lib.copies.value(l.copy).type == 0 ? tl : tp) += 1;
+                for (auto it = m_lib.room.cbegin(); it != m_lib.room.cend(); ++it)
+                    if (year.In(it.key()))
+                        tr += std::max(0, it.value());
+                tdays = days.size();
             }
             want << QStringLiteral("razem|%1|%2|%3|%4|%5").arg(S(tv), S(tl), Avg(tl, tdays), S(tr), S(tp));
             Expect(at + " synthetic", ORows(g, {}, false), want);
