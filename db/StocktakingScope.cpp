@@ -45,12 +45,17 @@ bool RemoveCopy(CSQLConnection* connection, int copyId, QString* error)
                                     "WHERE e.holdingcheckid = open_check.id AND z.ZAS_ID = %2 AND %3")
                          .arg(OpenCheck(), QString::number(copyId), EntryOfCopy(QStringLiteral("e"), QStringLiteral("z"))),
                      error) &&
-           Sql::Exec(connection, QStringLiteral("DELETE FROM SKONTRUM_UBYTEK WHERE SKU_ZAS_ID = %1").arg(copyId), error) &&
            Sql::Exec(connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), error);
 }
 
 bool FollowInLegacy(CSQLConnection* connection, int copyId, bool withdrawn, QString* error)
 {
+    // No old-storage stocktaking is opened any more: without one open nothing is read or written here.
+    int open = 0;
+    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0"), open, nullptr, error))
+        return false;
+    if (open == 0)
+        return true;
     const QString sql =
         withdrawn ? QStringLiteral("WITH %1, gone AS (DELETE FROM SKONTRUM s USING open_old WHERE s.SK_SKI_ID = open_old.SKI_ID "
                                    "AND s.SK_ZAS_ID = %2 RETURNING s.SK_SKI_ID, s.SK_ZAS_ID, s.SK_UB) "

@@ -21,7 +21,8 @@ QString EntryOfCopy(const QString& entry, const QString& copy);
 // stocktaking's report reads the copy itself). False when it cannot be read.
 [[nodiscard]] bool CountListed(CSQLConnection* connection, int copyId, int& listed, QString* error = nullptr);
 
-// The copy leaves the stocktakings before it is deleted: its entry in the open one and its old-storage rows.
+// The copy leaves the stocktakings before it is deleted: its entry in the open one and its old-storage rows
+// (a row set aside by a withdrawal stays, unread: the copy it names is never returned).
 [[nodiscard]] bool RemoveCopy(CSQLConnection* connection, int copyId, QString* error = nullptr);
 
 // The copy was withdrawn (withdrawn true) or came back into the collection (false) while an old-storage

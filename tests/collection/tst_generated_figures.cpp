@@ -349,6 +349,9 @@ class TestGeneratedFigures : public CollectionTestCase {
             readers << QStringLiteral("(%1, %2, %3)").arg(P(5) ? QString("NULL") : Pick(schools), Pick(classes), P(15) ? "0" : "1");
         for (int i = 0, n = 2 + R(3); i < n; ++i)
             readers << QStringLiteral("(%1, 'N', %2)").arg(P(50) ? "NULL" : "''", P(20) ? "0" : "1");
+        // A teacher with a school mark and a lower-case class (wider runs): a teacher all the same.
+        if (m_wide)
+            readers << QStringLiteral("('ZS', 'n', 1)");
         // An active reader's name is one in his class and school: a second one of that name is a reader who
         // left (the same name in a class's list of readers, once active).
         for (const QString& r : readers) {
@@ -1152,8 +1155,12 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     static QString ReaderColumns()
     {
-        return QStringLiteral("lower(COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '')) AS k, "
-                              "COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '') AS label, lower(COALESCE(c.SZK::text, '')) AS szk, "
+        // The teachers are one group whatever their school mark: their key is " N".
+        return QStringLiteral("CASE WHEN lower(COALESCE(c.KLASA::text, '')) = 'n' THEN ' n' "
+                              "ELSE lower(COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '')) END AS k, "
+                              "CASE WHEN lower(COALESCE(c.KLASA::text, '')) = 'n' THEN ' N' "
+                              "ELSE COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '') END AS label, "
+                              "lower(COALESCE(c.SZK::text, '')) AS szk, "
                               "COALESCE(c.KLASA::text, '') AS kl, c.V AS v, c.NAZIM::text AS nazim, "
                               "lower(COALESCE(c.KLASA::text, '')) = 'n' AS teacher, c.ID AS id");
     }
