@@ -9,8 +9,9 @@
 // The stocktaking entries keep the id of their copy and the status they had before their copy was
 // withdrawn during the stocktaking: a database made before gets the columns and the index in one
 // transaction, and the entries of an open stocktaking the copies that hold their book and number now
-// (the nearest the start can be known; no earlier status is known of an entry withdrawn before). One that
-// has them sees a single query.
+// (the nearest the start can be known; no earlier status is known of an entry withdrawn before); the old
+// storage gets the table that keeps aside the rows of copies withdrawn while an old stocktaking is open. One
+// that has them sees a single query.
 int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
@@ -20,9 +21,11 @@ int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& lo
                               "AND table_name = 'holdingcheckentry' AND column_name = '%1')")
             .arg(QLatin1String(name));
     };
-    // 1: the copies (the column or its index) are missing; 2: the earlier statuses; 3: both.
+    // 1: the copies (the column or its index) are missing; 2: the earlier statuses; 4: the old storage's
+    // withdrawn rows (the table or its index).
     const int missing = r.Scalar(QStringLiteral("SELECT CAST(%1 OR to_regclass('ix_holdingcheckentry_copy') IS NULL AS integer) "
-                                                "+ 2 * CAST(%2 AS integer)")
+                                                "+ 2 * CAST(%2 AS integer) + 4 * CAST(to_regclass('skontrum_ubytek') IS NULL "
+                                                "OR to_regclass('ix_skontrum_ubytek') IS NULL AS integer)")
                                      .arg(column("copyid"), column("statusbeforewithdrawal")),
                                  &ok)
                             .toInt();
@@ -42,6 +45,12 @@ int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& lo
              r.Exec(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_COPY")));
     if (ok && (missing & 2))
         ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("statusbeforewithdrawal integer NULL"));
+    if (ok && (missing & 4)) {
+        const bool noTable = r.Scalar(QStringLiteral("SELECT CAST(to_regclass('skontrum_ubytek') IS NULL AS integer)"), &ok).toInt() == 1;
+        ok = ok && (!noTable || r.Exec(SchemaObjects::Table(QStringLiteral("SKONTRUM_UBYTEK")))) &&
+             r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_SKONTRUM_UBYTEK")) &&
+             r.Exec(SchemaObjects::Index(QStringLiteral("IX_SKONTRUM_UBYTEK")));
+    }
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

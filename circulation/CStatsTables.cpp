@@ -228,14 +228,18 @@ bool CStatsTables::BuildSynthetic()
                          .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP")), CStatsData::ReadingRoomCountSql()),
                      rows))
         return Finish();
+    // "Razem" counts every day of the period, as the year of the term table does: also the days after the
+    // twelfth month of a period that touches thirteen calendar months, which are in no month row.
+    int total[5] = {0, 0, 0, 0, 0};
     for (const QStringList& r : rows) {
+        for (int c = 0; c < 5; ++c)
+            total[c] += r.value(c + 1).toInt();
         visits[r.value(0)] = r.value(1).toInt();
         days[r.value(0)] = r.value(2).toInt();
         room[r.value(0)] = r.value(3).toInt();
         books[r.value(0)] = r.value(4).toInt();
         periodicals[r.value(0)] = r.value(5).toInt();
     }
-    int totalDays = 0;
     for (int r = 1; r <= 12; ++r) {
         const CStatsData::PeriodMonth& month = months.at(r - 1);
         // A month the period does not reach has no key and counts nothing.
@@ -246,15 +250,16 @@ bool CStatsTables::BuildSynthetic()
         m_grid.SetInt(2, r, b);
         const int k = days.value(key);
         m_grid.Set(3, r, RatioText(b, k));
-        totalDays += k;
         m_grid.SetInt(4, r, room.value(key));
         m_grid.SetInt(5, r, periodicals.value(key));
         Step();
     }
     m_grid.Set(0, 13, QStringLiteral("Razem"));
-    m_grid.SumColumns(1, 2, 1, 12, 13);
-    m_grid.SumColumns(4, 5, 1, 12, 13);
-    m_grid.Set(3, 13, RatioText(m_grid.GetInt(2, 13), totalDays));
+    m_grid.SetInt(1, 13, total[0]);
+    m_grid.SetInt(2, 13, total[3]);
+    m_grid.Set(3, 13, RatioText(total[3], total[1]));
+    m_grid.SetInt(4, 13, total[2]);
+    m_grid.SetInt(5, 13, total[4]);
     m_grid.m_Title = QStringLiteral("Statystyka syntetyczna");
     return Finish();
 }

@@ -315,7 +315,7 @@ void CKsinwForm::DeleteCopy()
                              Vey::MB_YESNO | Vey::MB_ICONWARNING) == Vey::IDYES;
     };
     bool listed = false;
-    copies.InOldStocktaking(copyId, listed);
+    copies.InStocktaking(copyId, listed);
     if (listed) {
         if (!removeFromStocktaking())
             return;

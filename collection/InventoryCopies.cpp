@@ -4,6 +4,7 @@
 #include "db/Money.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
+#include "db/StocktakingScope.h"
 
 InventoryCopies::InventoryCopies(CSQLConnection* connection) : m_connection(connection) {}
 
@@ -49,10 +50,11 @@ bool InventoryCopies::IsLent(int copyId, bool& lent)
     return ok;
 }
 
-bool InventoryCopies::InOldStocktaking(int copyId, bool& listed)
+bool InventoryCopies::InStocktaking(int copyId, bool& listed)
 {
     int n = 0;
-    const bool ok = Count(QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), n);
+    m_error.clear();
+    const bool ok = StocktakingScope::CountListed(m_connection, copyId, n, &m_error);
     listed = n > 0;
     return ok;
 }
@@ -114,15 +116,14 @@ InventoryCopies::DeleteResult InventoryCopies::Delete(int copyId, bool withStock
     int issues = 0;
     int listed = 0;
     if (!Count(QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_RCZ_ID = %1").arg(copyId), issues) ||
-        !Count(QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), listed))
+        !StocktakingScope::CountListed(m_connection, copyId, listed, &m_error))
         return fail(DeleteResult::Failed);
     if (issues > 0)
         return fail(DeleteResult::HasIssues);
     // Listed in a stocktaking without the librarian having agreed to its removal from the reports.
     if (listed > 0 && !withStocktaking)
         return fail(DeleteResult::InStocktaking);
-    if (listed > 0 &&
-        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), &m_error))
+    if (listed > 0 && !StocktakingScope::RemoveCopy(m_connection, copyId, &m_error))
         return fail(DeleteResult::StocktakingFailed);
     if (withHistory &&
         !Sql::Exec(m_connection, QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), &m_error))

@@ -1,6 +1,6 @@
 #pragma once
 // What the copies window of the inventory books decides: the list's select text and filter, whether a
-// copy is lent, listed in the old stocktaking or has a loan history, the deletion of a copy in one
+// copy is lent, listed in a stocktaking or has a loan history, the deletion of a copy in one
 // transaction, and which marked copies a withdrawal takes.
 
 #include <QList>
@@ -28,14 +28,16 @@ public:
 
     // Each answers false when its query fails (Error() then holds the database's text).
     bool IsLent(int copyId, bool& lent);
-    bool InOldStocktaking(int copyId, bool& listed);
+    // Listed in a stocktaking the deletion changes: an entry of the open stocktaking, or a row of an old one.
+    bool InStocktaking(int copyId, bool& listed);
     bool HasLoanHistory(int copyId, bool& any);
     bool IsAnnualVolume(int copyId, bool& annual);
     // Whether any of the copies belongs to a description on two levels (document type 12).
     bool AnyTwoLevel(const QList<int>& copyIds, bool& any);
 
     enum class DeleteResult { Deleted, NotDeleted, StocktakingFailed, Failed, HasIssues, InStocktaking };
-    // In one transaction: the copy's old-stocktaking rows (withStocktaking), its loan history
+    // In one transaction: the copy's entry in the open stocktaking and its old-stocktaking rows
+    // (withStocktaking), its loan history
     // (withHistory) and the copy itself, which goes only while it is not withdrawn. A periodical volume
     // with bound issues stays (HasIssues), and so does a copy listed in a stocktaking when withStocktaking
     // is off (InStocktaking). Any failure takes everything back.

@@ -5,6 +5,7 @@
 #include "db/CSQLConnection.h"
 #include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
+#include "db/StocktakingScope.h"
 #include "db/VeyMessageBox.h"
 
 WithdrawalRegister::WithdrawalRegister(CSQLConnection* connection) : m_connection(connection) {}
@@ -267,8 +268,7 @@ bool WithdrawalRegister::FollowInStocktaking(int copyId, bool withdrawn)
     const QString head =
         QStringLiteral("WITH open_check AS (SELECT id, lastholdingcheck_id, lastholdingcheckold_id FROM HOLDINGCHECK "
                        "WHERE status = 0 FOR SHARE) UPDATE HOLDINGCHECKENTRY e SET %1 FROM open_check, ZASOB z "
-                       "WHERE e.holdingcheckid = open_check.id AND z.ZAS_ID = %2 AND (e.copyid = z.ZAS_ID OR (e.copyid IS NULL "
-                       "AND e.inventorybookid = z.ZAS_KSINW_ID AND e.inventorynumber = z.ZAS_NRI)) AND %3");
+                       "WHERE e.holdingcheckid = open_check.id AND z.ZAS_ID = %2 AND %4 AND %3");
     // Withdrawn: the entry is one of the withdrawn ones and keeps the status it had (to be found, found, on
     // loan at the start). Back in the collection: that status again; an entry withdrawn at the start has
     // none kept and becomes what the start makes of a copy in the collection: a shortage, absolute when
@@ -282,10 +282,13 @@ bool WithdrawalRegister::FollowInStocktaking(int copyId, bool withdrawn)
                                         "s.SK_ZAS_ID WHERE s.SK_SKI_ID = open_check.lastholdingcheckold_id AND s.SK_UB IN (1, 2) "
                                         "AND w.ZAS_KSINW_ID = e.inventorybookid AND w.ZAS_NRI = e.inventorynumber) THEN 2 ELSE 1 "
                                         "END), statusbeforewithdrawal = NULL");
+    // An old-storage stocktaking left open by an earlier version follows the register as well.
     return Sql::Exec(m_connection,
                      head.arg(set, QString::number(copyId),
-                              withdrawn ? QStringLiteral("e.status IN (1, 2, 3, 5)") : QStringLiteral("e.status = 4")),
-                     &m_error);
+                              withdrawn ? QStringLiteral("e.status IN (1, 2, 3, 5)") : QStringLiteral("e.status = 4"),
+                              StocktakingScope::EntryOfCopy(QStringLiteral("e"), QStringLiteral("z"))),
+                     &m_error) &&
+           StocktakingScope::FollowInLegacy(m_connection, copyId, withdrawn, &m_error);
 }
 
 bool WithdrawalRegister::ReindexIfOutOfStock(int descriptionId)

@@ -52,7 +52,9 @@ private:
     // stocktaking counts the copy once, as the register has it: a copy withdrawn while the stocktaking
     // is open is one of its withdrawn entries (not a shortage, nor found on the shelves); a copy that
     // returns to the collection is again what it was before its withdrawal (found stays found, an
-    // absolute shortage stays one). The entries themselves stay those of the start.
+    // absolute shortage stays one). The entries themselves stay those of the start. An open old-storage
+    // stocktaking follows too: a withdrawn copy leaves its list of copies not found, and comes back with its
+    // mark when the withdrawal is moved back.
     bool FollowInStocktaking(int copyId, bool withdrawn);
 
     CSQLConnection* m_connection;

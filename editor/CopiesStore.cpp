@@ -8,6 +8,7 @@
 #include "db/Money.h"
 #include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
+#include "db/StocktakingScope.h"
 #include "db/VeyMessageBox.h"
 
 #include <QRegularExpression>
@@ -548,11 +549,11 @@ CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& er
         return R::Lent;
     if (status == 1 || withdrawal)
         return R::Withdrawn;
-    // Every copy a stocktaking can list, periodical volumes included.
+    // Every copy a stocktaking can list, periodical volumes included: an entry of the open stocktaking or a
+    // row of an old one (the open stocktaking's row is held against a close until the deletion ends).
     if (type != 1) {
         n = 0;
-        if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), n, nullptr,
-                            &error))
+        if (!StocktakingScope::CountListed(c, copyId, n, &error))
             return R::Error;
         if (n > 0)
             return R::Stocktaking;

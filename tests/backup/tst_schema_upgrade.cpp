@@ -1043,13 +1043,17 @@ private slots:
     // A database whose stocktaking entries do not keep their copies gets the column and its index; the
     // entries of the open stocktaking get the copies that hold their numbers now, a closed one's stay
     // without. One whose entries do not keep their status from before a withdrawal gets that column, its
-    // entries' copies untouched. The next start changes nothing.
+    // entries' copies untouched. One without the old storage's table of rows set aside by a withdrawal (or
+    // its index) gets it. The next start changes nothing.
     void stocktakingEntriesGetTheirCopies_data()
     {
         QTest::addColumn<QString>("dropped");
         QTest::addColumn<QString>("copies");
         QTest::newRow("copies and earlier statuses") << "copyid, DROP COLUMN statusbeforewithdrawal" << "1:-,2:5";
         QTest::newRow("earlier statuses") << "statusbeforewithdrawal" << "1:-,2:-";
+        QTest::newRow("the old storage's withdrawn rows") << "statusbeforewithdrawal; DROP TABLE SKONTRUM_UBYTEK" << "1:-,2:-";
+        QTest::newRow("the index of the old storage's withdrawn rows")
+            << "statusbeforewithdrawal; DROP INDEX IX_SKONTRUM_UBYTEK" << "1:-,2:-";
     }
     void stocktakingEntriesGetTheirCopies()
     {

@@ -412,6 +412,16 @@ private slots:
         const QString cel = Row(grid, 2);
         QVERIFY(t.BuildSynthetic());
         const QString september = Row(grid, 1);
+        // "Razem" of the synthetic table counts the period's every day, as the year of the term table does:
+        // the visits, the book loans, the reading-room visits and the periodical loans of the whole period.
+        const QString razem = Row(grid, 13);
+        const QString inPeriod = QStringLiteral(" BETWEEN '2026-09-01' AND '2027-09-01'");
+        const QString periodTotals =
+            f.db->scalar("SELECT (SELECT count(*) FROM uODW WHERE DT_ODW" + inPeriod + ") || '|' || "
+                         "(SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE z.ZAS_TYP = 0 AND s.DT_WYP" + inPeriod +
+                         ") || '|' || (SELECT COALESCE(sum(GREATEST(COALESCE(ILOSC, 0), 0)), 0) FROM uODWCZ WHERE DT_ODW" + inPeriod +
+                         ") || '|' || (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE z.ZAS_TYP = 1 AND s.DT_WYP" +
+                         inPeriod + ")");
         QVERIFY(t.BuildTermStatistics());
         const QString total = Row(grid, grid.GetRowCount() - 1);
         QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW IN ('2026-09-01', '2027-09-01'); "
@@ -423,6 +433,8 @@ private slots:
         QCOMPARE(september, QStringLiteral("IX|4|5|1,67|5|0"));
         // The year's loans hold the 1st of September 2027 (11), the September column does not (5).
         QCOMPARE(total.section('|', 7, 7) + ' ' + total.section('|', 10, 10), QStringLiteral("11 5"));
+        QCOMPARE(razem.section('|', 0, 0), QStringLiteral("Razem"));
+        QCOMPARE(QStringList({razem.section('|', 1, 2), razem.section('|', 4, 5)}).join('|'), periodTotals);
         QCOMPARE(boxes.count(), 0);
     }
 

@@ -122,6 +122,20 @@ private slots:
         QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "9", "100", "191,16", "100"}));
     }
 
+    // Old data that marks a withdrawal one way alone: the stock is told by the register (ZKS_UB_ID), so a
+    // copy with the withdrawn status and no withdrawal is in stock, and one with a withdrawal and the status
+    // of a copy in stock is withdrawn.
+    void stockToldByTheRegister()
+    {
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_STATUS = 1 WHERE ZAS_NRI = 4"));
+        Copy(10, "2003-03-03", "3.00", 1, "NULL", Withdrawal(3, m_lost, "2004-04-04"));
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_STATUS = 0 WHERE ZAS_NRI = 10"));
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        r.Compute();
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "2", "6"}));
+        QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "35,75", "15,00", "50,75"}));
+    }
+
     // A price without a recorded currency (old data) counts as an old-currency one, as in the inventory
     // book: in the period rows and in the table by way, valued as the other old prices.
     void priceWithoutACurrency()

@@ -9,6 +9,8 @@
 #include "collection/CKsinwForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/NumberRangeEdits.h"
+#include "collection/StocktakingReport.h"
+#include "collection/StocktakingStore.h"
 #include "db/SqlStatement.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -139,6 +141,63 @@ private slots:
         }
         QCOMPARE(form->Grid()->GetRowCount(), 3);
         QCOMPARE(form->Grid()->GetCellInt(16, form->Grid()->GetCurRow()), 4);
+    }
+
+    // A copy deleted while a stocktaking is open (entered in error): the window asks whether it leaves the
+    // stocktaking; No keeps the copy and its entry, Yes takes both, and the protocol counts the copies that
+    // are left. Rows: the copy deleted (1 found, 3 not yet found) and the answer; then the protocol's
+    // subject|found|missing|value. A closed stocktaking keeps its entries and asks nothing.
+    void deletedCopyLeavesTheOpenStocktaking_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("not found yet, kept") << 3 << int(Vey::IDNO) << "5|1|4|16,00";
+        QTest::newRow("not found yet, deleted") << 3 << int(Vey::IDYES) << "4|1|3|12,00";
+        QTest::newRow("found, deleted") << 1 << int(Vey::IDYES) << "4|0|4|16,00";
+    }
+    void deletedCopyLeavesTheOpenStocktaking()
+    {
+        QFETCH(int, number);
+        QFETCH(int, answer);
+        Stocktaking::StartRequest request;
+        request.startDate = "2026-11-02";
+        request.books = {MainBook()};
+        QVERIFY(Stocktaking::Start(Conn(), request).Started());
+        const int check = m_db->scalar("SELECT max(id) FROM HOLDINGCHECK").toInt();
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 1, MainBook()));
+        const int copy = CopyId(number);
+        auto form = Open();
+        StandOn(*form, number);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(answer);
+            form->DeleteCopy();
+            QCOMPARE(boxes.count(), 2);
+            QVERIFY(boxes.texts().at(1).startsWith("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum"));
+        }
+        const QString left = answer == Vey::IDYES ? "0" : "1";
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_ID = %1").arg(copy)), left);
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE copyid = %1").arg(copy)), left);
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
+        const auto shown = [](const StocktakingReport::ProtocolRow& r) {
+            return QString("%1|%2|%3|%4").arg(QString::number(r.subject), QString::number(r.found), QString::number(r.missing), r.missingValue);
+        };
+        QTEST(shown(built.total), "protocol");
+        // Closed, the stocktaking keeps the entry of a copy deleted afterwards, and nothing is asked about it.
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        StandOn(*form, 4);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            form->DeleteCopy();
+            QCOMPARE(boxes.texts(), QStringList{"Czy na pewno usunąć ten egzemplarz ?"});
+        }
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_NRI = 4")), QString("0"));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE inventorynumber = 4")), QString("1"));
     }
 
     // A periodical volume with a bound issue stays, refused with the volume's own message.

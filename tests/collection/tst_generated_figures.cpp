@@ -36,6 +36,7 @@
 #include "circulation/CStatsData.h"
 #include "circulation/CStatsTables.h"
 #include "collection/CollectionValueReport.h"
+#include "collection/InventoryCopies.h"
 #include "collection/InventoryBookPrintout.h"
 #include "collection/InventoryBooks.h"
 #include "collection/StocktakingReport.h"
@@ -44,6 +45,7 @@
 #include "collection/WithdrawalsPrintout.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
+#include "editor/CopiesStore.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYPrinter.h"
 #include "ui/CVEYStatGrid.h"
@@ -57,8 +59,12 @@
 
 namespace {
 
-const QString kValue = QStringLiteral("CASE WHEN COALESCE(z.ZKS_R_CENY, 0) = 0 THEN CASE WHEN z.ZKS_CENA > 0 AND z.ZKS_CENA < 100 "
-                                      "THEN 0.01 ELSE round(z.ZKS_CENA / 10000.0, 2) END ELSE z.ZKS_CENA END");
+// A copy's value in złoty as the definitions below say it, in whole grosze: a price in złoty as it is; an
+// old-złoty price (kind 0 or none) one grosz when it lies between 0 and 100, else its ten-thousandth,
+// half a grosz and more up (away from zero); no price, no value.
+const QString kValue = QStringLiteral("CASE WHEN z.ZKS_CENA IS NULL THEN NULL WHEN z.ZKS_R_CENY IS NOT NULL AND z.ZKS_R_CENY <> 0 "
+                                      "THEN z.ZKS_CENA WHEN z.ZKS_CENA > 0 AND z.ZKS_CENA < 100 THEN 0.01 "
+                                      "ELSE sign(z.ZKS_CENA) * floor(abs(z.ZKS_CENA) / 100 + 0.5) / 100 END");
 const QString kOld = QStringLiteral("COALESCE(z.ZKS_R_CENY, 0) = 0");
 // A value for one multi-argument arg(): texts as they are, numbers as their decimal text.
 QString S(const QString& text)
@@ -139,11 +145,23 @@ struct Copy {
     int withdrawal = 0;       // UB_ID, 0 in the collection
     int withdrawalNumber = 0;
     bool lent = false;
+    bool deleted = false;
+    bool moved = false; // to another book (a new number there) after the stocktakings started
+    // Old data withdrawn by its status alone (ZAS_STATUS 1 without a withdrawal) or by the register alone
+    // (a withdrawal, ZAS_STATUS 0); no operation below picks such a copy.
+    bool statusAlone = false, registerAlone = false;
+    QString price, kind; // as stored: "12.50", "NULL"; "1", "NULL"
+    QString barcode;
+    int Status() const { return statusAlone || (withdrawal && !registerAlone) ? 1 : 0; }
+    bool InCollection() const { return !deleted && !withdrawal && !statusAlone; }
 };
 
 struct Entry {
     int status = 0;
     int before = 0; // the status before a withdrawal while the stocktaking is open; 0 none
+    int book = 0;   // the copy's book and number at the start
+    int number = 0;
+    qint64 value = 0; // the copy's value at the start, in grosze
 };
 
 // A period of the statistics: start, term 2, term 3, end; two terms or three.
@@ -181,6 +199,13 @@ class TestGeneratedFigures : public CollectionTestCase {
     int m_earlierId = 0, m_currentId = 0;
     bool m_named = false;
     QHash<int, Entry>* m_open = nullptr; // the stocktaking open while the events run, none when closed
+    // The wider runs: every change a librarian makes while a stocktaking is open, every figure of the
+    // stocktakings compared after each; an old-storage stocktaking left open by an earlier version.
+    bool m_wide = false;
+    int m_legacyId = 0;
+    bool m_legacyOpen = false;
+    QHash<int, int> m_legacy;      // its list: copy -> mark (SK_UB)
+    QHash<int, int> m_legacyAside; // rows of copies withdrawn while it was open
     CProgramSettings m_settings;
     QStringList m_failures;
 
@@ -234,11 +259,12 @@ class TestGeneratedFigures : public CollectionTestCase {
                 return;
             }
     }
+    // The book copies still in the database that the condition takes.
     QList<Copy*> BookCopies(const std::function<bool(const Copy&)>& which)
     {
         QList<Copy*> out;
         for (Copy& c : m_copies)
-            if (c.book != 0 && which(c))
+            if (c.book != 0 && !c.deleted && which(c))
                 out << &c;
         return out;
     }
@@ -284,11 +310,20 @@ class TestGeneratedFigures : public CollectionTestCase {
                 c.book = b;
                 c.number = number;
                 c.description = Pick(opis);
+                const QString price = Pick(prices), kind = Pick(currencies);
                 c.id = Q(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, "
                                         "ZKS_DATA_WPS, ZKS_SPN_ID) VALUES (0, %1, %2, %3, %4, %5, %6, %7) RETURNING ZAS_ID")
-                             .arg(S(c.description), S(b), S(number), Pick(prices), Pick(currencies), Pick(dates), Pick(ways)))
+                             .arg(S(c.description), S(b), S(number), price, kind, Pick(dates), Pick(ways)))
                            .toInt();
                 QVERIFY(c.id > 0);
+                // The price as the column keeps it (two decimals), read back.
+                c.price = Q(QStringLiteral("SELECT COALESCE(ZKS_CENA::text, 'NULL') FROM ZASOB WHERE ZAS_ID = %1").arg(c.id));
+                c.kind = kind;
+                // A barcode for the marks at two workstations (wider runs).
+                if (m_wide) {
+                    c.barcode = QStringLiteral("GB%1").arg(c.id);
+                    QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = '%1' WHERE ZAS_ID = %2").arg(c.barcode, S(c.id))));
+                }
                 m_copies << c;
             }
         }
@@ -314,6 +349,9 @@ class TestGeneratedFigures : public CollectionTestCase {
             readers << QStringLiteral("(%1, %2, %3)").arg(P(5) ? QString("NULL") : Pick(schools), Pick(classes), P(15) ? "0" : "1");
         for (int i = 0, n = 2 + R(3); i < n; ++i)
             readers << QStringLiteral("(%1, 'N', %2)").arg(P(50) ? "NULL" : "''", P(20) ? "0" : "1");
+        // A teacher with a school mark and a lower-case class (wider runs): a teacher all the same.
+        if (m_wide)
+            readers << QStringLiteral("('ZS', 'n', 1)");
         // An active reader's name is one in his class and school: a second one of that name is a reader who
         // left (the same name in a class's list of readers, once active).
         for (const QString& r : readers) {
@@ -339,6 +377,24 @@ class TestGeneratedFigures : public CollectionTestCase {
             c->withdrawalNumber = number;
             QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = %1 WHERE ZAS_ID = %2").arg(S(c->withdrawal), S(c->id))));
         }
+        // Old data that tells a withdrawal by one mark alone (wider runs): a copy withdrawn by its status
+        // alone and one by the register alone. The reports tell the stock by the register (ZKS_UB_ID), a
+        // stocktaking's start by the status (ZAS_STATUS).
+        if (m_wide) {
+            QList<Copy*> plain = BookCopies([&](const Copy& c) { return c.book == m_books[1] && !c.withdrawal; });
+            if (plain.size() >= 2) {
+                Copy* status = plain.at(0);
+                status->statusAlone = true;
+                QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_STATUS = 1 WHERE ZAS_ID = %1").arg(status->id)));
+                Copy* reg = plain.at(1);
+                reg->registerAlone = true;
+                reg->withdrawalNumber = NextNumber(reg->book);
+                reg->withdrawal = Q(QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '2018-02-02') RETURNING UB_ID")
+                                        .arg(S(Pick(m_kinds)), S(reg->withdrawalNumber)))
+                                      .toInt();
+                QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = %1 WHERE ZAS_ID = %2").arg(S(reg->withdrawal), S(reg->id))));
+            }
+        }
 
         // Loans past and present, visits on some months only, reading-room counts.
         const QDate first(2025, 6, 1), last(2027, 12, 31);
@@ -350,7 +406,7 @@ class TestGeneratedFigures : public CollectionTestCase {
         values.clear();
         for (int i = 0, n = 6 + R(8); i < n; ++i) {
             Copy& c = m_copies[R(int(m_copies.size()))];
-            if (c.withdrawal || c.lent)
+            if (c.withdrawal || c.lent || c.statusAlone)
                 continue;
             c.lent = true;
             values << QStringLiteral("(%1, %2, '%3')").arg(S(Pick(m_readers)), S(c.id), S(randomDay()));
@@ -399,6 +455,9 @@ class TestGeneratedFigures : public CollectionTestCase {
     // The open stocktaking's entry follows a copy's withdrawal and its return.
     void FollowWithdrawn(const Copy& c)
     {
+        // An open old-storage stocktaking: the copy leaves its list of copies not found.
+        if (m_legacyOpen && m_legacy.contains(c.id))
+            m_legacyAside[c.id] = m_legacy.take(c.id);
         if (!m_open || !m_open->contains(c.id))
             return;
         Entry& e = (*m_open)[c.id];
@@ -409,20 +468,22 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     void FollowReturned(const Copy& c)
     {
+        if (m_legacyOpen && m_legacyAside.contains(c.id))
+            m_legacy[c.id] = m_legacyAside.take(c.id);
         if (!m_open || !m_open->contains(c.id))
             return;
         Entry& e = (*m_open)[c.id];
         if (e.status != 4)
             return;
-        const int earlier = m_open == &m_current && m_named ? m_earlier.value(c.id).status : 0;
-        e.status = e.before ? e.before : ((earlier == 1 || earlier == 2) ? 2 : 1);
+        const bool missed = m_open == &m_current && m_named && MissedIn(m_earlier, e.book, e.number);
+        e.status = e.before ? e.before : (missed ? 2 : 1);
         e.before = 0;
     }
 
     // Withdraws a copy still in the collection (the one given, or one at random); the copy, or none.
     Copy* Withdraw(WithdrawalRegister& reg, Copy* c = nullptr)
     {
-        QList<Copy*> candidates = BookCopies([](const Copy& c) { return !c.withdrawal; });
+        QList<Copy*> candidates = BookCopies([](const Copy& c) { return c.InCollection(); });
         if (!c && candidates.isEmpty())
             return nullptr;
         if (!c)
@@ -445,12 +506,13 @@ class TestGeneratedFigures : public CollectionTestCase {
         if (book == 0)
             book = Pick(m_books);
         Copy* top = LastWithdrawn(book);
-        if (!top)
+        if (!top || top->registerAlone)
             return false;
         Copy* c = top;
         if (!last) {
             // Any other withdrawal of the book is refused.
-            QList<Copy*> others = BookCopies([&](const Copy& o) { return o.book == book && o.withdrawal && o.id != top->id; });
+            QList<Copy*> others =
+                BookCopies([&](const Copy& o) { return o.book == book && o.withdrawal && !o.registerAlone && o.id != top->id; });
             if (others.isEmpty())
                 return false;
             c = Pick(others);
@@ -467,11 +529,11 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     void Replace(WithdrawalRegister& reg)
     {
-        QList<Copy*> withdrawn = BookCopies([](const Copy& c) { return c.withdrawal != 0; });
+        QList<Copy*> withdrawn = BookCopies([](const Copy& c) { return c.withdrawal != 0 && !c.registerAlone; });
         if (withdrawn.isEmpty())
             return;
         Copy* old = Pick(withdrawn);
-        QList<Copy*> current = BookCopies([&](const Copy& c) { return c.book == old->book && !c.withdrawal; });
+        QList<Copy*> current = BookCopies([&](const Copy& c) { return c.book == old->book && c.InCollection(); });
         if (current.isEmpty())
             return;
         Copy* c = Pick(current);
@@ -489,7 +551,10 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     void Mark(int id, QHash<int, Entry>& entries)
     {
-        QList<Copy*> copies = BookCopies([](const Copy&) { return true; });
+        // By the number and book the entry has: a copy moved to another book is marked by its barcode.
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return !c.moved; });
+        if (copies.isEmpty())
+            return;
         Copy* c = Pick(copies);
         Stocktaking::MarkResult result;
         Stocktaking::MarkByInventoryNumber(Conn(), id, c->number, c->book, &result);
@@ -502,7 +567,7 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     void LendOrReturn()
     {
-        QList<Copy*> copies = BookCopies([](const Copy& c) { return !c.withdrawal; });
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return c.InCollection(); });
         if (copies.isEmpty())
             return;
         Copy* c = Pick(copies);
@@ -513,10 +578,165 @@ class TestGeneratedFigures : public CollectionTestCase {
                                    .arg(S(Pick(m_readers)), S(c->id))));
         c->lent = !c->lent;
     }
+    // ---- the wider runs' changes -----------------------------------------------------------------------
+
+    // A copy in the collection edited in the copy editor: a new price, now and then a new entry date. The
+    // currency follows the date (the one typed, else the copy's own) as the price changes; a copy without
+    // a date keeps it. A stocktaking's entries keep what the start saw.
+    void EditCopy()
+    {
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return c.InCollection(); });
+        if (copies.isEmpty())
+            return;
+        Copy* c = Pick(copies);
+        CopiesStore store(Conn());
+        BookCopyData d;
+        int number = 0;
+        if (store.LoadCopy(c->id, d, number) != Loaded::Row)
+            return m_failures << QStringLiteral("copy %1 not read for an edit").arg(c->id), void();
+        static const QList<QPair<QString, QString>> typed{{"0,50", "0.50"}, {"7,00", "7.00"}, {"12,50", "12.50"},
+                                                          {"150,00", "150.00"}, {"25000,00", "25000.00"}};
+        QPair<QString, QString> price = Pick(typed);
+        if (price.second == c->price)
+            price = typed.at((typed.indexOf(price) + 1) % typed.size());
+        d.price = price.first;
+        QDate date = d.entryDate;
+        if (P(30)) {
+            date = P(50) ? QDate(1993, 5, 6) : QDate(2021, 4, 4);
+            d.entryDate = date;
+        }
+        QString message;
+        const bool saved = store.UpdateCopy(c->id, d, message);
+        Expect(QStringLiteral("edit of copy %1").arg(c->id), saved ? "saved" : message, "saved");
+        if (!saved)
+            return;
+        c->price = price.second;
+        if (date.isValid())
+            c->kind = date >= QDate(1995, 1, 1) ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    // A copy entered in error deleted in the copies window while the stocktakings may be open: it leaves the
+    // open one (asked and agreed) and the old storage's lists; a closed stocktaking keeps its entry.
+    void DeleteCopy()
+    {
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return c.InCollection() && !c.lent; });
+        if (copies.isEmpty())
+            return;
+        Copy* c = Pick(copies);
+        InventoryCopies copiesWindow(Conn());
+        const InventoryCopies::DeleteResult r = copiesWindow.Delete(c->id, true, true);
+        Expect(QStringLiteral("deletion of copy %1").arg(c->id), QString::number(int(r)),
+               QString::number(int(InventoryCopies::DeleteResult::Deleted)));
+        if (r != InventoryCopies::DeleteResult::Deleted)
+            return;
+        c->deleted = true;
+        if (m_open)
+            m_open->remove(c->id);
+        m_legacy.remove(c->id);
+    }
+    // A copy in the collection moved to another book under the next number there (the program has no
+    // command for it; the data can come so from elsewhere): its entries stay those of its copy.
+    void MoveCopy()
+    {
+        QList<Copy*> copies = BookCopies([](const Copy& c) { return c.InCollection() && !c.lent; });
+        if (copies.isEmpty())
+            return;
+        Copy* c = Pick(copies);
+        int to = Pick(m_books);
+        if (to == c->book)
+            to = m_books.at((m_books.indexOf(to) + 1) % m_books.size());
+        const int number = Q(QStringLiteral("SELECT COALESCE(max(ZAS_NRI), 0) + 1 FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(to)).toInt();
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_KSINW_ID = %1, ZAS_NRI = %2 WHERE ZAS_ID = %3").arg(S(to), S(number), S(c->id))));
+        c->book = to;
+        c->number = number;
+        c->moved = true;
+    }
+    // A pupil moved on to the next class between the period's ends (the statistics read the classes now).
+    void Promote()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE uCZYTL SET KLASA = CAST(substring(KLASA from 1 for 1)::int + 1 AS text) || "
+                                          "substring(KLASA from 2) WHERE ID = (SELECT ID FROM uCZYTL WHERE V = 1 AND KLASA ~ '^[1-7][a-z]$' "
+                                          "ORDER BY ID OFFSET %1 LIMIT 1)")
+                               .arg(R(8))));
+    }
+    // One copy's barcode read at two workstations, one after the other in either order: the first finds a
+    // copy still to be found, the second is told it is found already.
+    void MarkAtTwoDesks(int id, QHash<int, Entry>& entries)
+    {
+        QList<Copy*> copies = BookCopies([&](const Copy& c) { return !c.barcode.isEmpty() && entries.contains(c.id); });
+        if (copies.isEmpty())
+            return;
+        Copy* c = Pick(copies);
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        if (!other.Open())
+            return m_failures << "second workstation not connected", void();
+        CSQLConnection* desks[2] = {Conn(), &other};
+        if (P(50))
+            std::swap(desks[0], desks[1]);
+        Stocktaking::MarkOptions anyBook;
+        anyBook.anyBook = true;
+        Entry& e = entries[c->id];
+        const auto name = [](Stocktaking::MarkResult r) { return QString::number(int(r)); };
+        const Stocktaking::MarkResult refusal = e.status == 3   ? Stocktaking::MarkResult::AlreadyFound
+                                                : e.status == 4 ? Stocktaking::MarkResult::NotSubjectWithdrawn
+                                                : e.status == 5 ? Stocktaking::MarkResult::NotSubjectLoaned
+                                                                : Stocktaking::MarkResult::Marked;
+        const Stocktaking::MarkResult first = Stocktaking::MarkCode(desks[0], id, c->barcode, c->book, QString(), nullptr, anyBook);
+        const Stocktaking::MarkResult second = Stocktaking::MarkCode(desks[1], id, c->barcode, c->book, QString(), nullptr, anyBook);
+        Expect(QStringLiteral("barcode of copy %1 (status %2) at two workstations").arg(S(c->id), S(e.status)),
+               name(first) + '|' + name(second),
+               name(refusal) + '|' + name(refusal == Stocktaking::MarkResult::Marked ? Stocktaking::MarkResult::AlreadyFound : refusal));
+        if (e.status == 1 || e.status == 2)
+            e.status = 3;
+        other.Close();
+    }
+    // Every figure of the stocktakings after a change: the entries of both, the control protocol of the
+    // open one and the old-storage stocktaking's list and report.
+    void CheckAfterChange(const QString& change)
+    {
+        if (!m_wide)
+            return;
+        const int before = int(m_failures.size());
+        CheckEntries();
+        if (m_open)
+            CheckProtocol(m_open == &m_current ? m_currentId : m_earlierId, *m_open);
+        CheckLegacy();
+        if (m_failures.size() > before)
+            m_failures << QStringLiteral("  (after %1)").arg(change);
+    }
+    void WideEvent(WithdrawalRegister& reg, int stocktaking, QHash<int, Entry>* entries)
+    {
+        QString change;
+        switch (R(entries ? 11 : 9)) {
+        case 0:
+        case 1: {
+            change = "withdrawal";
+            Copy* c = Withdraw(reg);
+            if (c && P(40) && MoveBack(reg, true, c->book) && P(50))
+                Withdraw(reg, c);
+            break;
+        }
+        case 2: change = "move back"; MoveBack(reg, !P(15)); break;
+        case 3: change = "replacement"; Replace(reg); break;
+        case 4: change = "loan or return"; LendOrReturn(); break;
+        case 5: change = "edit"; EditCopy(); break;
+        case 6: change = "deletion"; DeleteCopy(); break;
+        case 7: change = "move to another book"; MoveCopy(); break;
+        case 8: change = "promotion"; Promote(); break;
+        case 9: change = "mark"; Mark(stocktaking, *entries); break;
+        default: change = "mark at two workstations"; MarkAtTwoDesks(stocktaking, *entries); break;
+        }
+        CheckAfterChange(change);
+    }
+
     void Events(int n, int stocktaking, QHash<int, Entry>* entries)
     {
         WithdrawalRegister reg(Conn());
         for (int i = 0; i < n; ++i) {
+            if (m_wide) {
+                WideEvent(reg, stocktaking, entries);
+                continue;
+            }
             const int what = R(entries ? 8 : 5);
             if (what == 0 || what == 1) {
                 // Now and then back at once (the copy's own withdrawal is its book's last), and withdrawn again.
@@ -534,16 +754,28 @@ class TestGeneratedFigures : public CollectionTestCase {
                 Mark(stocktaking, *entries);
         }
     }
+    // Whether the earlier stocktaking's entry of the same number in the same book was a shortage.
+    static bool MissedIn(const QHash<int, Entry>& earlier, int book, int number)
+    {
+        for (const Entry& p : earlier)
+            if (p.book == book && p.number == number && (p.status == 1 || p.status == 2))
+                return true;
+        return false;
+    }
     // What a start makes of the book copies.
     QHash<int, Entry> Started(const QHash<int, Entry>* earlier)
     {
         QHash<int, Entry> entries;
         for (const Copy& c : m_copies) {
-            if (c.book == 0)
+            if (c.book == 0 || c.deleted)
                 continue;
             Entry e;
-            e.status = c.withdrawal ? 4 : (c.lent ? 5 : 1);
-            if (e.status == 1 && earlier && (earlier->value(c.id).status == 1 || earlier->value(c.id).status == 2))
+            // The start tells a withdrawn copy by its status (ZAS_STATUS).
+            e.status = c.Status() == 1 ? 4 : (c.lent ? 5 : 1);
+            e.book = c.book;
+            e.number = c.number;
+            e.value = ValueOf(c.price, c.kind);
+            if (e.status == 1 && earlier && MissedIn(*earlier, c.book, c.number))
                 e.status = 2;
             entries[c.id] = e;
         }
@@ -560,9 +792,45 @@ class TestGeneratedFigures : public CollectionTestCase {
         return Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
     }
 
+    // An old-storage stocktaking left open by an earlier version over every book: copies in the collection
+    // and not on loan, a quarter found already (no row), a fifth missing in an earlier one (mark 1), the
+    // others not yet found (0). The library lives with it open for a while, then closes it.
+    void LegacyStocktaking()
+    {
+        QStringList books;
+        for (int b : m_books)
+            books << QString::number(b);
+        m_legacyId = Q(QStringLiteral("INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2013-09-02', '%1', 2) "
+                                      "RETURNING SKI_ID")
+                           .arg(books.join(',')))
+                         .toInt();
+        QVERIFY(m_legacyId > 0);
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = 14").arg(m_legacyId)));
+        QStringList rows;
+        for (const Copy* c : BookCopies([](const Copy& c) { return c.InCollection() && !c.lent; })) {
+            if (P(25))
+                continue;
+            m_legacy[c->id] = P(20) ? 1 : 0;
+            rows << QStringLiteral("(%1, %2, %3)").arg(S(m_legacyId), S(c->id), S(m_legacy[c->id]));
+        }
+        if (!rows.isEmpty())
+            QVERIFY(m_db->exec("INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) VALUES " + rows.join(',')));
+        m_legacyOpen = true;
+        CheckAfterChange("the old storage's stocktaking");
+        Events(8 + R(6), 0, nullptr);
+        Expect("close of the old storage's stocktaking", QString::number(Stocktaking::CloseLegacy(Conn(), "2014-01-10", QString())), "0");
+        // The close makes the copies not found relative shortages and a relative one absolute.
+        for (auto it = m_legacy.begin(); it != m_legacy.end(); ++it)
+            it.value() = it.value() == 0 ? 1 : 2;
+        m_legacyOpen = false;
+        CheckAfterChange("the old storage's close");
+    }
+
     void Operate()
     {
         Events(3 + R(4), 0, nullptr);
+        if (m_wide)
+            LegacyStocktaking();
         m_earlierId = Start(QStringLiteral("2026-03-01"), 0);
         QVERIFY(m_earlierId > 0);
         m_earlier = Started(nullptr);
@@ -570,8 +838,9 @@ class TestGeneratedFigures : public CollectionTestCase {
         m_open = &m_earlier;
         Events(6 + R(6), m_earlierId, &m_earlier);
         m_open = nullptr;
+        // By the numbers the entries have: a copy moved to another book or deleted is not marked so.
         for (const Copy& c : m_copies)
-            if (c.book != 0 && P(60)) {
+            if (c.book != 0 && !c.deleted && !c.moved && m_earlier.contains(c.id) && P(60)) {
                 Stocktaking::MarkByInventoryNumber(Conn(), m_earlierId, c.number, c.book);
                 if (m_earlier[c.id].status <= 2)
                     m_earlier[c.id].status = 3;
@@ -588,17 +857,88 @@ class TestGeneratedFigures : public CollectionTestCase {
             QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_currentId, Stocktaking::CloseFields{"2027-01-10", "", "", "", "", "", ""}));
             m_open = nullptr;
             Events(3 + R(4), 0, nullptr);
+            // Reopened (the close undone), changed again and closed.
+            if (m_wide) {
+                Expect("reopening", QString::number(Stocktaking::UnendHoldingCheck(Conn())), "0");
+                m_open = &m_current;
+                CheckAfterChange("reopening");
+                Events(6 + R(6), m_currentId, &m_current);
+                QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_currentId, Stocktaking::CloseFields{"2027-01-20", "", "", "", "", "", ""}));
+                m_open = nullptr;
+                Events(2 + R(3), 0, nullptr);
+            }
         }
     }
 
     // ---- the checks of the collection ---------------------------------------------------------------
 
+    // The entries of both stocktakings, entry by entry.
+    void CheckEntries()
+    {
+        for (const auto& [id, entries] : {std::pair{m_earlierId, &m_earlier}, std::pair{m_currentId, &m_current}}) {
+            if (id == 0)
+                continue;
+            QList<int> ids = entries->keys();
+            std::sort(ids.begin(), ids.end());
+            QStringList statuses;
+            for (int c : ids)
+                statuses << QStringLiteral("%1:%2").arg(S(c), S(entries->value(c).status));
+            Expect(QStringLiteral("entries of stocktaking %1").arg(id),
+                   Q(QStringLiteral("SELECT COALESCE(string_agg(copyid || ':' || status, ',' ORDER BY copyid), '') FROM HOLDINGCHECKENTRY "
+                                    "WHERE holdingcheckid = %1").arg(id)),
+                   statuses.join(','));
+        }
+    }
+    // The old-storage stocktaking: its list, and its report's shortages (relative, absolute; their value
+    // from the copies' prices now, copy by copy; the rows listed).
+    void CheckLegacy()
+    {
+        if (m_legacyId == 0)
+            return;
+        QList<int> ids = m_legacy.keys();
+        std::sort(ids.begin(), ids.end());
+        QStringList rows;
+        int relative = 0, absolute = 0;
+        qint64 value = 0;
+        for (int id : ids) {
+            rows << QStringLiteral("%1:%2").arg(S(id), S(m_legacy.value(id)));
+            (m_legacy.value(id) == 1 ? relative : absolute) += 1;
+            for (const Copy& c : m_copies)
+                if (c.id == id)
+                    value += ValueOf(c.price, c.kind);
+        }
+        Expect("list of the old storage's stocktaking",
+               Q(QStringLiteral("SELECT COALESCE(string_agg(SK_ZAS_ID || ':' || SK_UB, ',' ORDER BY SK_ZAS_ID), '') FROM SKONTRUM "
+                                "WHERE SK_SKI_ID = %1").arg(m_legacyId)),
+               rows.join(','));
+        CVEYPrinter printer;
+        StocktakingReport::LegacyResult r;
+        if (!StocktakingReport::BuildLegacy(printer, Conn(), m_legacyId, 0, StocktakingPrintOptions(), &r))
+            return m_failures << "old storage's report not built", void();
+        Expect("old storage's report: relative, absolute, value, rows",
+               QStringList{S(r.relative), S(r.absolute), Shown(r.relativeValue + r.absoluteValue), S(r.rowsListed)}.join('|'),
+               QStringList{S(relative), S(absolute), Shown(value), S(relative + absolute)}.join('|'));
+    }
+
     void CheckCopiesAndEntries(const QString& prices)
     {
-        Expect("prices, currencies and entry dates", Q(prices), m_pricesAtStart);
+        if (m_wide) {
+            // Prices and currencies as the model has them after the edits.
+            QStringList want;
+            for (const Copy& c : m_copies)
+                if (c.book != 0 && !c.deleted)
+                    want << QStringLiteral("%1:%2:%3").arg(S(c.id), c.price, c.kind);
+            Expect("prices and currencies",
+                   Q("SELECT string_agg(ZAS_ID || ':' || COALESCE(ZKS_CENA::text, 'NULL') || ':' || COALESCE(ZKS_R_CENY::text, 'NULL'), ',' "
+                     "ORDER BY ZAS_ID) FROM ZASOB WHERE ZAS_TYP = 0"),
+                   want.join(','));
+        } else {
+            Expect("prices, currencies and entry dates", Q(prices), m_pricesAtStart);
+        }
         QStringList want;
         for (const Copy& c : m_copies)
-            want << QStringLiteral("%1:%2:%3").arg(S(c.id), S(c.withdrawal ? 1 : 0), S(c.withdrawalNumber));
+            if (!c.deleted)
+                want << QStringLiteral("%1:%2:%3").arg(S(c.id), S(c.Status()), S(c.withdrawalNumber));
         Expect("copies' withdrawals",
                Q("SELECT string_agg(z.ZAS_ID || ':' || z.ZAS_STATUS || ':' || COALESCE(u.UB_NUMER, 0), ',' ORDER BY z.ZAS_ID) "
                  "FROM ZASOB z LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID"),
@@ -606,16 +946,7 @@ class TestGeneratedFigures : public CollectionTestCase {
         Expect("withdrawals without a copy", Q("SELECT count(*) FROM UBYTEK u WHERE NOT EXISTS (SELECT 1 FROM ZASOB z "
                                                "WHERE z.ZKS_UB_ID = u.UB_ID)"),
                "0");
-        for (const auto& [id, entries] : {std::pair{m_earlierId, &m_earlier}, std::pair{m_currentId, &m_current}}) {
-            QStringList statuses;
-            for (const Copy& c : m_copies)
-                if (c.book != 0)
-                    statuses << QStringLiteral("%1:%2").arg(S(c.id), S(entries->value(c.id).status));
-            Expect(QStringLiteral("entries of stocktaking %1").arg(id),
-                   Q(QStringLiteral("SELECT string_agg(copyid || ':' || status, ',' ORDER BY copyid) FROM HOLDINGCHECKENTRY "
-                                    "WHERE holdingcheckid = %1").arg(id)),
-                   statuses.join(','));
-        }
+        CheckEntries();
     }
 
     // The control protocol: per book and in all, the entries in scope, found, on loan, not found with
@@ -630,23 +961,19 @@ class TestGeneratedFigures : public CollectionTestCase {
         }
         QList<int> order;
         StocktakingReport::BooksText(Conn(), id, &order);
+        // Each entry counts in the book it had at the start, with the value its copy had then.
         const auto row = [&](int book) {
             int counts[6] = {};
-            QStringList missing, again;
-            for (const Copy& c : m_copies)
-                if (c.book != 0 && (book == 0 || c.book == book)) {
-                    const int s = entries.value(c.id).status;
-                    ++counts[s];
-                    if (s == 1 || s == 2)
-                        missing << QString::number(c.id);
-                    if (s == 2)
-                        again << QString::number(c.id);
+            qint64 missing = 0, again = 0;
+            for (const Entry& e : entries)
+                if (book == 0 || e.book == book) {
+                    ++counts[e.status];
+                    if (e.status == 1 || e.status == 2)
+                        missing += e.value;
+                    if (e.status == 2)
+                        again += e.value;
                 }
-            const auto value = [&](const QStringList& ids) {
-                return Q(QStringLiteral("SELECT round(COALESCE(sum(%1), 0), 2)::text FROM ZASOB z WHERE z.ZAS_ID IN (%2)")
-                             .arg(kValue, ids.isEmpty() ? QStringLiteral("0") : ids.join(',')))
-                    .replace('.', ',');
-            };
+            const auto value = [](qint64 v) { return Shown(v).replace('.', ','); };
             return QStringList{QString::number(counts[1] + counts[2] + counts[3]), QString::number(counts[3]), QString::number(counts[5]),
                                QString::number(counts[1] + counts[2]), value(missing), QString::number(counts[2]), value(again)}
                 .join('|');
@@ -828,8 +1155,12 @@ class TestGeneratedFigures : public CollectionTestCase {
     }
     static QString ReaderColumns()
     {
-        return QStringLiteral("lower(COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '')) AS k, "
-                              "COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '') AS label, lower(COALESCE(c.SZK::text, '')) AS szk, "
+        // The teachers are one group whatever their school mark: their key is " N".
+        return QStringLiteral("CASE WHEN lower(COALESCE(c.KLASA::text, '')) = 'n' THEN ' n' "
+                              "ELSE lower(COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '')) END AS k, "
+                              "CASE WHEN lower(COALESCE(c.KLASA::text, '')) = 'n' THEN ' N' "
+                              "ELSE COALESCE(c.SZK::text, '') || ' ' || COALESCE(c.KLASA::text, '') END AS label, "
+                              "lower(COALESCE(c.SZK::text, '')) AS szk, "
                               "COALESCE(c.KLASA::text, '') AS kl, c.V AS v, c.NAZIM::text AS nazim, "
                               "lower(COALESCE(c.KLASA::text, '')) = 'n' AS teacher, c.ID AS id");
     }
@@ -932,17 +1263,19 @@ class TestGeneratedFigures : public CollectionTestCase {
             m_failures << "synthetic table of " + at;
         {
             QStringList want;
-            qint64 sums[5] = {};
-            for (const Month& m : months) {
-                qint64 v = 0, days = 0, books = 0, room = 0, periodicals = 0;
-                if (m.Has()) {
-                    const QStringList r = Rows(QStringLiteral("SELECT (SELECT count(*) FROM uODW WHERE %1), (SELECT count(DISTINCT DT_ODW) FROM uODW "
+            const auto figures = [&](const QDate& from, const QDate& to) {
+                return Rows(QStringLiteral("SELECT (SELECT count(*) FROM uODW WHERE %1), (SELECT count(DISTINCT DT_ODW) FROM uODW "
                                                               "WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE "
                                                               "z.ZAS_TYP = 0 AND %2), (SELECT COALESCE(sum(GREATEST(COALESCE(ILOSC, 0), 0)), 0) FROM "
                                                               "uODWCZ WHERE %1), (SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID "
                                                               "WHERE z.ZAS_TYP = 1 AND %2)")
-                                                   .arg(Between("DT_ODW", m.from, m.to), Between("s.DT_WYP", m.from, m.to)))
-                                              .value(0);
+                                                   .arg(Between("DT_ODW", from, to), Between("s.DT_WYP", from, to)))
+                    .value(0);
+            };
+            for (const Month& m : months) {
+                qint64 v = 0, days = 0, books = 0, room = 0, periodicals = 0;
+                if (m.Has()) {
+                    const QStringList r = figures(m.from, m.to);
                     v = r.value(0).toLongLong();
                     days = r.value(1).toLongLong();
                     books = r.value(2).toLongLong();
@@ -952,14 +1285,10 @@ class TestGeneratedFigures : public CollectionTestCase {
                 want << QStringList{Label(QString::fromLatin1(kRoman[m.month - 1]), m.part), QString::number(v), QString::number(books),
                                     Ratio(books, days), QString::number(room), QString::number(periodicals)}
                             .join('|');
-                sums[0] += v;
-                sums[1] += books;
-                sums[2] += days;
-                sums[3] += room;
-                sums[4] += periodicals;
             }
-            want << QStringList{"Razem", QString::number(sums[0]), QString::number(sums[1]), Ratio(sums[1], sums[2]),
-                                QString::number(sums[3]), QString::number(sums[4])}
+            // "Razem": every day of the period, also those after the twelfth month, which no month holds.
+            const QStringList r = figures(p.start, p.end);
+            want << QStringList{"Razem", r.value(0), r.value(2), Ratio(r.value(2).toLongLong(), r.value(1).toLongLong()), r.value(3), r.value(4)}
                         .join('|');
             Expect("synthetic table of " + at, Body(grid), want);
         }
@@ -2070,6 +2399,24 @@ class TestGeneratedFigures : public CollectionTestCase {
                 want << QStringLiteral("%1|%2|%3|%4|%5|%6").arg((roman(m.month) + (m.part ? QStringLiteral(" (cz.)") : QString())).toCaseFolded(), S(visits), S(books),
                                                                  Avg(books, days.size()), S(room), S(periodicals));
             }
+            // "Razem" counts every day of the period, as the year does: the days after the twelfth month too.
+            tv = tl = tr = tp = tdays = 0;
+            {
+                const OSpan year = OTerm(p, 0);
+                QSet<QString> days;
+                for (const QString& v : m_lib.visits)
+                    if (year.In(v)) {
+                        ++tv;
+                        days.insert(v);
+                    }
+                for (const OLoan& l : m_lib.loans)
+                    if (year.In(l.day) && m_lib.copies.contains(l.copy))
+                        (m_lib.copies.value(l.copy).type == 0 ? tl : tp) += 1;
+                for (auto it = m_lib.room.cbegin(); it != m_lib.room.cend(); ++it)
+                    if (year.In(it.key()))
+                        tr += std::max(0, it.value());
+                tdays = days.size();
+            }
             want << QStringLiteral("razem|%1|%2|%3|%4|%5").arg(S(tv), S(tl), Avg(tl, tdays), S(tr), S(tp));
             Expect(at + " synthetic", ORows(g, {}, false), want);
         }
@@ -2463,6 +2810,11 @@ class TestGeneratedFigures : public CollectionTestCase {
         m_earlier.clear();
         m_current.clear();
         m_open = nullptr;
+        m_earlierId = m_currentId = 0;
+        m_legacyId = 0;
+        m_legacyOpen = false;
+        m_legacy.clear();
+        m_legacyAside.clear();
         m_failures.clear();
         m_figures = 0;
         QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
@@ -2493,6 +2845,7 @@ private slots:
     {
         QFETCH(quint32, seed);
         TestMessageBoxes boxes;
+        m_wide = true;
         Fresh(seed);
         if (QTest::currentTestFailed())
             return;
@@ -2527,6 +2880,7 @@ private slots:
     {
         QFETCH(quint32, seed);
         TestMessageBoxes boxes;
+        m_wide = false;
         Fresh(seed);
         if (QTest::currentTestFailed())
             return;

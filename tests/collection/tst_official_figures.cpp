@@ -445,7 +445,8 @@ private slots:
         QCOMPARE(QString::number(monthsTotal), Q("SELECT count(*)" + loans + period + QString(" AND substr(s.DT_WYP::text, 1, 7) < '%1'").arg(thirteenth)));
 
         // The synthetic table: twelve months from the start's month, each its period's days of the month;
-        // "Razem" is the twelve months'.
+        // "Razem" is the whole period's, as the year of the term table (also the days of a thirteenth month,
+        // which no row holds).
         QVERIFY(t.BuildSynthetic());
         QCOMPARE(grid.GetRowCount(), 14);
         for (int r = 1; r <= 12; ++r) {
@@ -457,8 +458,7 @@ private slots:
                                   Q("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE " + inMonth("DT_ODW", m))}));
         }
         QCOMPARE((QStringList{grid.GetText(0, 13), QString::number(grid.GetInt(2, 13))}),
-                 (QStringList{"Razem", Q("SELECT count(*)" + loans + period + " AND z.ZAS_TYP = 0" +
-                                         QString(" AND substr(s.DT_WYP::text, 1, 7) < '%1'").arg(thirteenth))}));
+                 (QStringList{"Razem", Q("SELECT count(*)" + loans + period + " AND z.ZAS_TYP = 0")}));
 
         // Each listed month: the daily table, the reading room, the class averages and a title naming the
         // month, each of the period's days in the month.

@@ -4,6 +4,8 @@
 #include "CollectionTestCase.h"
 
 #include "collection/InventoryCopies.h"
+#include "collection/StocktakingReport.h"
+#include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -90,6 +92,74 @@ private slots:
         QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK u WHERE NOT EXISTS (SELECT 1 FROM ZASOB z WHERE z.ZKS_UB_ID = u.UB_ID)"),
                  QString("0"));
         QCOMPARE(Withdrawal(CopyId(other, 1)), QString("1|51"));
+    }
+
+    // An old-storage stocktaking left open by an earlier version (SKONTRUM_INFO status 2 and its list of
+    // copies not found): copies 1, 2, 3 not yet found, 4 a shortage of the earlier stocktaking, 5 found.
+    // Each step: "w<n>" withdraws copy n, "b<n>" moves its withdrawal back, "r<a><b>" gives copy a's
+    // withdrawal to copy b, "c" closes the stocktaking (vey_skontrum_end). After the steps: the list
+    // (number:mark) and the report's shortages (relative, absolute, value in grosze; open, a copy not yet
+    // found is an absolute shortage and one marked 1 a relative one).
+    void oldStocktakingFollowsTheRegister_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("nothing") << QStringList{} << "1:0,2:0,3:0,4:1" << "1|3|1600";
+        QTest::newRow("withdrawn") << QStringList{"w1"} << "2:0,3:0,4:1" << "1|2|1200";
+        QTest::newRow("withdrawn, closed") << QStringList{"w1", "c"} << "2:1,3:1,4:2" << "2|1|1200";
+        QTest::newRow("withdrawn and back") << QStringList{"w1", "b1"} << "1:0,2:0,3:0,4:1" << "1|3|1600";
+        QTest::newRow("earlier shortage withdrawn and back") << QStringList{"w4", "b4"} << "1:0,2:0,3:0,4:1" << "1|3|1600";
+        QTest::newRow("earlier shortage withdrawn") << QStringList{"w4"} << "1:0,2:0,3:0" << "0|3|1200";
+        QTest::newRow("found copy withdrawn and back") << QStringList{"w5", "b5"} << "1:0,2:0,3:0,4:1" << "1|3|1600";
+        QTest::newRow("withdrawal given to another copy") << QStringList{"w1", "r12"} << "1:0,3:0,4:1" << "1|2|1200";
+        QTest::newRow("found copy takes a withdrawal") << QStringList{"w1", "r15"} << "1:0,2:0,3:0,4:1" << "1|3|1600";
+        QTest::newRow("back after the close") << QStringList{"w1", "c", "b1"} << "2:1,3:1,4:2" << "2|1|1200";
+    }
+    void oldStocktakingFollowsTheRegister()
+    {
+        QFETCH(QStringList, steps);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 5, "4.00");
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2013-05-02', '%1', 2);"
+                                   "UPDATE PARAM SET PAR_INT = (SELECT max(SKI_ID) FROM SKONTRUM_INFO) WHERE PAR_ID = 14;"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT (SELECT max(SKI_ID) FROM SKONTRUM_INFO), "
+                                   "ZAS_ID, CASE WHEN ZAS_NRI = 4 THEN 1 ELSE 0 END FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI <= 4")
+                               .arg(book)));
+        const int ski = m_db->scalar("SELECT max(SKI_ID) FROM SKONTRUM_INFO").toInt();
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        const auto withdrawal = [&](int copy) { return m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt(); };
+        const auto description = [&](int copy) { return m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt(); };
+        for (const QString& step : steps) {
+            const int a = CopyId(book, step.mid(1, 1).toInt());
+            if (step[0] == 'w') {
+                QVERIFY2(reg.WithdrawCopy(a, book, m_kind, "2024-05-17") > 0, qPrintable(step));
+            } else if (step[0] == 'b') {
+                const int ub = withdrawal(a);
+                QVERIFY2(reg.MoveWithdrawalBack(a, ub, m_db->scalar(QString("SELECT UB_NUMER FROM UBYTEK WHERE UB_ID = %1").arg(ub)).toInt(), book),
+                         qPrintable(step));
+            } else if (step[0] == 'r') {
+                const int b = CopyId(book, step.mid(2, 1).toInt());
+                QVERIFY2(reg.ReplaceWithdrawal(b, description(b), withdrawal(a), a, description(a)), qPrintable(step));
+            } else {
+                QCOMPARE(Stocktaking::CloseLegacy(Conn(), "2024-06-01", QString()), 0);
+            }
+        }
+        QTEST(m_db->scalar(QString("SELECT COALESCE(string_agg(z.ZAS_NRI || ':' || s.SK_UB, ',' ORDER BY z.ZAS_NRI), '') FROM SKONTRUM s "
+                                   "JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID WHERE s.SK_SKI_ID = %1").arg(ski)),
+              "list");
+        CVEYPrinter printer;
+        StocktakingReport::LegacyResult r;
+        QVERIFY(StocktakingReport::BuildLegacy(printer, Conn(), ski, 0, StocktakingPrintOptions(), &r));
+        QTEST(QString("%1|%2|%3").arg(QString::number(r.relative), QString::number(r.absolute),
+                                      QString::number(r.relativeValue + r.absoluteValue)),
+              "report");
+        // A withdrawn copy is never one of the shortages, open or closed.
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM SKONTRUM s JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID "
+                                      "WHERE s.SK_SKI_ID = %1 AND z.ZKS_UB_ID IS NOT NULL").arg(ski)),
+                 QString("0"));
+        QVERIFY2(!boxes.anyContains("nie powiod"), qPrintable(boxes.texts().join('|')));
     }
 
     void failedWithdrawalGivesNoNumber()

@@ -408,6 +408,40 @@ private slots:
         QCOMPARE(Snapshot(), kept);
     }
 
+    // While a stocktaking is open, a copy with an entry in it is not deleted from the copy editor: by the
+    // entry's copy, or by book and number in an entry made before the copies were kept. A closed
+    // stocktaking's entries keep nothing from going.
+    void deletionRefusedWhileInTheOpenStocktaking_data()
+    {
+        QTest::addColumn<QString>("entryCopy"); // the entry's copyid: "copy" or "NULL"
+        QTest::addColumn<int>("status");        // the stocktaking's status
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("open, the copy's entry") << "copy" << 0 << true;
+        QTest::newRow("open, an entry by book and number") << "NULL" << 0 << true;
+        QTest::newRow("closed") << "copy" << 1 << false;
+    }
+    void deletionRefusedWhileInTheOpenStocktaking()
+    {
+        QFETCH(QString, entryCopy);
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "1-2", msg, first), CopiesStore::AddResult::Added);
+        const int copy = CopyId(2);
+        QVERIFY(m_db->exec(QString("INSERT INTO HOLDINGCHECK (number, startdate, status) VALUES (1, '2026-11-02', %1);"
+                                   "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, documenttype, "
+                                   "status, copyid) SELECT max(id), %2, 2, 10, 1, %3 FROM HOLDINGCHECK")
+                               .arg(QString::number(status), QString::number(m_book), entryCopy == "copy" ? QString::number(copy) : "NULL")));
+        const CopiesStore::Refusal want = refused ? CopiesStore::Refusal::Stocktaking : CopiesStore::Refusal::None;
+        QCOMPARE(store.CanDeleteCopy(copy), want);
+        CopiesStore::Refusal why = CopiesStore::Refusal::None;
+        QCOMPARE(store.DeleteCopy(copy, true, &why), refused ? CopiesStore::DeleteResult::Refused : CopiesStore::DeleteResult::Deleted);
+        QCOMPARE(why, want);
+        QCOMPARE(Count(QString("ZAS_ID = %1").arg(copy)), refused ? 1 : 0);
+        QCOMPARE(Scalar("SELECT count(*) FROM HOLDINGCHECKENTRY"), QString("1"));
+    }
+
     // Texts holding what looks like a placeholder ("%2", "%9", a "%" before a non-ASCII digit) are stored
     // and checked exactly as typed: remarks, call numbers, barcodes, issue numbers and volume texts.
     void textsAreStoredAsTyped_data()
@@ -455,6 +489,50 @@ private slots:
         QVERIFY2(store.UpdateIssue(issueId, issue, loaded, message), qPrintable(message));
         QVERIFY(store.LoadIssue(issueId, loaded) == Loaded::Row);
         QCOMPARE(loaded.volumeText, text + " (2)");
+    }
+
+    // The currency of a price follows the entry date only when the date or the price is changed: a save
+    // that changes something else keeps the currency the copy holds, also one its date would not give
+    // (old data). Rows: the copy's currency and date, what is changed, and price|currency|date after.
+    void currencyFollowsAChangedDateOrPriceOnly_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("old złoty after 1994, call mark") << "0" << "'2020-03-04'" << "call" << "12.50|0|2020-03-04";
+        QTest::newRow("złoty before 1995, call mark") << "1" << "'1990-03-04'" << "call" << "12.50|1|1990-03-04";
+        QTest::newRow("old złoty after 1994, remarks") << "0" << "'2020-03-04'" << "remarks" << "12.50|0|2020-03-04";
+        QTest::newRow("old złoty after 1994, price") << "0" << "'2020-03-04'" << "price" << "30.00|1|2020-03-04";
+        QTest::newRow("złoty, date before 1995") << "1" << "'2020-03-04'" << "date" << "12.50|0|1993-05-06";
+        QTest::newRow("no date, price") << "NULL" << "NULL" << "price" << "30.00|<null>|<null>";
+    }
+    void currencyFollowsAChangedDateOrPriceOnly()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, date);
+        QFETCH(QString, changed);
+        CopiesStore store(Conn());
+        QString message, first;
+        QCOMPARE(store.AddCopies(Data(), "9", message, first), CopiesStore::AddResult::Added);
+        const int copy = CopyId(9);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_R_CENY = %1, ZKS_DATA_WPS = %2 WHERE ZAS_ID = %3")
+                               .arg(currency, date, QString::number(copy))));
+        BookCopyData d;
+        int number = 0;
+        QCOMPARE(store.LoadCopy(copy, d, number), Loaded::Row);
+        if (changed == "call")
+            d.callNumber = "821.2";
+        else if (changed == "remarks")
+            d.remarks = "Nowa uwaga";
+        else if (changed == "price")
+            d.price = "30,00";
+        else
+            d.entryDate = QDate(1993, 5, 6);
+        QVERIFY2(store.UpdateCopy(copy, d, message), qPrintable(message));
+        QTEST(Scalar(QString("SELECT ZKS_CENA || '|' || COALESCE(CAST(ZKS_R_CENY AS varchar), '<null>') || '|' || "
+                             "COALESCE(ZKS_DATA_WPS, '<null>') FROM ZASOB WHERE ZAS_ID = %1").arg(copy)),
+              "expected");
     }
 
     void issuesBoundIntoVolume()
