@@ -92,6 +92,8 @@ protected:
     void accept() override;
 
 private:
+    // The object is a control of the card (or of its drop-down list or menu).
+    bool Owns(const QObject* object) const;
     void Layout();
     void FitRows();
     void SetUpGrid(int view);
