@@ -223,9 +223,9 @@ private slots:
                 if (QWidget* popup = QApplication::activePopupWidget())
                     popup->close();
                 QVERIFY2(boxes.count() == boxesBefore, qPrintable(where + ": " + boxes.texts().mid(boxesBefore).join(" | ")));
-                QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID<>%2")
-                                          .arg(pupil).arg(issue)),
-                         QString::number(copy));
+                const QString lent = f.db->scalar(
+                    QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID<>%2").arg(pupil).arg(issue));
+                QVERIFY2(lent == QString::number(copy), qPrintable(where + ": lent " + lent + ", scanned " + QString::number(copy)));
                 QVERIFY2(card.m_codeBox->text().isEmpty(), qPrintable(where));
             }
         }
