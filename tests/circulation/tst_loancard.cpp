@@ -154,7 +154,7 @@ private slots:
         const int reserved = mainCopy(4);
         const int issue = f.issue("Świerszczyk", 3);
         QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '%3', 12)")
-                               .arg(pupil).arg(reserved).arg(InDays(5))));
+                               .arg(QString::number(pupil), QString::number(reserved), InDays(5))));
         f.uds->Init();
         CCzyt elsewhere;
         QCOMPARE(elsewhere.Wypoz("9", other), 1);
@@ -224,7 +224,7 @@ private slots:
                     popup->close();
                 QVERIFY2(boxes.count() == boxesBefore, qPrintable(where + ": " + boxes.texts().mid(boxesBefore).join(" | ")));
                 const QString lent = f.db->scalar(
-                    QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID<>%2").arg(pupil).arg(issue));
+                    QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID<>%2").arg(QString::number(pupil), QString::number(issue)));
                 QVERIFY2(lent == QString::number(copy), qPrintable(where + ": lent " + lent + ", scanned " + QString::number(copy)));
                 QVERIFY2(card.m_codeBox->text().isEmpty(), qPrintable(where));
             }
@@ -256,10 +256,10 @@ private slots:
         QCOMPARE(deskB.Zwrot("K1", pupil, true, false), 1);
         QCOMPARE(deskB.Wypoz("K1", pupil), 1);
         const QString loans = QString("SELECT string_agg(CZ_ID || '/' || WOL_ID, ',') FROM uWYPOZ");
-        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(pupil).arg(k));
+        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(QString::number(pupil), QString::number(k)));
         boxes.queueAnswer(Vey::IDYES);
         card.m_undo->click();
-        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(pupil).arg(k));
+        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(QString::number(pupil), QString::number(k)));
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 2);
         QCOMPARE(boxes.texts().last(), CCzyt::kUndoAfterReturn);

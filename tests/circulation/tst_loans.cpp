@@ -628,7 +628,7 @@ private slots:
         const QString loanB = f.db->scalar(loanRow);
         QCOMPARE(deskA.UsunOstatnieWypozyczenie(), 0);
         QCOMPARE(f.db->scalar(loanRow), loanB);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(pupil).arg(lent)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(pupil), QString::number(lent))), 1);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NULL").arg(lent)), 1);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1").arg(lent)), 2);
         if (periodical)
