@@ -643,6 +643,45 @@ private slots:
             QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
     }
 
+    // The same meeting inside the transactions: desk B's new loan of the copy (returned there) and desk A's
+    // undo both past their checks, waiting for the copy, in either order: B's loan is stored and stays.
+    void undoMeetsTheLoanMadeAgainElsewhere_data()
+    {
+        QTest::addColumn<bool>("undoFirst");
+        QTest::newRow("the undo first") << true;
+        QTest::newRow("the new loan first") << false;
+    }
+    void undoMeetsTheLoanMadeAgainElsewhere()
+    {
+        QFETCH(bool, undoFirst);
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        const int undoing = undoFirst ? 0 : 1;
+        std::unique_ptr<CCzyt> desks[2];
+        SafeBoxes boxes(true);
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k),
+            [&](CSQLConnection&, int n) {
+                return n == undoing ? desks[n]->UsunOstatnieWypozyczenie() : desks[n]->Wypoz("K1", pupil);
+            },
+            [&](CSQLConnection& c, int n) {
+                desks[n] = std::make_unique<CCzyt>(&c);
+                if (n == 1) {
+                    QCOMPARE(desks[undoing]->Wypoz("K1", pupil), 1);
+                    QCOMPARE(desks[1 - undoing]->Zwrot("K1", pupil, false, false), 1);
+                }
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
+                             .arg(QString::number(pupil), QString::number(k))),
+                 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 2);
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?", CCzyt::kUndoAfterReturn}));
+    }
+
     // A batch of issues, one of them returned at another desk and lent there again to the same reader:
     // the undo takes back the batch's other loans and leaves that one.
     void undoOfABatchLeavesTheLoanMadeAgainElsewhere()
