@@ -51,9 +51,7 @@ void CCzyt::Reset()
 {
     m_loaded.Clear();
     m_edited.Clear();
-    m_lastReader = -1;
-    m_lastCopies.clear();
-    m_returnedHere.clear();
+    ClearLastBatch();
 }
 
 Loaded CCzyt::LoadById(int id)
@@ -109,9 +107,7 @@ Loaded CCzyt::ReadRow(const QString& condition, CReaderRecord& r)
 
 Loaded CCzyt::Load(const QString& text, bool byKod)
 {
-    m_lastReader = -1;
-    m_lastCopies.clear();
-    m_returnedHere.clear();
+    ClearLastBatch();
     CReaderRecord r;
     const Loaded read = ReadRow(byKod ? QStringLiteral("KOD='%1'").arg(QuoteSQL(text, true))
                                       : QStringLiteral("ID=%1").arg(StrToInt(text)),

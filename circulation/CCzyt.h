@@ -139,6 +139,7 @@ public:
     {
         m_lastReader = -1;
         m_lastCopies.clear();
+        m_lastLoans.clear();
         m_lastFulfilled.clear();
         m_returnedHere.clear();
     }
@@ -185,6 +186,15 @@ private:
     // Marks the reader's current reservations of the copy fulfilled (status 2) inside the loan's
     // transaction; rows gets them, to be kept with the batch: undoing the loan makes them current again.
     bool FulfilReservations(int readerId, int copyId, QStringList& rows);
+    // The open history row of a loan, inside the loan's transaction; mark gets what tells that loan from
+    // any later loan of the copy to the reader (the row's inserting transaction, which only a return
+    // changes, by closing the row).
+    bool InsertHistory(int readerId, int copyId, const QString& today, QString& mark);
+    // Adds a loan committed at this desk to the last batch (a book loan starts a new one).
+    void AddToBatch(int readerId, int copyId, const QString& mark, const QStringList& fulfilled, bool newBatch);
+    // The condition on uSTWYP (alias s) that finds the reader's open history row of the copy made by the
+    // loan with that mark.
+    static QString OwnLoanCondition(int readerId, int copyId, const QString& mark);
     // Queries giving a row once the loan, or the return, of the copy to the reader is stored.
     static QString LoanStoredSql(int readerId, int copyId);
     static QString ReturnStoredSql(int readerId, int copyId);
@@ -199,6 +209,9 @@ private:
     CReaderRecord m_edited;
     int m_lastReader = -1;
     QList<int> m_lastCopies;
+    // Per copy of the last batch, in the same order: the mark of the loan this desk made (InsertHistory).
+    // The undo takes back that loan only, never a later loan of the copy to the same reader.
+    QList<QString> m_lastLoans;
     // Copies of the last batch returned at this desk since: an undo leaves them returned.
     QList<int> m_returnedHere;
     // A return stored at this desk: an undo of the last batch leaves the copy returned.

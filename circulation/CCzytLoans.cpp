@@ -298,9 +298,9 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
     }
+    QString mark;
     if (ok) {
-        ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
-                      .arg(QString::number(readerId), QString::number(copyId), today));
+        ok = InsertHistory(readerId, copyId, today, mark);
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
@@ -315,12 +315,35 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
         ok = Odwiedziny(readerId);
     if (!FinishTransaction(ok, op, LoanStoredSql(readerId, copyId), kLoanStored, kLoanNotStored))
         return 0;
-    m_lastReader = readerId;
-    m_lastCopies = {copyId};
-    m_lastFulfilled.clear();
-    m_returnedHere.clear();
-    m_lastFulfilled.insert(copyId, fulfilled);
+    AddToBatch(readerId, copyId, mark, fulfilled, true);
     return 1;
+}
+
+bool CCzyt::InsertHistory(int readerId, int copyId, const QString& today, QString& mark)
+{
+    bool noRow = true;
+    return Scalar(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL) "
+                                 "RETURNING xmin::text")
+                      .arg(QString::number(readerId), QString::number(copyId), today),
+                  mark, noRow) &&
+           !noRow && !mark.isEmpty();
+}
+
+QString CCzyt::OwnLoanCondition(int readerId, int copyId, const QString& mark)
+{
+    // The row of alias s: the batch reader's open history row of the copy that this desk's loan inserted.
+    return QStringLiteral("s.CZ_ID=%1 AND s.WOL_ID=%2 AND s.DT_ZWR IS NULL AND s.xmin::text=%3")
+        .arg(QString::number(readerId), QString::number(copyId), Sql::QuoteLiteral(mark));
+}
+
+void CCzyt::AddToBatch(int readerId, int copyId, const QString& mark, const QStringList& fulfilled, bool newBatch)
+{
+    if (newBatch || m_lastReader != readerId)
+        ClearLastBatch();
+    m_lastReader = readerId;
+    m_lastCopies.append(copyId);
+    m_lastLoans.append(mark);
+    m_lastFulfilled.insert(copyId, fulfilled);
 }
 
 bool CCzyt::FulfilReservations(int readerId, int copyId, QStringList& rows)
@@ -512,17 +535,28 @@ int CCzyt::UsunOstatnieWypozyczenie()
     QList<int> returnedHere = m_returnedHere;
     QString out;
     bool noRow = true;
-    for (int copy : std::as_const(m_lastCopies)) {
+    // The guard of a loan: the reader, then each copy, locked as a loan locks them; what follows sees
+    // what another desk committed meanwhile.
+    ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(m_lastReader), out, noRow);
+    for (int i = 0; ok && i < m_lastCopies.size(); ++i) {
+        const int copy = m_lastCopies.at(i);
         // Returned here after the loan: it stays returned.
         if (returnedHere.removeOne(copy))
             continue;
-        if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
-                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow)) {
+        const QString own = OwnLoanCondition(m_lastReader, copy, m_lastLoans.value(i));
+        if (!Exec(QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(copy))) {
             ok = false;
             break;
         }
-        // No loan left to take back: it was returned meanwhile at another desk and stays returned; the
-        // rest of the batch is undone.
+        // Only the loan this desk made: while its own history row is open, the loan of the copy to the
+        // reader is that loan. Returned meanwhile at another desk (and maybe lent again there to the same
+        // reader), it is not this batch's any more and stays as it is; the rest of the batch is undone.
+        if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ w WHERE CZ_ID=%1 AND WOL_ID=%2 AND EXISTS (SELECT 1 FROM uSTWYP s "
+                                   "WHERE %3) RETURNING WOL_ID")
+                        .arg(QString::number(m_lastReader), QString::number(copy), own), out, noRow)) {
+            ok = false;
+            break;
+        }
         if (noRow) {
             ++returnedMeanwhile;
             continue;
@@ -535,9 +569,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
             ok = false;
             break;
         }
-        if (!Scalar(QStringLiteral("DELETE FROM uSTWYP WHERE ctid IN (SELECT ctid FROM uSTWYP WHERE CZ_ID=%1 AND "
-                                   "WOL_ID=%2 AND DT_ZWR IS NULL LIMIT 1) RETURNING WOL_ID")
-                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow) || noRow) {
+        if (!Scalar(QStringLiteral("DELETE FROM uSTWYP s WHERE %1 RETURNING WOL_ID").arg(own), out, noRow) || noRow) {
             ok = false;
             break;
         }
@@ -555,6 +587,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
     }
     const int batchReader = m_lastReader;
     const QList<int> batch = m_lastCopies;
+    const QList<QString> loans = m_lastLoans;
     const QHash<int, QStringList> fulfilled = m_lastFulfilled;
     const QList<int> here = m_returnedHere;
     ClearLastBatch();
@@ -570,12 +603,12 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 1;
     }
     if (ok && conn.m_linkLost) {
-        // Undone when none of the batch's loans is left; otherwise the batch stays to be undone again.
-        QStringList ids;
-        for (int copy : batch)
-            ids << QString::number(copy);
-        const QString left = QStringLiteral("SELECT 1 FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID IN (%2)")
-                                 .arg(QString::number(batchReader), ids.join(QLatin1Char(',')));
+        // Undone when none of the batch's own loans is left open; otherwise the batch stays to be undone again.
+        QStringList own;
+        for (int i = 0; i < batch.size(); ++i)
+            own << QLatin1Char('(') + OwnLoanCondition(batchReader, batch.at(i), loans.value(i)) + QLatin1Char(')');
+        const QString left = QStringLiteral("SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=%1 AND (%2)")
+                                 .arg(QString::number(batchReader), own.join(QStringLiteral(" OR ")));
         if (StoredAfterLostCommit(QStringLiteral("SELECT 1 WHERE NOT EXISTS (") + left + QLatin1Char(')'),
                                   QStringLiteral("cofnięcie wypożyczeń zostało zapisane."),
                                   QStringLiteral("cofnięcie wypożyczeń nie zostało zapisane.")))
@@ -583,6 +616,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         if (m_conn->IsConnected() && !m_conn->m_linkLost) {
             m_lastReader = batchReader;
             m_lastCopies = batch;
+            m_lastLoans = loans;
             m_lastFulfilled = fulfilled;
             m_returnedHere = here;
         }

@@ -143,9 +143,9 @@ int CCzyt::WypozCz(int issueId, int readerId)
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
     }
+    QString mark;
     if (ok) {
-        ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
-                      .arg(QString::number(readerId), QString::number(issueId), today));
+        ok = InsertHistory(readerId, issueId, today, mark);
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
@@ -161,14 +161,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
         ok = Odwiedziny(readerId);
     if (!FinishTransaction(ok, op, LoanStoredSql(readerId, issueId), kLoanStored, kLoanNotStored))
         return 0;
-    if (m_lastReader != readerId) {
-        m_lastCopies.clear();
-        m_lastFulfilled.clear();
-        m_returnedHere.clear();
-    }
-    m_lastReader = readerId;
-    m_lastCopies.append(issueId);
-    m_lastFulfilled.insert(issueId, fulfilled);
+    AddToBatch(readerId, issueId, mark, fulfilled, false);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "CExtendLoanDlg.h"
 #include "CPeriodicalLoanDlg.h"
 #include "CUDS.h"
+#include "DeskKeys.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -87,11 +88,16 @@ CKarWyp::CKarWyp(QWidget* parent)
         if (id == 1067)
             ChangeReturnDate();
     });
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    // The card hears the keys and clicks of all its controls, also of those made later (the view list's
+    // drop-down list, the grid's menu): a code scanned while any of them has the keyboard goes whole to
+    // the code field.
+    qApp->installEventFilter(this);
 }
 
-CKarWyp::~CKarWyp() = default;
+CKarWyp::~CKarWyp()
+{
+    qApp->removeEventFilter(this);
+}
 
 QString CKarWyp::Today() const
 {
@@ -392,6 +398,7 @@ void CKarWyp::WypozZwrot(int copyId)
             ShowFoto();
         // A copy named by its id (found on this reader's account by the readers list) is returned; a
         // code lends, or returns what is on this reader's account.
+        m_codeRefused = false;
         if (copyId > 0 ? m_czyt.ZwrotEgz(copyId, text, m_readerId, true) : m_czyt.Wypoz(text, m_readerId)) {
             m_codeBox->clear();
             Reopen();
@@ -402,6 +409,11 @@ void CKarWyp::WypozZwrot(int copyId)
                 m_undoEnabled = true;
                 m_undo->setEnabled(true);
             }
+        } else {
+            // The refused code stays in view; the next code typed or scanned takes its place, not its end
+            // (the selection alone would not hold: the window's return from the message clears it).
+            m_codeRefused = true;
+            m_codeBox->selectAll();
         }
         if (AlternativeReturnMode())
             HideFoto();
@@ -686,37 +698,73 @@ void CKarWyp::accept()
     // Enter is handled by the key filter; the default button never ends the card.
 }
 
+bool CKarWyp::Owns(const QObject* object) const
+{
+    // A control of the card, or of a drop-down list or menu of one; a dialog the card opens has the
+    // keyboard to itself.
+    for (const QWidget* w = qobject_cast<const QWidget*>(object); w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup)
+            return false;
+    }
+    return false;
+}
+
 bool CKarWyp::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
-    if (m_fotoShown && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::Wheel))
+    if ((t != QEvent::KeyPress && t != QEvent::MouseButtonPress && t != QEvent::Wheel) || !Owns(watched))
+        return QDialog::eventFilter(watched, event);
+    if (m_fotoShown)
         HideFoto();
-    if (t == QEvent::KeyPress) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (watched == m_codeBox) {
-            if (m_view == 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-                if (!m_codeBox->text().isEmpty()) {
-                    WypozZwrot();
-                    UpdateReserved();
-                } else {
-                    LendIssues();
-                }
-                return true;
+    if (t != QEvent::KeyPress) {
+        // A click in the code field: the librarian mends the refused code.
+        if (watched == m_codeBox)
+            m_codeRefused = false;
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* e = static_cast<QKeyEvent*>(event);
+    if (watched == m_codeBox && m_codeRefused && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+        // After a refused code: a new code takes its place; any other key mends it.
+        m_codeRefused = false;
+        if (DeskKeys::BeginsCode(e))
+            m_codeBox->clear();
+    }
+    if (watched == m_codeBox) {
+        if (m_view == 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            if (!m_codeBox->text().isEmpty()) {
+                WypozZwrot();
+                UpdateReserved();
+            } else {
+                LendIssues();
             }
-            if (e->key() == Qt::Key_Up) {
-                m_grid->setFocus();
-                return true;
-            }
-            if (e->key() == Qt::Key_Down) {
-                m_ok->setFocus();
-                return true;
-            }
-        } else if (m_view == 0 && e->text().size() == 1 && e->text().at(0).isDigit() &&
-                   !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            m_codeBox->setFocus();
-            m_codeBox->insert(e->text());
             return true;
         }
+        if (e->key() == Qt::Key_Up) {
+            m_grid->setFocus();
+            return true;
+        }
+        if (e->key() == Qt::Key_Down) {
+            m_ok->setFocus();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
     }
-    return QDialog::eventFilter(watched, event);
+    if (!DeskKeys::BeginsCode(e))
+        return QDialog::eventFilter(watched, event);
+    // A code typed or scanned while another control has the keyboard: every character goes to the code
+    // field, which it starts afresh (the code is the one typed now, not joined to what the field held),
+    // and the rest of the code follows it there. Without the code field (the history and reservation
+    // views) the characters go nowhere: a part of a code in the view list would switch the view and
+    // leave the rest to be read as another code.
+    if (m_view != 0)
+        return true;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && Owns(popup))
+        popup->close();
+    m_codeBox->setFocus(Qt::OtherFocusReason);
+    m_codeRefused = false;
+    m_codeBox->clear();
+    m_codeBox->insert(e->text());
+    return true;
 }

@@ -92,6 +92,8 @@ protected:
     void accept() override;
 
 private:
+    // The object is a control of the card (or of its drop-down list or menu).
+    bool Owns(const QObject* object) const;
     void Layout();
     void FitRows();
     void SetUpGrid(int view);
@@ -108,6 +110,8 @@ private:
     std::unique_ptr<CLoanCardData> m_data;
     int m_view = 0;
     bool m_undoEnabled = false;
+    // The code field holds a refused code: the next code typed or scanned takes its place.
+    bool m_codeRefused = false;
     bool m_initialised = false;
     bool m_firstShow = true;
     // The photo: the card's own copy of the reader's picture bytes; empty once the photo has ended.

@@ -1,4 +1,5 @@
 #include "CLstCzyt.h"
+#include "DeskKeys.h"
 #include "ui/CommandButton.h"
 
 #include "CCzyt.h"
@@ -32,10 +33,6 @@ bool IsDigitKey(const QKeyEvent* e)
     return e->text().size() == 1 && e->text().at(0).isDigit();
 }
 
-bool IsCharacterKey(const QKeyEvent* e)
-{
-    return !e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
 } // namespace
 
 ReadersListLayout ReadersListLayout::For(bool byClass, bool group)
@@ -560,7 +557,7 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
         break;
     default: break;
     }
-    if (!IsCharacterKey(e))
+    if (!DeskKeys::IsTypedCharacter(e))
         return QWidget::eventFilter(watched, event);
     auto sendTo = [e](QWidget* target) {
         target->setFocus();

@@ -332,8 +332,10 @@ class TestFirstDay : public QObject {
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
             return;
         }
-        if (QWidget* focus = QApplication::focusWidget())
-            QTest::keyClicks(focus, text);
+        // Each key to the widget that has the keyboard when it comes, as the platform delivers it.
+        for (QChar c : text)
+            if (QWidget* focus = QApplication::focusWidget())
+                QTest::keyClick(focus, c.toLatin1());
     }
 
     void ClickItsButton(QMdiSubWindow* sub, const QString& button, bool preview, TestMessageBoxes& boxes,
@@ -1695,6 +1697,33 @@ private slots:
         QCOMPARE(m_main->scalar(headingRows), QString("0"));
     }
 
+    // A barcode scanned into the loan card as it opens (its list has the keyboard) lends the copy of that
+    // barcode, not the copy whose inventory number its digits make; on a desktop typed through the X
+    // server as a scanner types.
+    void scannedBarcodeLendsItsCopy()
+    {
+        TestMessageBoxes boxes;
+        const QString scanned = m_main->scalar(QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 3")
+                                                   .arg(m_inventoryBook));
+        QVERIFY(m_main->exec(QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = 'Z0002' WHERE ZAS_ID = %1").arg(scanned)));
+        const QString loans = QStringLiteral("SELECT string_agg(ZAS_NRI::text, ',' ORDER BY ZAS_NRI) FROM uWYPOZ JOIN ZASOB ON "
+                                             "ZAS_ID = WOL_ID WHERE CZ_ID = %1 AND ZAS_TYP = 0").arg(m_reader);
+        const QString before = m_main->scalar(loans);
+        QVERIFY(!before.contains("3"));
+        WithLoanCard([&](CKarWyp* card) {
+            UserClick(card->m_grid);
+            QTRY_VERIFY(card->m_grid->hasFocus());
+            UserType("Z0002");
+            UserKey(card, Qt::Key_Return, "Return");
+            QTRY_VERIFY2(m_main->scalar(loans) != before, qPrintable(boxes.texts().join(" | ")));
+        });
+        QCOMPARE(m_main->scalar(loans), (QStringList{before, "3"}.join(",")));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(m_main->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE WOL_ID = %1").arg(scanned)) &&
+                m_main->exec(QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(scanned)) &&
+                m_main->exec(QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = NULL WHERE ZAS_ID = %1").arg(scanned)));
+    }
+
     // A copy lent and returned through the loan card leaves an empty card with nothing to take back.
     void loanCardUndoOnAnEmptyCard()
     {
@@ -1773,7 +1802,8 @@ private slots:
 
 #ifdef VEY_ON_A_DESKTOP
 // On a desktop of its own (an X server with a window manager), the tests whose outcome a window manager
-// decides: which window has the keyboard when another one goes, and the main window's title then.
+// decides: which window has the keyboard when another one goes, and the main window's title then; and a
+// code scanned into the loan card through the X server.
 int main(int argc, char** argv)
 {
     if (const QString missing = DesktopSession::Missing(); !missing.isEmpty()) {
@@ -1797,7 +1827,8 @@ int main(int argc, char** argv)
                   << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleInEveryWindowState")
                   << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
-                  << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview");
+                  << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview")
+                  << QStringLiteral("scannedBarcodeLendsItsCopy");
     const int failed = QTest::qExec(&test, arguments);
     if (!desktop.Managing()) {
         std::fprintf(stderr, "The window manager ended during the test\n");

@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
+#include <QWindow>
 
 class TestLoanCard : public QObject {
     Q_OBJECT
@@ -26,6 +28,45 @@ class TestLoanCard : public QObject {
 
     QString Today() const { return QDate::currentDate().toString("yyyy-MM-dd"); }
     QString InDays(int d) const { return QDate::currentDate().addDays(d).toString("yyyy-MM-dd"); }
+
+    // A book copy in the main inventory book (no letter mark), with its barcode or none.
+    int mainCopy(int nri, const QString& barcode = QString())
+    {
+        const int opis = f.db->scalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('Pan Tadeusz', "
+                                                     "'Mickiewicz') RETURNING OPIS_ID")).toInt();
+        return f.db->scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) "
+                                           "SELECT 0, %1, KSINW_ID, %2, %3 FROM KSIEGA_INW WHERE KSINW_WYR_LIT = '' "
+                                           "RETURNING ZAS_ID")
+                                .arg(QString::number(opis), QString::number(nri),
+                                     barcode.isEmpty() ? QStringLiteral("NULL") : "'" + barcode + "'"))
+            .toInt();
+    }
+
+    // Types the text and Enter as the platform delivers keys: to the card's window, which hands each key
+    // to the control that has the keyboard when the key comes (an open drop-down list or menu first).
+    // fast: every key queued at once, as a scanner types; else a key at a time, each handled first.
+    static void Type(QWidget& window, const QString& text, bool fast)
+    {
+        QList<std::pair<int, QString>> keys;
+        for (QChar c : text)
+            keys.append({c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c)});
+        keys.append({int(Qt::Key_Return), QStringLiteral("\r")});
+        QWindow* w = window.windowHandle();
+        QVERIFY(w);
+        for (const auto& [key, t] : keys) {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                if (fast) {
+                    QCoreApplication::postEvent(w, new QKeyEvent(type, key, Qt::NoModifier, t));
+                } else {
+                    QKeyEvent e(type, key, Qt::NoModifier, t);
+                    QCoreApplication::sendEvent(w, &e);
+                    QCoreApplication::processEvents();
+                }
+            }
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
 
 private slots:
     void init()
@@ -70,6 +111,160 @@ private slots:
                  QString::number(book));
         QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NULL").arg(book)), 1);
         QCOMPARE(f.count(QString("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
+    }
+
+    // What is scanned or typed while the card has the keyboard reaches the code field whole, and the copy
+    // lent is the copy of that code: codes of every form the desk reads (barcodes with letters, with a
+    // leading digit, of the longest length, inventory numbers with and without a letter mark and with
+    // leading zeros), typed at a scanner's speed and a key at a time, while each control of the card has
+    // the keyboard (its drop-down list and the grid's menu open too), on a card just opened, after a
+    // change of view, after "Info" and after a refused code. Copies whose inventory numbers are the
+    // digits of other copies' barcodes wait to be lent in their place.
+    void scannedCodeLendsItsCopy_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("fast");
+        for (const char* state : {"opened", "after a change of view", "after Info", "after a refused code"})
+            for (bool fast : {true, false})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(state, fast ? "scanner" : "a key at a time")))
+                    << QString(state) << fast;
+    }
+    void scannedCodeLendsItsCopy()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, fast);
+        TestMessageBoxes boxes;
+        const int pupil = f.reader("Nowak", "Jan", "3B");
+        const int other = f.reader("Kowal", "Ewa", "3B");
+        // The longest barcode: 150 characters, letters with and without marks, digits, signs and a blank.
+        const QString longest = (QString::fromUtf8("Ł") + QString::fromUtf8("Kod ąę-9/").repeated(17)).left(150);
+        QCOMPARE(longest.size(), 150);
+        QCOMPARE(longest.trimmed(), longest);
+        const QList<std::pair<QString, int>> codes{
+            {"B0001", mainCopy(2, "B0001")},
+            {"K0001", mainCopy(1, "K0001")},
+            {"3", mainCopy(3)},
+            {"7B", f.copy("Lalka", 7)},
+            {"5ZX-9", f.copy("Potop", 8, "5ZX-9")},
+            {longest, f.copy("Quo vadis", 11, longest)},
+        };
+        const int sevenB = codes.at(3).second;
+        mainCopy(5);
+        const int nine = mainCopy(9);
+        const int reserved = mainCopy(4);
+        const int issue = f.issue("Świerszczyk", 3);
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '%3', 12)")
+                               .arg(QString::number(pupil), QString::number(reserved), InDays(5))));
+        f.uds->Init();
+        CCzyt elsewhere;
+        QCOMPARE(elsewhere.Wypoz("9", other), 1);
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(nine)), 1);
+        CKarWyp::s_showIssue = [](QWidget*, int) {};
+        const QStringList targets{"natural", "code field", "view list", "view list opened", "grid", "grid menu opened",
+                                  "Wyp./Zwr.", "&Zamknij", "&Termin", "Wyp. &cz.", "Wyp. Zam.", "Usuń wyp.", "I&nfo",
+                                  "the card itself"};
+        QList<std::pair<QString, int>> all = codes;
+        all.append({"0007b", sevenB});
+        for (const QString& target : targets) {
+            for (const auto& [code, copy] : std::as_const(all)) {
+                const QString where = QString("%1 / %2 / %3").arg(state, target, code);
+                QVERIFY(f.db->exec(QString("DELETE FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil)) &&
+                        f.db->exec(QString("DELETE FROM uSTWYP WHERE CZ_ID=%1").arg(pupil)) &&
+                        f.db->exec(QString("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=0 WHERE ZAS_ID=%1").arg(issue)));
+                CKarWyp card;
+                card.m_readerId = pupil;
+                card.m_uds = f.uds.get();
+                card.show();
+                QVERIFY(card.OnInitDialog());
+                // An issue lent in this run: the grid has a row of a periodical, "Usuń wyp." and "I&nfo" work.
+                card.m_choosePeriodicals = [&](QWidget*, QList<int>& issues) {
+                    issues = {issue};
+                    return true;
+                };
+                card.m_lendIssues->click();
+                card.m_grid->setFocus();
+                if (state == "after a change of view") {
+                    for (int view : {1, 0}) {
+                        card.m_views->setCurrentIndex(view);
+                        emit card.m_views->activated(view);
+                    }
+                } else if (state == "after Info") {
+                    card.SelectRowOfCopy(issue);
+                    card.m_info->click();
+                } else if (state == "after a refused code") {
+                    Type(card, "9", fast);
+                    QVERIFY2(boxes.anyContains("Pozycja wypożyczona do "), qPrintable(where));
+                    QCOMPARE(card.m_codeBox->text(), QString("9"));
+                }
+                QCOMPARE(card.View(), 0);
+                QWidget* control = nullptr;
+                for (QPushButton* b : card.findChildren<QPushButton*>())
+                    if (b->text() == target)
+                        control = b;
+                if (target == "code field")
+                    control = card.m_codeBox;
+                else if (target == "view list" || target == "view list opened")
+                    control = card.m_views;
+                else if (target == "grid" || target == "grid menu opened")
+                    control = card.m_grid;
+                else if (target == "the card itself")
+                    control = &card;
+                if (control) {
+                    QVERIFY2(control->isVisible() && control->isEnabled(), qPrintable(where));
+                    control->setFocus();
+                    QCOMPARE(card.focusWidget(), control);
+                }
+                if (target == "view list opened")
+                    card.m_views->showPopup();
+                if (target == "grid menu opened")
+                    card.m_grid->GetPopupMenu()->popup(card.mapToGlobal(QPoint(60, 60)));
+                const int boxesBefore = boxes.count();
+                Type(card, code, fast);
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                QVERIFY2(boxes.count() == boxesBefore, qPrintable(where + ": " + boxes.texts().mid(boxesBefore).join(" | ")));
+                const QString lent = f.db->scalar(
+                    QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID<>%2").arg(QString::number(pupil), QString::number(issue)));
+                QVERIFY2(lent == QString::number(copy), qPrintable(where + ": lent " + lent + ", scanned " + QString::number(copy)));
+                QVERIFY2(card.m_codeBox->text().isEmpty(), qPrintable(where));
+            }
+        }
+        CKarWyp::s_showIssue = nullptr;
+    }
+
+    // Desk A lends a copy to a pupil on his card; desk B returns it and lends it again to him: "Usuń wyp."
+    // on A's card takes back nothing, and B's loan stays.
+    void undoOnTheCardLeavesALoanMadeAgainElsewhere()
+    {
+        TestMessageBoxes boxes;
+        const int pupil = f.reader("Nowak", "Jan", "3B");
+        const int k = f.copy("Lalka", 10, "K1");
+        f.uds->Init();
+        CKarWyp card;
+        card.m_readerId = pupil;
+        card.m_uds = f.uds.get();
+        card.show();
+        QVERIFY(card.OnInitDialog());
+        card.m_codeBox->setText("K1");
+        QTest::keyClick(card.m_codeBox, Qt::Key_Return);
+        QVERIFY(card.m_undo->isEnabled());
+        CSQLConnection connB;
+        connB.SetDSN(f.db->connectionString());
+        QVERIFY(connB.Open());
+        CCzyt deskB(&connB);
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(deskB.Zwrot("K1", pupil, true, false), 1);
+        QCOMPARE(deskB.Wypoz("K1", pupil), 1);
+        const QString loans = QString("SELECT string_agg(CZ_ID || '/' || WOL_ID, ',') FROM uWYPOZ");
+        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(QString::number(pupil), QString::number(k)));
+        boxes.queueAnswer(Vey::IDYES);
+        card.m_undo->click();
+        QCOMPARE(f.db->scalar(loans), QString("%1/%2").arg(QString::number(pupil), QString::number(k)));
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 2);
+        QCOMPARE(boxes.texts().last(), CCzyt::kUndoAfterReturn);
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+        connB.Close();
     }
 
     void countLine_data()

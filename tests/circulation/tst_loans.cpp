@@ -596,18 +596,134 @@ private slots:
         QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?", told}));
     }
 
-    // A loan at one desk and the withdrawal of the same copy at another, the loan first: both past every
-    // check made before their transactions, the withdrawal (or the replacement of a withdrawal that gives
-    // it the copy) waits for the loan and is then refused; the copy stays in the collection, on loan.
+    // Desk A lends a copy to a pupil; desk B returns it and lends it again to the same pupil; the undo of
+    // the last loans at A takes back nothing: the loan it made is no more, and B's loan, its open history
+    // row and (for a periodical issue) the copy it took stay. A book copy and a periodical issue alike.
+    void undoLeavesTheLoanAnotherDeskMadeAgain_data()
+    {
+        QTest::addColumn<bool>("periodical");
+        QTest::newRow("book copy") << false;
+        QTest::newRow("periodical issue") << true;
+    }
+    void undoLeavesTheLoanAnotherDeskMadeAgain()
+    {
+        QFETCH(bool, periodical);
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int issue = f.issue("Świerszczyk", 3);
+        const int lent = periodical ? issue : k;
+        f.uds->Init();
+        CSQLConnection connA, connB;
+        for (CSQLConnection* c : {&connA, &connB}) {
+            c->SetDSN(f.db->connectionString());
+            QVERIFY(c->Open());
+        }
+        CCzyt deskA(&connA), deskB(&connB);
+        SafeBoxes boxes(true);
+        const auto lend = [&](CCzyt& desk) { return periodical ? desk.WypozCz(issue, pupil) : desk.Wypoz("K1", pupil); };
+        QCOMPARE(lend(deskA), 1);
+        QCOMPARE(periodical ? deskB.ZwrotCz(issue, pupil, false) : deskB.Zwrot("K1", pupil, false, false), 1);
+        QCOMPARE(lend(deskB), 1);
+        const QString loanRow = QStringLiteral("SELECT CZ_ID || '/' || WOL_ID || '/' || DT_ZWR FROM uWYPOZ");
+        const QString loanB = f.db->scalar(loanRow);
+        QCOMPARE(deskA.UsunOstatnieWypozyczenie(), 0);
+        QCOMPARE(f.db->scalar(loanRow), loanB);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(pupil), QString::number(lent))), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NULL").arg(lent)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1").arg(lent)), 2);
+        if (periodical)
+            QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 1);
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?", CCzyt::kUndoAfterReturn}));
+        // B's own undo takes back B's loan.
+        QCOMPARE(deskB.UsunOstatnieWypozyczenie(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1").arg(lent)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NULL").arg(lent)), 0);
+        if (periodical)
+            QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
+    }
+
+    // The same meeting inside the transactions: desk B's new loan of the copy (returned there) and desk A's
+    // undo both past their checks, waiting for the copy, in either order: B's loan is stored and stays.
+    void undoMeetsTheLoanMadeAgainElsewhere_data()
+    {
+        QTest::addColumn<bool>("undoFirst");
+        QTest::newRow("the undo first") << true;
+        QTest::newRow("the new loan first") << false;
+    }
+    void undoMeetsTheLoanMadeAgainElsewhere()
+    {
+        QFETCH(bool, undoFirst);
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        const int undoing = undoFirst ? 0 : 1;
+        std::unique_ptr<CCzyt> desks[2];
+        SafeBoxes boxes(true);
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k),
+            [&](CSQLConnection&, int n) {
+                return n == undoing ? desks[n]->UsunOstatnieWypozyczenie() : desks[n]->Wypoz("K1", pupil);
+            },
+            [&](CSQLConnection& c, int n) {
+                desks[n] = std::make_unique<CCzyt>(&c);
+                if (n == 1) {
+                    QCOMPARE(desks[undoing]->Wypoz("K1", pupil), 1);
+                    QCOMPARE(desks[1 - undoing]->Zwrot("K1", pupil, false, false), 1);
+                }
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
+                             .arg(QString::number(pupil), QString::number(k))),
+                 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 2);
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?", CCzyt::kUndoAfterReturn}));
+    }
+
+    // A batch of issues, one of them returned at another desk and lent there again to the same reader:
+    // the undo takes back the batch's other loans and leaves that one.
+    void undoOfABatchLeavesTheLoanMadeAgainElsewhere()
+    {
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int first = f.issue("Świerszczyk", 3), second = f.issue("Płomyczek", 3);
+        f.uds->Init();
+        CSQLConnection connB;
+        connB.SetDSN(f.db->connectionString());
+        QVERIFY(connB.Open());
+        CCzyt deskA, deskB(&connB);
+        SafeBoxes boxes(true);
+        QCOMPARE(deskA.WypozCz(first, pupil), 1);
+        QCOMPARE(deskA.WypozCz(second, pupil), 1);
+        QCOMPARE(deskB.ZwrotCz(first, pupil, false), 1);
+        QCOMPARE(deskB.WypozCz(first, pupil), 1);
+        QCOMPARE(deskA.UsunOstatnieWypozyczenie(), 1);
+        QCOMPARE(f.db->scalar("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ"), QString::number(first));
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(first)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(second)), 0);
+        QCOMPARE(boxes.texts().last(), CCzyt::UndoLeftReturned(0, 1));
+    }
+
+    // A loan at one desk and the withdrawal of the same copy at another (or the replacement of a
+    // withdrawal that gives it the copy), both past every check made before their transactions, in either
+    // order. The loan first: the withdrawal waits for it and is then refused; the copy stays in the
+    // collection, on loan. The withdrawal first: the loan waits for the copy and is then refused; the
+    // copy is withdrawn and lent to no one.
     void lentCopyIsNotWithdrawnMeanwhile_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("withdrawal") << false;
-        QTest::newRow("replacement of a withdrawal") << true;
+        QTest::addColumn<bool>("loanFirst");
+        QTest::newRow("the loan, then a withdrawal") << false << true;
+        QTest::newRow("the loan, then a replacement of a withdrawal") << true << true;
+        QTest::newRow("a withdrawal, then the loan") << false << false;
+        QTest::newRow("a replacement of a withdrawal, then the loan") << true << false;
     }
     void lentCopyIsNotWithdrawnMeanwhile()
     {
         QFETCH(bool, replace);
+        QFETCH(bool, loanFirst);
         const int reader = f.reader("Nowak", "Jan", "3b");
         const int k = f.copy("Lalka", 5, "K1");
         const int old = f.copy("Potop", 6, "K2");
@@ -627,7 +743,7 @@ private slots:
         const DeskRace::Outcome o = DeskRace::RunInTurn(
             f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k),
             [&](CSQLConnection& c, int n) {
-                if (n == 0)
+                if ((n == 0) == loanFirst)
                     return CCzyt(&c).Wypoz("K1", reader);
                 WithdrawalRegister reg(&c);
                 if (replace)
@@ -636,14 +752,34 @@ private slots:
             });
         QVERIFY(o.met);
         QCOMPARE(o.succeeded, 1);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 1);
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID::text, '-') FROM ZASOB "
-                                             "WHERE ZAS_ID=%1").arg(k)),
-                 QString("0/-"));
-        QCOMPARE(f.db->scalar(QStringLiteral("SELECT ZAS_STATUS || '/' || ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1").arg(old)),
-                 QString("1/%1").arg(oldWithdrawal));
-        QCOMPARE(f.count("SELECT count(*) FROM UBYTEK"), 1);
-        QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
+        const QString stateOfK = QStringLiteral("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID::text, '-') FROM ZASOB WHERE ZAS_ID=%1").arg(k);
+        const QString stateOfOld = QStringLiteral("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID::text, '-') FROM ZASOB WHERE ZAS_ID=%1").arg(old);
+        if (loanFirst) {
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 1);
+            QCOMPARE(f.db->scalar(stateOfK), QString("0/-"));
+            QCOMPARE(f.db->scalar(stateOfOld), QString("1/%1").arg(oldWithdrawal));
+            QCOMPARE(f.count("SELECT count(*) FROM UBYTEK"), 1);
+            QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
+            return;
+        }
+        // The loan met the copy withdrawn: nothing is lent, the copy stays in the register.
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ") + f.count("SELECT count(*) FROM uSTWYP"), 0);
+        const int withdrawalOfK = f.count(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1").arg(k));
+        QVERIFY(withdrawalOfK > 0);
+        QCOMPARE(f.db->scalar(stateOfK), QString("1/%1").arg(withdrawalOfK));
+        if (replace) {
+            QCOMPARE(withdrawalOfK, oldWithdrawal);
+            QCOMPARE(f.db->scalar(stateOfOld), QString("0/-"));
+        } else {
+            QCOMPARE(f.db->scalar(stateOfOld), QString("1/%1").arg(oldWithdrawal));
+        }
+        QCOMPARE(f.count("SELECT count(*) FROM UBYTEK"), replace ? 1 : 2);
+        // The old copy's description, back in the collection, is indexed again: these descriptions have no
+        // record text, which the indexing tells.
+        QStringList told = boxes.texts();
+        if (replace)
+            told.removeAll(QStringLiteral("Brak danych w rekordzie opisu"));
+        QCOMPARE(told, QStringList{"Pozycja K1 znajduje się w rejestrze ubytków i nie można jej wypożyczyć."});
     }
 
     // The database's own guard: two sessions insert a loan of one book copy for two readers; the second
