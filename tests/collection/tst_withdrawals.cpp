@@ -217,17 +217,9 @@ private slots:
             request.books = {book};
             return Stocktaking::Start(&other, request).Started();
         };
-        {
-            CommitGate gate(*m_db, changeFirst ? "ZASOB" : "HOLDINGCHECK", changeFirst ? "UPDATE OR DELETE" : "INSERT");
-            QVERIFY(gate.ok());
-            std::future<bool> first = std::async(std::launch::async, changeFirst ? changeIt : start);
-            QVERIFY(LockWait::AllWaiting({changeFirst ? here : there}));
-            std::future<bool> second = std::async(std::launch::async, changeFirst ? start : changeIt);
-            QVERIFY(CommitGate::EndedOrWaiting(second, changeFirst ? there : here));
-            gate.Open();
-            QVERIFY(first.get());
-            QVERIFY(second.get());
-        }
+        const QString met = changeFirst ? CommitGate::InTurn(*m_db, "ZASOB", "UPDATE OR DELETE", changeIt, here, start, there)
+                                        : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "INSERT", start, there, changeIt, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
         other.Close();
         const QString check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0");
         QVERIFY(!check.isEmpty());

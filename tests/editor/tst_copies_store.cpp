@@ -471,17 +471,9 @@ private slots:
                                   QString("SELECT res FROM vey_holdingcheck_init('2026-11-02', '', '%1', '', 1, 0, 0)").arg(m_book), res) &&
                    res == 0;
         };
-        {
-            CommitGate gate(*m_db, deletionFirst ? "ZASOB" : "HOLDINGCHECK", deletionFirst ? "DELETE" : "INSERT");
-            QVERIFY(gate.ok());
-            std::future<bool> one = std::async(std::launch::async, deletionFirst ? deletion : start);
-            QVERIFY(LockWait::AllWaiting({deletionFirst ? here : there}));
-            std::future<bool> two = std::async(std::launch::async, deletionFirst ? start : deletion);
-            QVERIFY(CommitGate::EndedOrWaiting(two, deletionFirst ? there : here));
-            gate.Open();
-            QVERIFY(one.get());
-            QVERIFY(two.get());
-        }
+        const QString met = deletionFirst ? CommitGate::InTurn(*m_db, "ZASOB", "DELETE", deletion, here, start, there)
+                                          : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "INSERT", start, there, deletion, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
         other.Close();
         QCOMPARE(why, deletionFirst ? CopiesStore::Refusal::None : CopiesStore::Refusal::Stocktaking);
         QCOMPARE(Count(QString("ZAS_ID = %1").arg(copy)), deletionFirst ? 0 : 1);

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 class CommitGate {
@@ -54,6 +55,27 @@ public:
             QThread::msleep(50);
         }
         return false;
+    }
+
+    // The two workstations in turn: first runs until it is held at a gate on table (events), its session
+    // (firstPid) seen waiting there; then second until it ends or waits for a lock (secondPid); then the gate
+    // opens. The empty text when both were seen so and both answered true, else what went otherwise.
+    static QString InTurn(TestDb::Fresh& db, const QString& table, const QString& events, const std::function<bool()>& first,
+                          const QString& firstPid, const std::function<bool()>& second, const QString& secondPid)
+    {
+        CommitGate gate(db, table, events);
+        if (!gate.ok())
+            return QStringLiteral("no gate");
+        std::future<bool> one = std::async(std::launch::async, first);
+        const bool held = LockWait::AllWaiting({firstPid});
+        std::future<bool> two = std::async(std::launch::async, second);
+        const bool met = EndedOrWaiting(two, secondPid);
+        gate.Open();
+        const bool done[2] = {one.get(), two.get()};
+        if (held && met && done[0] && done[1])
+            return QString();
+        return QStringLiteral("first held %1, second met %2, first done %3, second done %4")
+            .arg(QString::number(int(held)), QString::number(int(met)), QString::number(int(done[0])), QString::number(int(done[1])));
     }
 
 private:
