@@ -104,7 +104,7 @@ InventoryCopies::DeleteResult InventoryCopies::Delete(int copyId, bool withStock
     // the copy after the checks below); then the copy itself is held.
     int withdrawn = 0;
     bool noRow = false;
-    if (!Sql::Exec(m_connection, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR SHARE"), &m_error) ||
+    if (!StocktakingScope::HoldAgainstStart(m_connection, &m_error) ||
         !Sql::ScalarInt(m_connection,
                         QStringLiteral("SELECT CASE WHEN ZKS_UB_ID IS NULL THEN 0 ELSE 1 END FROM ZASOB WHERE ZAS_ID = %1 "
                                        "FOR UPDATE")

@@ -586,6 +586,16 @@ bool CloseHoldingCheck(CSQLConnection* connection, int holdingCheckId, const Clo
             *error = tx.Error();
         return false;
     }
+    // The mark of the open stocktaking first, as every change of a copy takes it before the stocktaking's row
+    // (StocktakingScope::HoldAgainstStart): a deletion or withdrawal under way ends before the close and
+    // the two never wait for each other in a circle.
+    QString held;
+    if (!Sql::Exec(connection, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR UPDATE"), &held)) {
+        tx.Rollback();
+        if (error)
+            *error = held;
+        return false;
+    }
     BoundStatement st(connection);
     st.Text(f.endDate)
         .Text(f.startNote)

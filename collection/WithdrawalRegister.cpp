@@ -63,7 +63,9 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
         VeyMessageBox(QStringLiteral("Ubytkowanie nie powiodło się"), Vey::MB_OK | Vey::MB_ICONERROR);
         return 0;
     };
-    if (!conn.BeginTrans())
+    // A stocktaking started elsewhere meanwhile and this withdrawal wait for each other (its entry of the copy
+    // then follows the register).
+    if (!conn.BeginTrans() || !StocktakingScope::HoldAgainstStart(m_connection, &m_error))
         return fail();
     // The book's row stays locked until the end of the transaction: a second workstation withdrawing in
     // the same book waits here and then sees this number in the register.
@@ -151,7 +153,7 @@ bool WithdrawalRegister::MoveWithdrawalBack(int copyId, int withdrawalId, int nu
             VeyMessageBox(text, Vey::MB_OK);
         return false;
     };
-    if (!conn.BeginTrans())
+    if (!conn.BeginTrans() || !StocktakingScope::HoldAgainstStart(m_connection, &m_error))
         return fail(failed);
     bool exists = false;
     if (!LockBook(bookId, exists))
@@ -213,7 +215,7 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
         VeyMessageBox(QStringLiteral("Zamiana ubytku nie powiodło się"), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     };
-    if (!conn.BeginTrans())
+    if (!conn.BeginTrans() || !StocktakingScope::HoldAgainstStart(m_connection, &m_error))
         return fail();
     bool lent = false;
     if (!LockCopyNotLent(currentCopyId, lent))

@@ -20,6 +20,12 @@ QString OpenLegacy()
 
 } // namespace
 
+bool HoldAgainstStart(CSQLConnection* connection, QString* error)
+{
+    // The mark of the open stocktaking: every start (and reopening) sets it in its own transaction.
+    return Sql::Exec(connection, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR SHARE"), error);
+}
+
 QString EntryOfCopy(const QString& entry, const QString& copy)
 {
     return QStringLiteral("(%1.copyid = %2.ZAS_ID OR (%1.copyid IS NULL AND %1.inventorybookid = %2.ZAS_KSINW_ID "

@@ -12,6 +12,13 @@ class CSQLConnection;
 
 namespace StocktakingScope {
 
+// Held until the end of the caller's transaction, taken before anything of the copy is read: a stocktaking
+// being started elsewhere waits for the caller's commit before it lists the copies, and a start that came
+// first makes the caller wait for its commit (and then see its entries). So a change of a copy (its
+// deletion, a withdrawal, moving one back) and the start's list of copies never cross. A close takes the
+// same row first as well, so the two never wait for each other in a circle.
+[[nodiscard]] bool HoldAgainstStart(CSQLConnection* connection, QString* error = nullptr);
+
 // The condition, on an entry (alias) and a copy (alias of ZASOB), that the entry is the copy's: the one that
 // keeps its id, or one made before the ids were kept that has its book and number.
 QString EntryOfCopy(const QString& entry, const QString& copy);

@@ -516,7 +516,7 @@ CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& er
     using R = CopiesStore::Refusal;
     // A stocktaking being opened elsewhere waits for this transaction, so its list of copies cannot take in
     // the copy after the check below.
-    if (lock && !Sql::Exec(c, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR SHARE"), &error))
+    if (lock && !StocktakingScope::HoldAgainstStart(c, &error))
         return R::Error;
     QList<QStringList> rows;
     if (!Sql::Rows(c,

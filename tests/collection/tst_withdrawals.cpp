@@ -7,8 +7,10 @@
 #include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
+#include "tests/support/CommitGate.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <future>
 #include <thread>
 
 class TestWithdrawals : public CollectionTestCase {
@@ -160,6 +162,144 @@ private slots:
                                       "WHERE s.SK_SKI_ID = %1 AND z.ZKS_UB_ID IS NOT NULL").arg(ski)),
                  QString("0"));
         QVERIFY2(!boxes.anyContains("nie powiod"), qPrintable(boxes.texts().join('|')));
+    }
+
+    // A stocktaking started at another workstation while a copy is withdrawn, moved back, given another
+    // copy's withdrawal or deleted here, in both orders (the first one held with its work done just before its
+    // commit): the second waits for the first one's commit, and the open stocktaking lists every copy of its
+    // book once, withdrawn exactly when the register has it withdrawn. Rows: the change ("w" withdraws copy 1,
+    // "b" moves copy 1's earlier withdrawal back, "r" gives it to copy 2, "d" deletes copy 3 with its place in
+    // the stocktaking), which one comes first, and the protocol's subject|missing|value (four copies at 4,00,
+    // none found, none lent).
+    void startMeetsAChangeOfACopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changeFirst");
+        QTest::addColumn<QString>("protocol");
+        for (const bool first : {true, false}) {
+            const QString order = first ? "the change first" : "the start first";
+            QTest::newRow(qPrintable("withdrawn, " + order)) << "w" << first << "3|3|12,00";
+            QTest::newRow(qPrintable("moved back, " + order)) << "b" << first << "4|4|16,00";
+            QTest::newRow(qPrintable("given to another copy, " + order)) << "r" << first << "3|3|12,00";
+            QTest::newRow(qPrintable("deleted, " + order)) << "d" << first << "3|3|12,00";
+        }
+    }
+    void startMeetsAChangeOfACopy()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changeFirst);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 4, "4.00");
+        const int one = CopyId(book, 1), two = CopyId(book, 2), three = CopyId(book, 3);
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        if (change == "b" || change == "r")
+            QCOMPARE(reg.WithdrawCopy(one, book, m_kind, "2024-05-17"), 1);
+        const int ub = m_db->scalar(QString("SELECT COALESCE(ZKS_UB_ID, 0) FROM ZASOB WHERE ZAS_ID = %1").arg(one)).toInt();
+        const auto description = [&](int copy) { return m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt(); };
+        const int descOne = description(one), descTwo = description(two);
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
+        std::function<bool()> changeIt = [&] {
+            if (change == "w")
+                return reg.WithdrawCopy(one, book, m_kind, "2024-05-18") == 1;
+            if (change == "b")
+                return reg.MoveWithdrawalBack(one, ub, 1, book);
+            if (change == "r")
+                return reg.ReplaceWithdrawal(two, descTwo, ub, one, descOne);
+            return InventoryCopies(Conn()).Delete(three, true, false) == InventoryCopies::DeleteResult::Deleted;
+        };
+        std::function<bool()> start = [&] {
+            Stocktaking::StartRequest request;
+            request.startDate = "2026-11-02";
+            request.books = {book};
+            return Stocktaking::Start(&other, request).Started();
+        };
+        const QString met = changeFirst ? CommitGate::InTurn(*m_db, "ZASOB", "UPDATE OR DELETE", changeIt, here, start, there)
+                                        : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "INSERT", start, there, changeIt, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
+        other.Close();
+        const QString check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0");
+        QVERIFY(!check.isEmpty());
+        // Every copy of the book has one entry, no entry names a copy that is gone, and an entry is a withdrawn
+        // one exactly when its copy is withdrawn in the register.
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB z WHERE z.ZAS_KSINW_ID = %1 AND (SELECT count(*) FROM "
+                                      "HOLDINGCHECKENTRY e WHERE e.holdingcheckid = %2 AND e.copyid = z.ZAS_ID) <> 1")
+                                  .arg(QString::number(book), check)),
+                 QString("0"));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e LEFT JOIN ZASOB z ON z.ZAS_ID = e.copyid "
+                                      "WHERE e.holdingcheckid = %1 AND (z.ZAS_ID IS NULL OR (e.status = 4) <> "
+                                      "(z.ZAS_STATUS = 1 AND z.ZKS_UB_ID IS NOT NULL))")
+                                  .arg(check)),
+                 QString("0"));
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check.toInt(), StocktakingPrintOptions(), &built));
+        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
+                                      built.total.missingValue),
+              "protocol");
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
+    }
+
+    // A close of the open stocktaking at another workstation while a copy is being withdrawn or deleted here,
+    // the change having begun first (and waiting for the copy's row, held by a third session): neither waits
+    // for the other in a circle; the change ends first and the closed stocktaking holds it. Rows: the change
+    // ("w" withdraws copy 1, "d" deletes it with its place in the stocktaking) and the closed protocol's
+    // subject|missing|value (four copies at 4,00, none found).
+    void closeMeetsAChangeOfACopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("withdrawn") << "w" << "3|3|12,00";
+        QTest::newRow("deleted") << "d" << "3|3|12,00";
+    }
+    void closeMeetsAChangeOfACopy()
+    {
+        QFETCH(QString, change);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 4, "4.00");
+        const int one = CopyId(book, 1);
+        Stocktaking::StartRequest request;
+        request.startDate = "2026-11-02";
+        request.books = {book};
+        QVERIFY(Stocktaking::Start(Conn(), request).Started());
+        const int check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        CSQLConnection other, holder;
+        for (CSQLConnection* c : {&other, &holder}) {
+            c->SetDSN(m_db->connectionString());
+            QVERIFY(c->Open());
+        }
+        const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
+        QVERIFY(holder.BeginTrans());
+        QVERIFY(Sql::Exec(&holder, QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(one)));
+        std::future<bool> changing = std::async(std::launch::async, [&] {
+            if (change == "w")
+                return reg.WithdrawCopy(one, book, m_kind, "2024-05-18") == 1;
+            return InventoryCopies(Conn()).Delete(one, true, false) == InventoryCopies::DeleteResult::Deleted;
+        });
+        QVERIFY(LockWait::AllWaiting({here}));
+        std::future<bool> closing = std::async(std::launch::async, [&] {
+            QString error;
+            return Stocktaking::CloseHoldingCheck(&other, check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}, &error);
+        });
+        QVERIFY(CommitGate::EndedOrWaiting(closing, there));
+        QVERIFY(holder.RollbackTrans());
+        QVERIFY(changing.get());
+        QVERIFY(closing.get());
+        other.Close();
+        holder.Close();
+        QCOMPARE(m_db->scalar(QString("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(check)), QString("1"));
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
+        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
+                                      built.total.missingValue),
+              "protocol");
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 
     void failedWithdrawalGivesNoNumber()

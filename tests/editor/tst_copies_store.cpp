@@ -6,6 +6,7 @@
 #include "db/ChangedColumns.h"
 #include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
+#include "tests/support/CommitGate.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
@@ -440,6 +441,54 @@ private slots:
         QCOMPARE(why, want);
         QCOMPARE(Count(QString("ZAS_ID = %1").arg(copy)), refused ? 1 : 0);
         QCOMPARE(Scalar("SELECT count(*) FROM HOLDINGCHECKENTRY"), QString("1"));
+    }
+
+    // A deletion in the copy editor and a stocktaking started at another workstation, in both orders (the
+    // first held with its work done just before its commit): the second waits for the first; a copy deleted
+    // first is not listed, a copy listed first is not deleted. Every copy of the book has one entry of the
+    // open stocktaking and no entry names a copy that is gone.
+    void deletionMeetsAStart_data()
+    {
+        QTest::addColumn<bool>("deletionFirst");
+        QTest::newRow("the deletion first") << true;
+        QTest::newRow("the start first") << false;
+    }
+    void deletionMeetsAStart()
+    {
+        QFETCH(bool, deletionFirst);
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "1-3", msg, first), CopiesStore::AddResult::Added);
+        const int copy = CopyId(2);
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
+        CopiesStore::Refusal why = CopiesStore::Refusal::None;
+        std::function<bool()> deletion = [&] { return store.DeleteCopy(copy, true, &why) != CopiesStore::DeleteResult::Failed; };
+        std::function<bool()> start = [&] {
+            int res = -1;
+            return Sql::ScalarInt(&other,
+                                  QString("SELECT res FROM vey_holdingcheck_init('2026-11-02', '', '%1', '', 1, 0, 0)").arg(m_book), res) &&
+                   res == 0;
+        };
+        const QString met = deletionFirst ? CommitGate::InTurn(*m_db, "ZASOB", "DELETE", deletion, here, start, there)
+                                          : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "INSERT", start, there, deletion, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
+        other.Close();
+        QCOMPARE(why, deletionFirst ? CopiesStore::Refusal::None : CopiesStore::Refusal::Stocktaking);
+        QCOMPARE(Count(QString("ZAS_ID = %1").arg(copy)), deletionFirst ? 0 : 1);
+        const QString check = Scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0");
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM ZASOB z WHERE z.ZAS_KSINW_ID = %1 AND (SELECT count(*) FROM HOLDINGCHECKENTRY e "
+                                "WHERE e.holdingcheckid = %2 AND e.copyid = z.ZAS_ID) <> 1")
+                            .arg(QString::number(m_book), check)),
+                 QString("0"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e WHERE e.holdingcheckid = %1 AND NOT EXISTS "
+                                "(SELECT 1 FROM ZASOB z WHERE z.ZAS_ID = e.copyid)")
+                            .arg(check)),
+                 QString("0"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(check)),
+                 QString(deletionFirst ? "2" : "3"));
     }
 
     // Texts holding what looks like a placeholder ("%2", "%9", a "%" before a non-ASCII digit) are stored
