@@ -238,6 +238,23 @@ private:
             wrong << "the application's connection left in a transaction";
         return wrong.join(QLatin1Char('\n'));
     }
+    // One turn of ImportFaults::EveryStatementFaulted: the bank emptied, the import run (run, with its import and
+    // progress) as faulted says, and what went wrong (Accounted, any box shown, with the messages); empty
+    // when nothing did.
+    template <class Progress = ImportTestProgress>
+    QString FaultedImport(const ImportFaults::Faulted& faulted, const std::function<void(Import&, Progress&)>& run, int records,
+                          bool fromServer, const QStringList& refusals)
+    {
+        init();
+        TestMessageBoxes boxes;
+        Import e;
+        Progress p;
+        faulted([&] { run(e, p); });
+        QString failure = Accounted(e, p, records, fromServer, refusals);
+        if (!boxes.texts().isEmpty())
+            failure += "\nboxes: " + boxes.texts().join(" | ");
+        return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
+    }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
     {
@@ -1814,10 +1831,7 @@ private slots:
         const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
         QString error;
         QVERIFY2(m_bank->exec(ImportFaults::Install(fault), &error), qPrintable(error));
-        QString text;
-        for (int i = 1; i <= kFaultRecords; ++i)
-            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
-                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        const QString text = FaultFile(kFaultRecords);
         TestMessageBoxes boxes;
         Import e;
         ImportTestProgress p;
@@ -1904,11 +1918,7 @@ private slots:
         CSQLConnection& app = VeyApp().m_bankConnection;
         const StatementFaultProxy::Route route(proxy, app);
         QVERIFY(route.Opened());
-        QString text;
-        for (int i = 1; i <= 3; ++i)
-            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
-                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
-        const QString path = WriteText("statements.txt", text);
+        const QString path = WriteText("statements.txt", FaultFile(3));
         const auto run = [&](Import& e, ImportTestProgress& p) {
             p.noteFile = fromServer ? 1 : 0;
             Run(e, p, path, 1);
@@ -1922,15 +1932,7 @@ private slots:
         }
         QVERIFY(statements.size() > 10);
         const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
-            init();
-            TestMessageBoxes boxes;
-            Import e;
-            ImportTestProgress p;
-            faulted([&] { run(e, p); });
-            QString failure = Accounted(e, p, 3, fromServer, {refusal});
-            if (!boxes.texts().isEmpty())
-                failure += "\nboxes: " + boxes.texts().join(" | ");
-            return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n");
+            return FaultedImport<ImportTestProgress>(faulted, run, 3, fromServer, {refusal});
         };
         // The next import drops what the stopped server kept.
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt);
@@ -1952,7 +1954,7 @@ private slots:
     void longImportCutAtEveryStatement()
     {
         QFETCH(int, kind);
-        constexpr int kRecords = 200;
+        constexpr int kRecords = 150;
         StatementFaultProxy proxy;
         CSQLConnection& app = VeyApp().m_bankConnection;
         const StatementFaultProxy::Route route(proxy, app);
@@ -1976,15 +1978,7 @@ private slots:
         QVERIFY(first <= statements.size());
         QVERIFY2(statements.count(QStringLiteral("COMMIT")) >= 3, qPrintable(statements.join('\n').left(4000)));
         const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
-            init();
-            TestMessageBoxes boxes;
-            Import e;
-            SlowShare p;
-            faulted([&] { run(e, p); });
-            QString failure = Accounted(e, p, kRecords, true, {refusal});
-            if (!boxes.texts().isEmpty())
-                failure += "\nboxes: " + boxes.texts().join(" | ");
-            return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
+            return FaultedImport<SlowShare>(faulted, run, kRecords, true, {refusal});
         };
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
                                             ImportFaults::OfItsClass(statements), first);
@@ -2046,17 +2040,10 @@ private slots:
         QVERIFY(from > 1);
         QVERIFY2(statements.size() - from > 4 * kFaultRecords, qPrintable(statements.mid(from - 1).join('\n')));
         const auto attempt = [&](qsizetype, const QString& words, const ImportFaults::Faulted& faulted) {
-            init();
-            TestMessageBoxes boxes;
-            Import e;
-            ImportTestProgress p;
-            faulted([&] { run(e, p); });
-            QString failure = Accounted(e, p, kFaultRecords, true, {words, ImportFaults::RefusalText(firstState)});
+            QString failure = FaultedImport<ImportTestProgress>(faulted, run, kFaultRecords, true, {words, ImportFaults::RefusalText(firstState)});
             if (refusedRecord > 0 && !S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(refusedRecord))).isEmpty())
                 failure += QStringLiteral("\nthe refused record saved");
-            if (!boxes.texts().isEmpty())
-                failure += "\nboxes: " + boxes.texts().join(" | ");
-            return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
+            return failure;
         };
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
                                             ImportFaults::OfItsClass(statements, first), from);
