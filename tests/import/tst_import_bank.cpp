@@ -2,7 +2,8 @@
 // with their index and link rows, the code pages, a record whose number is already in the bank,
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), descriptions written several at a time with one failing among them, the dictionary rows a run
-// files once and keeps, the format question, and what a declined or stopped import leaves behind.
+// files once and keeps, the format question, and what a declined or stopped import leaves behind; every
+// statement of a long import read from a slow share, and of a failed batch's retries, made to fail in turn.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
