@@ -142,10 +142,21 @@ bool CatalogTransaction::Commit()
     if (!m_owned) {
         // The caller's transaction must still hold this work: one aborted or taken back meanwhile does not.
         // Where the driver takes back nothing by itself, a release that went through says so.
-        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint) &&
-            (!StatementRollback::On(m_connection) || TransactionMark::Intact(m_connection))) {
+        if (!Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint)) {
+            Rollback();
+            return false;
+        }
+        QString refused;
+        if (!StatementRollback::On(m_connection) || TransactionMark::Intact(m_connection, &refused)) {
             m_pending = false;
             return true;
+        }
+        if (!refused.isEmpty()) {
+            // The server refused the question itself: the savepoint is released already, so there is
+            // nothing of its own to go back to, and the refusal's words are the failure's.
+            m_pending = false;
+            m_error = refused;
+            return false;
         }
         Rollback();
         return false;

@@ -283,7 +283,7 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
         SQLUINTEGER dead = SQL_CD_FALSE;
         if (SqlSucceeded(SQLGetConnectAttr(m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
             dead == SQL_CD_TRUE)
-            m_linkLost = 1;
+            MarkLinkLost();
     } else if (rc == SQL_ERROR) {
         const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc);
         for (const Odbc::DiagRecord& r : recs)
@@ -291,7 +291,7 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
         if (!recs.isEmpty())
             TransactionFailure::Note(this, recs.first().state);
         if (Odbc::AnyLinkLost(recs))
-            m_linkLost = 1;
+            MarkLinkLost();
     }
     m_lastRc = rc;
     Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class CSQLConnection {
 public:
     CSQLConnection();
@@ -34,7 +36,15 @@ public:
     bool RollbackTrans();
 
     // Marks the link as lost; called by every statement that meets a lost-link state.
-    void MarkLinkLost() { m_linkLost = 1; }
+    void MarkLinkLost()
+    {
+        m_linkLost = 1;
+        m_linkLosses.fetch_add(1);
+    }
+    // How many times the link was found lost since the connection object was made. It never goes down: a
+    // loss stays known to another thread (the reader of an import whose writing thread made the link
+    // again) after Open has cleared m_linkLost.
+    unsigned LinkLosses() const { return m_linkLosses.load(); }
     bool IsConnected() const { return m_connected != 0; }
     bool InTransaction() const { return m_inTransaction; }
 
@@ -43,7 +53,7 @@ public:
     int m_dsnFound = 1;        // 0 after a failed connect whose state is IM002
     QString m_database;        // database the connection works on
     int m_connected = 0;
-    int m_linkLost = 0;        // set by a statement that met a lost link; never cleared
+    int m_linkLost = 0;        // set by a statement that met a lost link (MarkLinkLost); cleared by Open
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
     SQLHENV m_henv = SQL_NULL_HENV;
     int m_lastRc = 0;
@@ -78,4 +88,5 @@ private:
     bool m_inTransaction = false;
     bool m_catalogSearchPath = false;
     bool m_ownSettings = false;
+    std::atomic<unsigned> m_linkLosses{0};
 };

@@ -16,6 +16,8 @@ namespace FtpImport {
 
 namespace {
 const QString kSection = QStringLiteral("FTP");
+// How much of a file's name a bank made before names were kept whole holds.
+constexpr qsizetype kCutNameLength = 50;
 }
 
 ServerSettings ReadServerSettings()
@@ -159,10 +161,15 @@ bool Lists::WasImported(const QString& name, qint64 size) const
             return false;
         size = local.size();
     }
+    // The name whole; a row written before names were kept whole holds a longer name's first 50
+    // characters, and stands for that file too.
+    const QString legacy = name.size() > kCutNameLength
+                               ? QStringLiteral(" OR FTP_NAME = %1").arg(Sql::QuoteLiteral(name.left(kCutNameLength)))
+                               : QString();
     int count = 0;
     if (!Sql::ScalarInt(m_bank,
-                        QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_ID <> 0 AND FTP_NAME = %1 AND FTP_SIZE = %2")
-                            .arg(Sql::QuoteLiteral(name), QString::number(size)),
+                        QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_ID <> 0 AND (FTP_NAME = %1%2) AND FTP_SIZE = %3")
+                            .arg(Sql::QuoteLiteral(name), legacy, QString::number(size)),
                         count))
         return false;
     return count > 0;

@@ -645,8 +645,12 @@ void Import::ReadDescriptions(qint64 length, int layout)
             ConvertMarcBnCardField(field);
     };
     const auto stopped = [&] { return dialog && dialog->stopped.load(); };
-    // A link to the server lost meanwhile ends the reading: nothing more can be saved.
-    const auto linkLost = [&] { return Bank()->m_linkLost != 0; };
+    // A link to the server lost meanwhile ends the reading, whichever thread met it (the reader, or the
+    // writing thread at a batch's statement or commit): counted on the connection, the loss stays seen
+    // after the writer has made the link again (Open clears m_linkLost), so the reader never takes a
+    // loss for a clean end.
+    const unsigned lossesBefore = Bank()->LinkLosses();
+    const auto linkLost = [&] { return Bank()->LinkLosses() != lossesBefore; };
     // Saved in batches, the number of a record is looked up when its batch is written, before the
     // record itself: the record is read whole, and not saved when the number is taken.
     const bool batched = SavesInBatches();
@@ -883,7 +887,12 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 end = true;
         }
     }
-    if (opened && !stopped() && !linkLost()) {
+    // How the reading ended, decided once: stopped by the user, cut by a lost link, or the file read whole.
+    // The closing screen tells this whatever becomes of the link afterwards: a reading cut by a lost link
+    // is told unfinished (the records not yet read are neither saved nor named) also when the link was
+    // made again; a link lost only after the whole file was read names the records it left unsaved.
+    const bool cut = linkLost();
+    if (opened && !stopped() && !cut) {
         // The last line, also without a line end, is a line like any other (a continuation joins its field);
         // the fill after it (NUL bytes, the DOS end-of-file mark) is no part of it.
         QByteArray last = lines.Rest();
@@ -907,7 +916,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     }
     recordsAdded += FlushSaves();
     notSaved += TakeNotSaved();
-    const bool lost = linkLost();
+    const bool lost = cut;
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
         dialog->SetCounter(QString::number(recordsAdded));
@@ -988,15 +997,16 @@ void Import::RecordFtpFile(const QString& name, qint64 size)
 {
     if (!ConnectBankNow())
         return;
+    // The name whole, as the descriptions server's window compares it (FtpImport::Lists::WasImported).
     int count = 0;
     if (!Sql::ScalarInt(Bank(),
                         QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_NAME = %1 AND FTP_SIZE = %2")
-                            .arg(Sql::QuoteLiteral(name.left(50)), QString::number(size)),
+                            .arg(Sql::QuoteLiteral(name), QString::number(size)),
                         count)
         || count > 0)
         return;
     if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES (%1, %2, %3, %4)")
-                               .arg(QString::number(size), Sql::QuoteLiteral(name.left(50)),
+                               .arg(QString::number(size), Sql::QuoteLiteral(name),
                                     Sql::QuoteLiteral(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))), QString::number(kind))))
         ShowMessage(QStringLiteral("Import.Zapisz.FTP_LIST: Błąd dodania pliku"));
 }

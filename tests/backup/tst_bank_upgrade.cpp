@@ -3,6 +3,7 @@
 #include "app/startup/CBankUpgrade.h"
 #include "db/SqlStatement.h"
 #include "import/BankDictionaries.h"
+#include "import/FtpImportLists.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -95,6 +96,43 @@ private slots:
                  QStringLiteral("2"));
         QCOMPARE(bank.scalar(QStringLiteral("SELECT confdeltype FROM pg_constraint WHERE conname = 'fk_wyst_zst_zestaw'")), QStringLiteral("c"));
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+    }
+
+    // A bank made when the names of files imported from the descriptions server were kept to 50 characters
+    // gets the whole width, its rows kept: a file noted then under its name's first 50 characters is still
+    // seen as imported (at its size only), and a longer name is now kept whole. A bank that has the width is
+    // left alone.
+    void keepsWholeFileNames()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString type = QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'ftp_list'::regclass "
+                                            "AND attname = 'ftp_name'");
+        QCOMPARE(bank.scalar(type), QStringLiteral("vc300"));
+        const QString longName = QStringLiteral("ciok_opisy_ksiazek_dla_szkol_podstawowych_i_srednich_czesc_druga.txt");
+        QVERIFY(longName.size() > 50);
+        QVERIFY(bank.exec(QStringLiteral("ALTER TABLE FTP_LIST ALTER COLUMN FTP_NAME TYPE vc50; "
+                                         "INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES "
+                                         "(7, 'ciok0001.txt', '2026-11-02', 0), (9, '%1', '2026-11-03', 0)")
+                              .arg(longName.left(50))));
+        const QString rows = QStringLiteral("SELECT string_agg(FTP_SIZE || ':' || FTP_NAME || ':' || FTP_DATA, '|' ORDER BY FTP_ID) FROM FTP_LIST");
+        const QString kept = bank.scalar(rows);
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(type), QStringLiteral("vc300"));
+        QCOMPARE(bank.scalar(rows), kept);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ftp_name'")), QStringLiteral("1"));
+        const FtpImport::Lists lists(&bank.connection(), QString());
+        QVERIFY(lists.WasImported(QStringLiteral("ciok0001.txt"), 7));
+        QVERIFY(lists.WasImported(longName, 9));
+        QVERIFY(!lists.WasImported(longName, 10));
+        QVERIFY(!lists.WasImported(longName.left(49), 9));
+        QVERIFY(bank.exec(QStringLiteral("INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES (11, '%1', '2026-12-01', 0)")
+                              .arg(longName)));
+        QVERIFY(lists.WasImported(longName, 11));
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(type), QStringLiteral("vc300"));
+        QVERIFY2(!LogText().contains(QStringLiteral("FTP_LIST")), qPrintable(LogText()));
     }
 
     // A bank made before the indexes of the lower-case texts gets them as the bank script has them.

@@ -9,14 +9,18 @@
 // "Tytuł q<i>" and the subject "Hasło q<i>".
 //
 // EveryStatementFaulted makes the statements themselves fail, one after another, through a
-// StatementFaultProxy.
+// StatementFaultProxy (with other faults in the same run where a turn asks for them).
+// StatementDeletedMeanwhile deletes a save's statement from another session while the save runs.
 
+#include "db/SqlStatement.h"
 #include "import/Import.h"
 #include "tests/import/StatementFaultProxy.h"
+#include "tests/support/TestDb.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -151,11 +155,90 @@ inline QString Clear()
 }
 
 using Work = std::function<void()>;
+
+// The faults of one turn: the statement numbered at (from 1) of the clean run failing as kind says (state:
+// the refusal's), with any others the turn needs.
+using Turn = std::function<QList<StatementFaultProxy::Fault>(qsizetype at, StatementFaultProxy::Kind kind, const QString& state)>;
+// The statement at counted among all the statements of the run.
+inline Turn AtNumber()
+{
+    return [](qsizetype at, StatementFaultProxy::Kind kind, const QString& state) {
+        return QList<StatementFaultProxy::Fault>{{QString(), int(at), kind, state}};
+    };
+}
+// The statement at of the clean run's statements counted among those of its class (the third batch's
+// COMMIT is the third COMMIT, however the batches before were cut), after the faults given.
+inline Turn OfItsClass(const QStringList& statements, const QList<StatementFaultProxy::Fault>& before = {})
+{
+    return [statements, before](qsizetype at, StatementFaultProxy::Kind kind, const QString& state) {
+        QList<StatementFaultProxy::Fault> faults = before;
+        faults.append({StatementFaultProxy::ClassOf(statements.at(at - 1)), StatementFaultProxy::OccurrenceOf(statements, at), kind, state});
+        return faults;
+    };
+}
 // Runs the work with the statement of the turn failing, and leaves the proxy and the connection settled.
 using Faulted = std::function<void(const Work& work)>;
 
+// Another workstation deletes the newest statement of the bank (the save's own) while a save of several
+// descriptions runs: the description that comes after `before` + 1 descriptions are in the bank waits at
+// its insert on a lock the test holds until Delete has deleted the statement.
+class StatementDeletedMeanwhile {
+public:
+    StatementDeletedMeanwhile(TestDb::Fresh& bank, int before) : m_bank(bank)
+    {
+        m_holder.SetDSN(bank.connectionString());
+        m_ok = m_holder.Open() && Sql::Exec(&m_holder, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kLock))
+               && bank.exec(QStringLiteral("CREATE FUNCTION vey_held() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                           "IF (SELECT count(*) FROM OPIS) > %1 THEN PERFORM pg_advisory_xact_lock_shared(%2); END IF; "
+                                           "RETURN NEW; END $$; "
+                                           "CREATE TRIGGER vey_held BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION vey_held()")
+                                .arg(QString::number(before), QString::number(kLock)));
+    }
+    ~StatementDeletedMeanwhile()
+    {
+        Release();
+        (void)m_bank.exec(QStringLiteral("DROP TRIGGER IF EXISTS vey_held ON OPIS; DROP FUNCTION IF EXISTS vey_held()"));
+    }
+    StatementDeletedMeanwhile(const StatementDeletedMeanwhile&) = delete;
+    StatementDeletedMeanwhile& operator=(const StatementDeletedMeanwhile&) = delete;
+    bool ok() const { return m_ok; }
+    // Waits (ten seconds at most) until a description waits at the lock, deletes the newest statement and
+    // lets the save go on: the statement's id, 0 when no description came to wait.
+    int Delete()
+    {
+        int id = 0;
+        for (int i = 0; i < 200 && id == 0; ++i) {
+            if (TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND objid = %1")
+                                        .arg(kLock))
+                != QLatin1String("0")) {
+                id = m_bank.scalar(QStringLiteral("SELECT max(ZST_ID) FROM ZESTAW")).toInt();
+                if (!m_bank.exec(QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(id)))
+                    id = 0;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        Release();
+        return id;
+    }
+
+private:
+    static constexpr int kLock = 71312;
+    void Release()
+    {
+        if (m_holder.IsConnected()) {
+            (void)Sql::Exec(&m_holder, QStringLiteral("SELECT pg_advisory_unlock_all()"));
+            m_holder.Close();
+        }
+    }
+    TestDb::Fresh& m_bank;
+    CSQLConnection m_holder;
+    bool m_ok = false;
+};
+
 // Each statement of an import made to fail in turn, as kind says, through the proxy that the connection
-// goes through: statements are those a clean run of the import sent. For each, attempt(at, refusal,
+// goes through: statements are those a clean run of the import sent, from the one numbered from on; turn
+// names the faults of each (by default the statement of that number). For each, attempt(at, refusal,
 // faulted) (at: the statement's number, from 1) prepares the run, calls faulted with the import's work and
 // says what went wrong (an empty text: nothing). faulted opens the connection again when its link was lost, runs the work with the
 // statement failing (refused with the next of States(), whose words refusal holds; empty when the link is
@@ -164,18 +247,19 @@ using Faulted = std::function<void(const Work& work)>;
 // The runs that went wrong are told, and fail the test.
 inline void EveryStatementFaulted(StatementFaultProxy& proxy, CSQLConnection& connection, const QStringList& statements,
                                   StatementFaultProxy::Kind kind, bool reopen,
-                                  const std::function<QString(qsizetype at, const QString& refusal, const Faulted& faulted)>& attempt)
+                                  const std::function<QString(qsizetype at, const QString& refusal, const Faulted& faulted)>& attempt,
+                                  const Turn& turn = AtNumber(), qsizetype from = 1)
 {
     const QStringList states = States();
     QStringList failures;
-    for (qsizetype at = 1; at <= statements.size(); ++at) {
+    for (qsizetype at = from; at <= statements.size(); ++at) {
         const QString state = states.at(at % states.size());
         const Faulted faulted = [&](const Work& work) {
             if (!connection.IsConnected() || connection.m_linkLost) {
                 connection.Close();
                 QVERIFY(connection.Open());
             }
-            proxy.Arm(int(at), kind, state);
+            proxy.Arm(turn(at, kind, state));
             work();
             proxy.Disarm();
             if (!proxy.Down())

@@ -4,12 +4,17 @@
 // send after Arm are counted (each simple query of the driver, without the driver's own savepoints), and
 // the chosen one is refused by the server with a chosen SQLSTATE, or its link is ended before it reaches
 // the server, or after the server answered it (the answer lost), or the server is stopped there (every
-// link ended and no new one taken until Restart). The sessions reach it through ConnectionString.
+// link ended and no new one taken until Restart). Several faults may be armed at once, each at a
+// statement counted among all, or among those of its class (ClassOf: the third batch's COMMIT is the
+// third COMMIT however many records the batches before held). The sessions reach it through
+// ConnectionString.
 
 #include "db/CSQLConnection.h"
 #include "tests/support/LoopbackListener.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -21,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -109,22 +115,54 @@ public:
         return upstream;
     }
 
+    // A statement that fails: the at-th of all statements counted (cls empty) or of those of the class cls.
+    struct Fault {
+        QString cls;
+        int at = 0;
+        Kind kind = Kind::Refuse;
+        QString state;
+    };
+
+    // The class of a statement: its text before its first quote, each run of digits as "#", cut to 60
+    // characters ("SAVEPOINT vey_catalog_#", "COMMIT", "SELECT array_to_string(pg_temp.vey_import_batch(").
+    static QString ClassOf(const QString& statement)
+    {
+        const qsizetype quote = statement.indexOf(QLatin1Char('\''));
+        QString text = quote >= 0 ? statement.left(quote) : statement;
+        text.replace(QRegularExpression(QStringLiteral("[0-9]+")), QStringLiteral("#"));
+        return text.trimmed().left(60);
+    }
+    // How many statements of the same class as the at-th (from 1) came up to it, it included.
+    static int OccurrenceOf(const QStringList& statements, qsizetype at)
+    {
+        const QString cls = ClassOf(statements.at(at - 1));
+        int n = 0;
+        for (qsizetype i = 0; i < at; ++i)
+            n += ClassOf(statements.at(i)) == cls ? 1 : 0;
+        return n;
+    }
+
     // From now on the statements are counted (from 1); the one numbered at fails as kind says (0: none).
     void Arm(int at, Kind kind = Kind::Refuse, const QString& state = QString())
     {
+        Arm(at > 0 ? QList<Fault>{Fault{QString(), at, kind, state}} : QList<Fault>{});
+    }
+    // From now on the statements are counted; each fault fails its statement once.
+    void Arm(const QList<Fault>& faults)
+    {
         std::lock_guard lock(m_mutex);
         m_statements.clear();
-        m_at = at;
-        m_kind = kind;
-        m_state = state;
-        m_fired = false;
+        m_classCounts.clear();
+        m_faults = faults;
+        m_firedFaults.assign(size_t(faults.size()), false);
         m_armed = true;
     }
     void Disarm()
     {
         std::lock_guard lock(m_mutex);
         m_armed = false;
-        m_at = 0;
+        m_faults.clear();
+        m_firedFaults.clear();
     }
     // The statements the work sends, counted with none failing.
     QStringList Counted(const std::function<void()>& work)
@@ -139,10 +177,17 @@ public:
         std::lock_guard lock(m_mutex);
         return m_statements;
     }
+    // Whether every fault armed has failed its statement.
     bool Fired() const
     {
         std::lock_guard lock(m_mutex);
-        return m_fired;
+        return !m_firedFaults.empty() && std::all_of(m_firedFaults.cbegin(), m_firedFaults.cend(), [](bool f) { return f; });
+    }
+    // Whether the i-th fault armed (from 0) has failed its statement.
+    bool Fired(qsizetype i) const
+    {
+        std::lock_guard lock(m_mutex);
+        return i >= 0 && size_t(i) < m_firedFaults.size() && m_firedFaults.at(size_t(i));
     }
     bool Down() const { return m_down; }
     // The server is back: links are taken again.
@@ -257,13 +302,23 @@ private:
         std::lock_guard lock(m_mutex);
         if (!m_armed || DriverOnly(statement))
             return Action::Pass;
-        m_statements << QString::fromUtf8(statement);
-        if (m_fired || m_statements.size() != m_at)
+        const QString text = QString::fromUtf8(statement);
+        m_statements << text;
+        const QString cls = ClassOf(text);
+        const int ofClass = ++m_classCounts[cls];
+        qsizetype hit = -1;
+        for (qsizetype i = 0; i < m_faults.size() && hit < 0; ++i) {
+            const Fault& f = m_faults.at(i);
+            if (!m_firedFaults.at(size_t(i)) && (f.cls.isEmpty() ? m_statements.size() == f.at : f.cls == cls && ofClass == f.at))
+                hit = i;
+        }
+        if (hit < 0)
             return Action::Pass;
-        m_fired = true;
-        switch (m_kind) {
+        m_firedFaults[size_t(hit)] = true;
+        const Fault& fault = m_faults.at(hit);
+        switch (fault.kind) {
         case Kind::Refuse:
-            body = query.left(driver) + Refusal(QString::fromUtf8(statement), m_state, Words(m_state)).toUtf8() + '\0';
+            body = query.left(driver) + Refusal(text, fault.state, Words(fault.state)).toUtf8() + '\0';
             return Action::Refuse;
         case Kind::Cut:
             return Action::Cut;
@@ -403,9 +458,8 @@ private:
     std::vector<std::shared_ptr<Link>> m_links;
     mutable std::mutex m_mutex;
     QStringList m_statements;
-    int m_at = 0;
-    Kind m_kind = Kind::Refuse;
-    QString m_state;
-    bool m_fired = false;
+    QHash<QString, int> m_classCounts;
+    QList<Fault> m_faults;
+    std::vector<bool> m_firedFaults;
     bool m_armed = false;
 };

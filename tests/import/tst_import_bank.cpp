@@ -2,7 +2,8 @@
 // with their index and link rows, the code pages, a record whose number is already in the bank,
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), descriptions written several at a time with one failing among them, the dictionary rows a run
-// files once and keeps, the format question, and what a declined or stopped import leaves behind.
+// files once and keeps, the format question, and what a declined or stopped import leaves behind; every
+// statement of a long import read from a slow share, and of a failed batch's retries, made to fail in turn.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include <QtTest>
+
+#include <chrono>
 
 namespace {
 
@@ -92,6 +95,36 @@ public:
     }
 };
 
+// A file read from a slow share: the reader takes a while over every 2000 bytes, so that it is still reading
+// while the batches it handed over are written.
+class SlowShare : public ImportTestProgress {
+public:
+    int pauseMs = 2;
+    void SetCounter(const QString& text) override
+    {
+        ImportTestProgress::SetCounter(text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+};
+
+// A file of the fault table's records (ImportFaults), each with a summary of about summary characters in
+// continuation lines, so that a record is long.
+QString FaultFile(int records, int summary = 0)
+{
+    QString text;
+    for (int i = 1; i <= records; ++i) {
+        text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
+                    .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        if (summary > 0) {
+            text += QStringLiteral("520  $aStreszczenie rekordu %1:").arg(i);
+            for (int at = 0; at < summary; at += 70)
+                text += QStringLiteral("\n     zdanie streszczenia, które ciągnie się w kolejnym wierszu pola, nr %1").arg(at / 70);
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 class TestImportBank : public QObject {
@@ -148,7 +181,7 @@ private:
     // Whether each of the records (of the fault table's texts) ends in exactly one way after an import
     // that met a fault: saved whole, named as not saved with the refusal's words (or the lost link), or
     // not reached after a lost link the closing message tells of. Empty when so, else what is wrong.
-    QString Accounted(const Import& e, const ImportTestProgress& p, int records, bool fromServer, const QString& refusal)
+    QString Accounted(const Import& e, const ImportTestProgress& p, int records, bool fromServer, const QStringList& refusals)
     {
         QStringList wrong;
         const QString said = p.messages.join("\n|\n");
@@ -179,7 +212,7 @@ private:
                 if (unreached)
                     wrong << label + " named after a record not reached";
                 if (!named->reason.contains(QStringLiteral("połączenie z serwerem")) && !named->reason.contains(QStringLiteral("brak połączenia"))
-                    && (refusal.isEmpty() || !named->reason.contains(refusal)))
+                    && std::none_of(refusals.cbegin(), refusals.cend(), [&](const QString& r) { return !r.isEmpty() && named->reason.contains(r); }))
                     wrong << label + " named with the reason: " + named->reason;
             } else {
                 unreached = true;
@@ -205,6 +238,23 @@ private:
         if (VeyApp().m_bankConnection.InTransaction())
             wrong << "the application's connection left in a transaction";
         return wrong.join(QLatin1Char('\n'));
+    }
+    // One turn of ImportFaults::EveryStatementFaulted: the bank emptied, the import run (run, with its import and
+    // progress) as faulted says, and what went wrong (Accounted, any box shown, with the messages); empty
+    // when nothing did.
+    template <class Progress = ImportTestProgress>
+    QString FaultedImport(const ImportFaults::Faulted& faulted, const std::function<void(Import&, Progress&)>& run, int records,
+                          bool fromServer, const QStringList& refusals)
+    {
+        init();
+        TestMessageBoxes boxes;
+        Import e;
+        Progress p;
+        faulted([&] { run(e, p); });
+        QString failure = Accounted(e, p, records, fromServer, refusals);
+        if (!boxes.texts().isEmpty())
+            failure += "\nboxes: " + boxes.texts().join(" | ");
+        return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
     }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
@@ -1519,9 +1569,18 @@ private slots:
     }
 
     // The server stops (not only the import's session) while an import that saved nothing runs: its
-    // empty statement cannot be dropped then. It is not left for good: the next import drops it.
+    // empty statement cannot be dropped then. It is not left for good: the next import drops it. When the
+    // bank was restored meanwhile and its number is now another statement's (another user's, empty), the
+    // next import leaves that one alone.
+    void emptyStatementOfAStoppedServerGoesLater_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("the same bank") << false;
+        QTest::newRow("the bank restored, its number another statement's") << true;
+    }
     void emptyStatementOfAStoppedServerGoesLater()
     {
+        QFETCH(bool, restored);
         QString text;
         for (int i = 0; i < 200; ++i)
             text += QString("001  $az%1\n245  $aTytuł numer %1, plik dość długi\n").arg(i);
@@ -1550,13 +1609,20 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
         TestDb::AdminExec(allow("true"));
         QVERIFY(m_bank->exec("DROP TRIGGER refuse ON OPIS; DROP FUNCTION refuse()"));
+        const QString left = S("SELECT ZST_ID FROM ZESTAW");
+        if (restored)
+            QVERIFY(m_bank->exec(QStringLiteral("DELETE FROM ZESTAW; INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA, ZST_WWW) "
+                                                "VALUES (%1, 'Lektury klasy 3b', 0)").arg(left)));
         // The next import drops it, and keeps its own.
         Import next;
         ImportTestProgress pn;
         Run(next, pn, WriteText("next.txt", "001  $anext1\n245  $aNastępny\n"), 1);
         QCOMPARE(next.recordsAdded, 1);
-        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), restored ? 2 : 1);
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 1);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW WHERE ZST_ID = " + left), restored ? 1 : 0);
+        if (restored)
+            QCOMPARE(S("SELECT ZST_NAZWA FROM ZESTAW WHERE ZST_ID = " + left), QStringLiteral("Lektury klasy 3b"));
     }
 
     // A record whose number is in the bank already is passed over and named in the closing message, the
@@ -1766,10 +1832,7 @@ private slots:
         const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
         QString error;
         QVERIFY2(m_bank->exec(ImportFaults::Install(fault), &error), qPrintable(error));
-        QString text;
-        for (int i = 1; i <= kFaultRecords; ++i)
-            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
-                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
+        const QString text = FaultFile(kFaultRecords);
         TestMessageBoxes boxes;
         Import e;
         ImportTestProgress p;
@@ -1856,11 +1919,7 @@ private slots:
         CSQLConnection& app = VeyApp().m_bankConnection;
         const StatementFaultProxy::Route route(proxy, app);
         QVERIFY(route.Opened());
-        QString text;
-        for (int i = 1; i <= 3; ++i)
-            text += QStringLiteral("001  $a%1\n100  $a%2\n245  $a%3\n650  $aHasło q%4\n")
-                        .arg(ImportFaults::Number(i), ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
-        const QString path = WriteText("statements.txt", text);
+        const QString path = WriteText("statements.txt", FaultFile(3));
         const auto run = [&](Import& e, ImportTestProgress& p) {
             p.noteFile = fromServer ? 1 : 0;
             Run(e, p, path, 1);
@@ -1874,18 +1933,121 @@ private slots:
         }
         QVERIFY(statements.size() > 10);
         const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
-            init();
-            TestMessageBoxes boxes;
-            Import e;
-            ImportTestProgress p;
-            faulted([&] { run(e, p); });
-            QString failure = Accounted(e, p, 3, fromServer, refusal);
-            if (!boxes.texts().isEmpty())
-                failure += "\nboxes: " + boxes.texts().join(" | ");
-            return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n");
+            return FaultedImport<ImportTestProgress>(faulted, run, 3, fromServer, {refusal});
         };
         // The next import drops what the stopped server kept.
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt);
+    }
+
+    // A long file of long records read from a slow share, so that the reader is still reading while the
+    // batches it handed over are written (several batches): each statement of each batch, the last
+    // commit and the noting of the file made to fail in turn, at the server or on the link, each batch's
+    // statements found among those of their class however the batches were cut. Every record ends saved
+    // whole, named with the server's words or the lost link, or, after a lost link, not reached with the
+    // import told unfinished however the link was made again afterwards; the closing screen counts the
+    // saved; the file counts as imported only when every record came in.
+    void longImportCutAtEveryStatement_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+            QTest::newRow(name) << int(kind);
+    }
+    void longImportCutAtEveryStatement()
+    {
+        QFETCH(int, kind);
+        constexpr int kRecords = 150;
+        StatementFaultProxy proxy;
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
+        const QString path = WriteText("long.txt", FaultFile(kRecords, 1500));
+        const auto run = [&](Import& e, SlowShare& p) {
+            p.noteFile = 1;
+            Run(e, p, path, 1);
+        };
+        QStringList statements;
+        {
+            Import e;
+            SlowShare p;
+            statements = proxy.Counted([&] { run(e, p); });
+            QCOMPARE(e.recordsAdded, kRecords);
+        }
+        // From the first batch's first statement (its transaction's mark) on.
+        const qsizetype first = std::find_if(statements.cbegin(), statements.cend(), [](const QString& st) {
+                                    return st.startsWith(QStringLiteral("SELECT set_config('vey.transakcja'"));
+                                }) - statements.cbegin() + 1;
+        QVERIFY(first <= statements.size());
+        QVERIFY2(statements.count(QStringLiteral("COMMIT")) >= 3, qPrintable(statements.join('\n').left(4000)));
+        const auto attempt = [&](qsizetype, const QString& refusal, const ImportFaults::Faulted& faulted) {
+            return FaultedImport<SlowShare>(faulted, run, kRecords, true, {refusal});
+        };
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
+                                            ImportFaults::OfItsClass(statements), first);
+    }
+
+    // A batch whose call fails is saved again description by description in its transaction. Each statement
+    // of those retries, and the batch's commit after them, made to fail in turn at the server or on the
+    // link: a second fault in the batch. The batch's call is refused (by the proxy), or fails at a record
+    // the server refuses, which its retry names. Every record ends saved whole, named with the server's
+    // words (those of the refused statement, also of a refused transaction mark) or the lost link, or,
+    // after a lost link, not reached with the import told unfinished; a batch committed though its
+    // answer was lost keeps the records its retries named.
+    void retriesCutAtEveryStatement_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("refusedRecord");
+        for (const int refused : {0, 2})
+            for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+                QTest::newRow(qPrintable(QString::fromLatin1(refused == 0 ? "batch refused, " : "record 2 refused, ") + QLatin1String(name)))
+                    << int(kind) << refused;
+    }
+    void retriesCutAtEveryStatement()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, refusedRecord);
+        StatementFaultProxy proxy;
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
+        const QString path = WriteText("retries.txt", FaultFile(kFaultRecords));
+        const QString batchCall = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(");
+        // The first fault: the batch's call refused by the proxy, or the record refused by the server.
+        const QString firstState = QStringLiteral("53100");
+        const QList<StatementFaultProxy::Fault> first =
+            refusedRecord == 0 ? QList<StatementFaultProxy::Fault>{{batchCall, 1, StatementFaultProxy::Kind::Refuse, firstState}}
+                               : QList<StatementFaultProxy::Fault>{};
+        const ImportFaults::Fault refusal{ImportFaults::Statement::Description, refusedRecord, firstState};
+        const auto clear = qScopeGuard([this] { (void)m_bank->exec(ImportFaults::Clear()); });
+        const auto run = [&](Import& e, ImportTestProgress& p) {
+            if (refusedRecord > 0)
+                QVERIFY(m_bank->exec(ImportFaults::Install(refusal)));
+            p.noteFile = 1;
+            Run(e, p, path, 1);
+            QVERIFY(m_bank->exec(ImportFaults::Clear()));
+        };
+        QStringList statements;
+        {
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(first);
+            run(e, p);
+            statements = proxy.Statements();
+            proxy.Disarm();
+            QCOMPARE(e.recordsAdded, refusedRecord > 0 ? kFaultRecords - 1 : kFaultRecords);
+        }
+        // The statements after the batch's call: its retries and its commit.
+        const qsizetype from = statements.indexOf(QRegularExpression(QRegularExpression::escape(batchCall) + QStringLiteral(".*"),
+                                                                     QRegularExpression::DotMatchesEverythingOption)) + 2;
+        QVERIFY(from > 1);
+        QVERIFY2(statements.size() - from > 4 * kFaultRecords, qPrintable(statements.mid(from - 1).join('\n')));
+        const auto attempt = [&](qsizetype, const QString& words, const ImportFaults::Faulted& faulted) {
+            QString failure = FaultedImport<ImportTestProgress>(faulted, run, kFaultRecords, true, {words, ImportFaults::RefusalText(firstState)});
+            if (refusedRecord > 0 && !S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(refusedRecord))).isEmpty())
+                failure += QStringLiteral("\nthe refused record saved");
+            return failure;
+        };
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
+                                            ImportFaults::OfItsClass(statements, first), from);
     }
 
     void noteFileInFtpList()

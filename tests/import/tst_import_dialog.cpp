@@ -6,6 +6,7 @@
 #include "import/CImportDlg.h"
 #include "import/CImportFormatDlg.h"
 #include "import/ImportCodePage.h"
+#include "import/FtpImportLists.h"
 #include "import/ImportPending.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -25,12 +26,13 @@ private:
     std::unique_ptr<TestDb::Fresh> m_bank;
     QTemporaryDir m_dir;
 
-    QString Write(const QString& name, int records)
+    // A file name.txt of records numbered number-0, number-1... (number: the name when not given).
+    QString Write(const QString& name, int records, const QString& number = QString())
     {
         QString bytes;
         for (int i = 0; i < records; ++i)
             bytes += QString("001  $a%1-%2\n245  $aTytuł %2 opisu importowanego w oknie dialogowym\n650  $aHasło %2\n")
-                         .arg(name, QString::number(i));
+                         .arg(number.isEmpty() ? name : number, QString::number(i));
         const QString path = m_dir.filePath(name + ".txt");
         QFile f(path);
         f.open(QIODevice::WriteOnly);
@@ -141,10 +143,27 @@ private slots:
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
+    // The file the descriptions server's window hands over is imported at once and noted under its whole
+    // name, also a name longer than 50 characters: the window then sees it as imported (it is not offered
+    // again among the files not imported).
+    void pendingFileStartsAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("short name") << QStringLiteral("serwer") << QStringLiteral("serwer");
+        QTest::newRow("name longer than 50 characters") << QStringLiteral("ciok_opisy_ksiazek_dla_szkol_podstawowych_i_srednich_czesc_pierwsza")
+                                               << QStringLiteral("dlugi");
+    }
     void pendingFileStartsAtOnce()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, number);
         TestMessageBoxes boxes;
-        const QString path = Write("serwer", 2);
+        const QString path = Write(name, 2, number);
+        const QString fileName = QFileInfo(path).fileName();
+        FtpImport::Lists lists(&VeyApp().m_bankConnection, m_dir.path());
+        const QList<FtpEntry> here{{fileName, QFileInfo(path).size()}};
+        QVERIFY(!lists.WasImported(fileName, -1));
         ImportPending().descriptionsFile = path;
         CImportDlg dlg;
         dlg.Timer().setInterval(50);
@@ -152,8 +171,10 @@ private slots:
         QTRY_VERIFY(ImportPending().descriptionsFile.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.Busy() && dlg.CloseButton()->text() == "&Zamknij", 30000);
         QCOMPARE(dlg.PathEdit()->text(), path);
-        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_NUMER LIKE 'serwer-%'"), 2);
-        QCOMPARE(I("SELECT count(*) FROM FTP_LIST WHERE FTP_NAME = 'serwer.txt'"), 1);
+        QCOMPARE(I(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER LIKE '%1-%'").arg(number)), 2);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(FTP_NAME, '|') FROM FTP_LIST WHERE FTP_NAME LIKE '" + name + "%'"), fileName);
+        QVERIFY(lists.WasImported(fileName, -1));
+        QCOMPARE(lists.NotImported(here).size(), 0);
         dlg.reject();
     }
 

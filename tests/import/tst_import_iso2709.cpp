@@ -28,6 +28,8 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <thread>
+
 #include <dlfcn.h>
 
 #include <functional>
@@ -134,17 +136,23 @@ private:
         return path;
     }
     QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
-    // The module's text of a file of records made from MARCXML records (each a <record> element).
-    QString ModuleText(const QString& records)
+    // An ISO 2709 file made from MARCXML records (each a <record> element); false when it cannot be made.
+    static bool WriteMarcFile(const QString& records, const QString& file)
     {
         QTemporaryDir work;
         QFile xml(work.filePath("r.xml"));
         if (!xml.open(QIODevice::WriteOnly))
-            return QString();
+            return false;
         xml.write(("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">" + records + "</collection>\n").toUtf8());
         xml.close();
+        return Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file);
+    }
+    // The module's text of a file of records made from MARCXML records (each a <record> element).
+    QString ModuleText(const QString& records)
+    {
+        QTemporaryDir work;
         const QString file = work.filePath("r.mrc");
-        if (!Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file))
+        if (!WriteMarcFile(records, file))
             return QString();
         void* handle = dlopen(VEYIMP_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
@@ -159,18 +167,22 @@ private:
     QString m_faultText;
     QString FaultRecords()
     {
-        if (!m_faultText.isEmpty())
-            return m_faultText;
+        if (m_faultText.isEmpty())
+            m_faultText = ModuleText(FaultRecordsXml(kFaultRecords));
+        return m_faultText;
+    }
+    // The first records of the fault table as MARCXML records.
+    static QString FaultRecordsXml(int count)
+    {
         QString records;
-        for (int i = 1; i <= kFaultRecords; ++i)
+        for (int i = 1; i <= count; ++i)
             records += QStringLiteral("<record><leader>00000nam a2200000 a 4500</leader>"
                                       "<datafield tag=\"100\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">%1</subfield></datafield>"
                                       "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">%2</subfield></datafield>"
                                       "<datafield tag=\"650\" ind1=\" \" ind2=\"4\"><subfield code=\"a\">Hasło q%3</subfield></datafield>"
                                       "</record>")
                            .arg(ImportFaults::Author(i), ImportFaults::Title(i), QString::number(i));
-        m_faultText = ModuleText(records);
-        return m_faultText;
+        return records;
     }
     void EmptyBank()
     {
@@ -1078,6 +1090,30 @@ private slots:
         };
         // The next save drops what the stopped server kept.
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt);
+    }
+
+    // Another workstation deletes the command's statement while the command saves (its first description
+    // saved): the descriptions after it are not kept without their statement; the closing message counts
+    // the one saved and names the others with the server's words.
+    void statementDeletedMeanwhile()
+    {
+        EmptyBank();
+        const QString file = m_dir.filePath(QStringLiteral("deleted.mrc"));
+        QVERIFY(WriteMarcFile(FaultRecordsXml(3), file));
+        ImportFaults::StatementDeletedMeanwhile deleting(*m_bank, 0);
+        QVERIFY(deleting.ok());
+        int statementId = 0;
+        std::thread other([&] { statementId = deleting.Delete(); });
+        const QStringList told = RunCommand(file);
+        other.join();
+        QVERIFY(statementId > 0);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), ImportFaults::Title(1));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), QStringLiteral("0"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.last().startsWith(QStringLiteral("Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 2, 3.\n"
+                                                       "Rekordy nr 2, 3: serwer banku nie przyjął opisu (")),
+                 qPrintable(told.join(" | ")));
+        QVERIFY2(told.last().contains(QStringLiteral("fk_wyst_zst_zestaw")), qPrintable(told.last()));
     }
 
     // The command run again on a file whose import lost its link: the records that run saved (its

@@ -18,6 +18,7 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include "CodePageCases.h"
+#include "ImportFaults.h"
 #include "Z3950TestServer.h"
 
 #include <QCheckBox>
@@ -52,6 +53,7 @@ private slots:
     void takeHandsTheSelectedRecord();
     void saveOverADroppedBank();
     void aLinkLostMidSaveKeepsTheRest();
+    void statementDeletedMeanwhile();
     void lostCommitAnswer_data();
     void lostCommitAnswer();
     void twoWindowsSaveAtOnce();
@@ -430,6 +432,34 @@ void TestZ3950Window::aLinkLostMidSaveKeepsTheRest()
     QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: 2"));
     QCOMPARE(form.Converter(0).RecordLines().join('\n'), last.at(0));
     QCOMPARE(form.Converter(1).RecordLines().join('\n'), last.at(1));
+    QVERIFY(form.saveButton()->isEnabled());
+}
+
+// Another workstation deletes the save's statement while the save runs (its first description saved):
+// the descriptions after it are not kept without their statement. They stay in the list, named with the
+// server's words, and the closing box counts only the one saved.
+void TestZ3950Window::statementDeletedMeanwhile()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    QVERIFY(Fetch(form, 3));
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    const int before = I("SELECT count(*) FROM OPIS");
+    ImportFaults::StatementDeletedMeanwhile deleting(*m_bank, before);
+    QVERIFY(deleting.ok());
+    form.OnSave();
+    const int statementId = deleting.Delete();
+    QVERIFY(saved.wait(30000));
+    QVERIFY(statementId > 0);
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), before + 1);
+    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(statementId)), 0);
+    const QString told = boxes.texts().isEmpty() ? QString() : boxes.texts().last();
+    QVERIFY2(told.startsWith(QStringLiteral("Nie wszystkie opisy zostały zapisane do banku.\nZapisano opisów: 1 (nazwa zestawienia: Z39.50 - ")),
+             qPrintable(boxes.texts().join(" | ")));
+    QVERIFY2(told.contains(QStringLiteral("Opisy niezapisane (2) pozostały na liście.\nRekordy nr 2, 3: serwer banku nie przyjął opisu (")),
+             qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("fk_wyst_zst_zestaw")), qPrintable(told));
+    QCOMPARE(form.RecordCount(), 2);
     QVERIFY(form.saveButton()->isEnabled());
 }
 

@@ -31,16 +31,19 @@ set(VEY_TEST_COSTS
   tst_app_first_day=70
   tst_import_iso2709_1=91
   tst_import_iso2709_3=82
-  tst_import_bank_5=77
-  tst_import_bank_6=77
   tst_import_iso2709_2=75
   tst_archive_commandline=70
-  tst_import_bank_4=68
   tst_schema_upgrade_3=67
-  tst_import_bank_3=65
   tst_import_iso2709_4=56
-  tst_import_bank_2=51
-  tst_import_bank_1=47
+  tst_import_bank_1=76
+  tst_import_bank_2=76
+  tst_import_bank_3=76
+  tst_import_bank_4=76
+  tst_import_bank_5=76
+  tst_import_bank_6=76
+  tst_import_bank_7=76
+  tst_import_bank_8=76
+  tst_import_bank_9=76
 )
 foreach(entry IN LISTS VEY_TEST_COSTS)
   string(REPLACE "=" ";" pair "${entry}")
