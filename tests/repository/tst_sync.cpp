@@ -1196,6 +1196,90 @@ private slots:
         QCOMPARE(keeperNotes, QStringList{said});
     }
 
+    // A pupil shared by two libraries, deleted at B's desk and synchronised, then taken back: by B's repository
+    // window (a note written, the rest left as the deletion left it), by A's repository window after A's
+    // librarian left him as he was (his name typed again), or at B's desk (a phone) and then in the repository
+    // by B's "Nie". What the taking back left of the deletion (the emptied name, address, PESEL) is no change
+    // of the pupil: A keeps his own data (and they go to the repository), in the local pass and the central
+    // one, and takes only what the taking back wrote.
+    void revivedReaderTakesNothingOfTheDeletion_data()
+    {
+        QTest::addColumn<QString>("reviver");
+        QTest::addColumn<bool>("central");
+        for (const char* reviver : {"B's repository window", "A's repository window", "B's desk and Nie"})
+            for (bool central : {false, true})
+                QTest::addRow("%s%s", reviver, central ? ", central pass" : "") << QString::fromLatin1(reviver) << central;
+    }
+    void revivedReaderTakesNothingOfTheDeletion()
+    {
+        QFETCH(QString, reviver);
+        QFETCH(bool, central);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        QVERIFY(deskDelete(*libB, b));
+        QStringList asked;
+        int answer = Vey::IDCANCEL;
+        const auto run = [&](TestDb::Fresh& lib, int school, const QString& stamp = kStamp) {
+            auto s = sync(lib, school, stamp);
+            s->m_ask = [&](const QString& text, unsigned flags) {
+                if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+                    return Vey::DefaultAnswer(flags);
+                asked << text;
+                return answer;
+            };
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        };
+        run(*libB, schoolB);
+        QString tel, uwagi;
+        if (reviver == "B's desk and Nie") {
+            CCzyt desk(&libB->connection());
+            QVERIFY(desk.LoadById(b) == Loaded::Row);
+            TestMessageBoxes boxes;
+            desk.SetTel(QStringLiteral("555 123"));
+            desk.SetDataAm(DateFromToday(0));
+            QCOMPARE(desk.Save(), 1);
+            QCOMPARE(libB->scalar(QStringLiteral("SELECT V || TEL FROM uCZYTL WHERE ID = %1").arg(b)), QStringLiteral("1555 123"));
+            answer = Vey::IDNO;
+            run(*libB, schoolB);
+            answer = Vey::IDCANCEL;
+            QCOMPARE(asked.size(), 1);
+            asked.clear();
+            tel = QStringLiteral("555 123");
+        } else {
+            const bool atA = reviver == "A's repository window";
+            if (atA) {
+                run(*libA, schoolA);
+                QCOMPARE(asked.size(), 1);
+                asked.clear();
+            }
+            TestMessageBoxes boxes;
+            CRepositoryReader window(&repo->connection(), atA ? &libA->connection() : &libB->connection(), atA ? schoolA : schoolB);
+            QVERIFY(window.LoadById(r) == Loaded::Row);
+            if (atA) {
+                window.SetNazw(QStringLiteral("Wspólny"));
+                window.SetImie(QStringLiteral("Jan"));
+            } else {
+                window.SetUwagi(QStringLiteral("przeszedł do A"));
+                uwagi = QStringLiteral("przeszedł do A");
+            }
+            QCOMPARE(window.Save(), 1);
+            QCOMPARE(boxes.count(), 0);
+        }
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("1"));
+        run(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
+        // Once more: every side alike.
+        run(*libA, schoolA);
+        QCOMPARE(asked, QStringList());
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || IMIE || '|' || NAZIM || '|' || ADRES || '|' || "
+                                           "COALESCE(PESEL, '') || '|' || COALESCE(TEL, '') || '|' || COALESCE(UWAGI, '') "
+                                           "FROM uCZYTL WHERE ID = %1");
+        const QString kept = QStringLiteral("1|Wspólny|Jan|Wspólny Jan|Polna 1|12345678903|%1|%2").arg(tel, uwagi);
+        QCOMPARE(libA->scalar(row.arg(a)), kept);
+        QCOMPARE(repo->scalar(row.arg(r)), kept);
+    }
+
     // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same
     // name, class and school): one repository reader, linked to both, and the second library is told.
     void onePupilNewAtTwoLibraries_data()
