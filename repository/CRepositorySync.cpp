@@ -1290,6 +1290,16 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
             m_notes << name + QStringLiteral("pozostawiono go w bibliotece bez zmian");
             return Write::NotWritten;
         }
+        // The deletion shown must still be there: a reader taken back in the repository while the question
+        // was open is decided again as he stands.
+        Row still;
+        const Loaded read = LoadRepositoryRow(repositoryId, still);
+        if (read == Loaded::Failed) {
+            Error(local, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
+            return Write::NotWritten;
+        }
+        if (read == Loaded::NoRow || still.version != r.version)
+            return libraryDataam ? Write::Changed : Write::NotWritten;
         deletedNote = name + QStringLiteral("nie przywrócono go tam, usunięto go także w bibliotece");
     }
     // A reader deleted here is never brought back from the repository: the deletion goes there.

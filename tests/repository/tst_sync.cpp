@@ -1280,6 +1280,54 @@ private slots:
         QCOMPARE(repo->scalar(row.arg(r)), kept);
     }
 
+    // The pupil deleted at B is taken back in B's repository window while A's librarian is being asked about
+    // the deletion: A's answer, given over a deletion no longer there, neither deletes A's reader nor writes
+    // over the taking back; the pair is decided again as it stands (A keeps its data, the note written in
+    // the window reaches A), in the local pass and the central one.
+    void deletionAnsweredAfterTheReaderCameBack_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("central");
+        for (int answer : {int(Vey::IDYES), int(Vey::IDNO)})
+            for (bool central : {false, true})
+                QTest::addRow("%s%s", answer == Vey::IDYES ? "Tak" : "Nie", central ? ", central pass" : "") << answer << central;
+    }
+    void deletionAnsweredAfterTheReaderCameBack()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, central);
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        QVERIFY(deskDelete(*libB, b));
+        QVERIFY(sync(*libB, schoolB)->Run());
+        auto s = sync(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
+        QStringList asked;
+        bool saved = false;
+        s->m_ask = [&](const QString& text, unsigned flags) {
+            if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+                return Vey::DefaultAnswer(flags);
+            asked << text;
+            if (asked.size() == 1) {
+                TestMessageBoxes boxes;
+                CRepositoryReader window(&repo->connection(), &libB->connection(), schoolB);
+                saved = window.LoadById(r) == Loaded::Row;
+                window.SetUwagi(QStringLiteral("przeszedł do A"));
+                saved = saved && window.Save() == 1;
+            }
+            return answer;
+        };
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QVERIFY(saved);
+        QCOMPARE(asked.size(), 1);
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || IMIE || '|' || ADRES || '|' || COALESCE(PESEL, '') || "
+                                           "'|' || COALESCE(UWAGI, '') FROM uCZYTL WHERE ID = %1");
+        const QString kept = QStringLiteral("1|Wspólny|Jan|Polna 1|12345678903|przeszedł do A");
+        QCOMPARE(libA->scalar(row.arg(a)), kept);
+        QCOMPARE(repo->scalar(row.arg(r)), kept);
+    }
+
     // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same
     // name, class and school): one repository reader, linked to both, and the second library is told.
     void onePupilNewAtTwoLibraries_data()
