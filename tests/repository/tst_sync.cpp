@@ -117,6 +117,25 @@ class TestSync : public QObject {
         return linked(schoolB, b) == r ? r : 0;
     }
 
+    // The shared pupil (sharedPupil) deleted at B's desk, and B synchronised: the repository reader deleted;
+    // its id.
+    int sharedPupilDeletedAtB(int& a, int& b)
+    {
+        const int r = sharedPupil(a, b);
+        return r > 0 && deskDelete(*libB, b) && sync(*libB, schoolB)->Run() ? r : 0;
+    }
+
+    // B's repository window takes the deleted repository reader r back, writing a note; true when saved.
+    bool noteInBsWindow(int r)
+    {
+        TestMessageBoxes boxes;
+        CRepositoryReader window(&repo->connection(), &libB->connection(), schoolB);
+        if (window.LoadById(r) != Loaded::Row)
+            return false;
+        window.SetUwagi(QStringLiteral("przeszedł do A"));
+        return window.Save() == 1 && boxes.count() == 0;
+    }
+
     // The desk's deletion of a library reader, as the librarian makes it (dated today); true when done.
     bool deskDelete(TestDb::Fresh& lib, int id)
     {
@@ -1215,9 +1234,8 @@ private slots:
         QFETCH(QString, reviver);
         QFETCH(bool, central);
         int a = 0, b = 0;
-        const int r = sharedPupil(a, b);
+        const int r = sharedPupilDeletedAtB(a, b);
         QVERIFY(r > 0);
-        QVERIFY(deskDelete(*libB, b));
         QStringList asked;
         int answer = Vey::IDCANCEL;
         const auto run = [&](TestDb::Fresh& lib, int school, const QString& stamp = kStamp) {
@@ -1231,7 +1249,6 @@ private slots:
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         };
-        run(*libB, schoolB);
         QString tel, uwagi;
         if (reviver == "B's desk and Nie") {
             CCzyt desk(&libB->connection());
@@ -1247,25 +1264,20 @@ private slots:
             QCOMPARE(asked.size(), 1);
             asked.clear();
             tel = QStringLiteral("555 123");
-        } else {
-            const bool atA = reviver == "A's repository window";
-            if (atA) {
-                run(*libA, schoolA);
-                QCOMPARE(asked.size(), 1);
-                asked.clear();
-            }
+        } else if (reviver == "A's repository window") {
+            run(*libA, schoolA);
+            QCOMPARE(asked.size(), 1);
+            asked.clear();
             TestMessageBoxes boxes;
-            CRepositoryReader window(&repo->connection(), atA ? &libA->connection() : &libB->connection(), atA ? schoolA : schoolB);
+            CRepositoryReader window(&repo->connection(), &libA->connection(), schoolA);
             QVERIFY(window.LoadById(r) == Loaded::Row);
-            if (atA) {
-                window.SetNazw(QStringLiteral("Wspólny"));
-                window.SetImie(QStringLiteral("Jan"));
-            } else {
-                window.SetUwagi(QStringLiteral("przeszedł do A"));
-                uwagi = QStringLiteral("przeszedł do A");
-            }
+            window.SetNazw(QStringLiteral("Wspólny"));
+            window.SetImie(QStringLiteral("Jan"));
             QCOMPARE(window.Save(), 1);
             QCOMPARE(boxes.count(), 0);
+        } else {
+            QVERIFY(noteInBsWindow(r));
+            uwagi = QStringLiteral("przeszedł do A");
         }
         QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("1"));
         run(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
@@ -1297,10 +1309,8 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, central);
         int a = 0, b = 0;
-        const int r = sharedPupil(a, b);
+        const int r = sharedPupilDeletedAtB(a, b);
         QVERIFY(r > 0);
-        QVERIFY(deskDelete(*libB, b));
-        QVERIFY(sync(*libB, schoolB)->Run());
         auto s = sync(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
         QStringList asked;
         bool saved = false;
@@ -1308,13 +1318,8 @@ private slots:
             if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
                 return Vey::DefaultAnswer(flags);
             asked << text;
-            if (asked.size() == 1) {
-                TestMessageBoxes boxes;
-                CRepositoryReader window(&repo->connection(), &libB->connection(), schoolB);
-                saved = window.LoadById(r) == Loaded::Row;
-                window.SetUwagi(QStringLiteral("przeszedł do A"));
-                saved = saved && window.Save() == 1;
-            }
+            if (asked.size() == 1)
+                saved = noteInBsWindow(r);
             return answer;
         };
         QVERIFY(s->Run());
