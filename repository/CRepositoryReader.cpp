@@ -1,4 +1,5 @@
 #include "CRepositoryReader.h"
+#include "CRepositorySync.h"
 
 #include "circulation/CCzyt.h"
 #include "circulation/CUDS.h"
@@ -382,6 +383,15 @@ int CRepositoryReader::Save()
                              QString::number(e.ID)};
     bool written = false;
     QString meanwhile;
+    // A reader loaded deleted is taken back by this save: the row as the deletion left it, for the links'
+    // record of what the save leaves of the deletion (no library takes that for the pupil's data).
+    CRepositorySync sync(m_repo, m_main, m_school, QString());
+    CRepositorySync::Row deleted;
+    if (e.ID != 0 && m_loaded.V == 0 && sync.ReadRepositoryRow(e.ID, deleted) != Loaded::Row) {
+        end(false);
+        VeyMessageBox(QStringLiteral("Błąd zapisu czytelnika w bazie centralnej."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return 0;
+    }
     if (e.ID != 0) {
         // Written only over the reader as he was loaded: one deleted since is not brought back (one
         // loaded deleted is taken back by his save).
@@ -400,6 +410,8 @@ int CRepositoryReader::Save()
             meanwhile = ChangedMeanwhile();
             m_status = ChangedElsewhere;
         }
+        if (written && m_loaded.V == 0 && deleted.V == 0)
+            written = sync.AgreeOnRevival(e.ID, deleted);
     } else {
         QString id;
         written = Sql::Scalar(m_repo,

@@ -895,6 +895,47 @@ bool CRepositorySync::PersonalDataDiffer(const Row& repo, const Row& library)
            repo.UWAGI != library.UWAGI || repo.PESEL != library.PESEL || repo.V != library.V;
 }
 
+bool CRepositorySync::AgreeOnRevival(int repoId, const Row& deleted)
+{
+    bool hasAgreed = false;
+    if (!CRepositorySchema::HasAgreedData(m_repo, hasAgreed))
+        return false;
+    if (!hasAgreed)
+        return true;
+    Row now;
+    if (LoadRepositoryRow(repoId, now) != Loaded::Row)
+        return false;
+    if (now.V == 0)
+        return true;
+    // The columns a deletion empties (the class, the school and the data's source it keeps).
+    static const char* const kEmptied[] = {"NAZW", "IMIE", "NAZIM", "KOD", "ADRES", "TEL", "HASLO", "UWAGI", "PESEL"};
+    QHash<QString, QString> left;
+    for (const Carried& c : kCarried)
+        for (const char* e : kEmptied)
+            if (qstrcmp(c.name, e) == 0 && now.*c.field == deleted.*c.field)
+                left.insert(QLatin1String(c.name), now.*c.field);
+    // The name key goes with the name: it is the deletion's unless both parts of the name were written anew.
+    if (left.contains(QStringLiteral("NAZW")) || left.contains(QStringLiteral("IMIE")))
+        left.insert(QStringLiteral("NAZIM"), now.NAZIM);
+    if (left.isEmpty())
+        return true;
+    QList<QStringList> links;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT ID_SZK, COALESCE(DANE_SYNC, '') FROM uSzkCzytl WHERE ID_CZ = %1").arg(Num(repoId)),
+                   links))
+        return false;
+    for (const QStringList& l : links) {
+        QHash<QString, QString> values = AgreedValues(l.value(1));
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            values.insert(it.key(), it.value());
+        if (!Sql::Exec(m_repo, Fill(QStringLiteral("UPDATE uSzkCzytl SET DANE_SYNC = %1 WHERE ID_SZK = %2 AND ID_CZ = %3"),
+                                    {T(AgreedText(values)), l.value(0), Num(repoId)})))
+            return false;
+        if (l.value(0).toInt() == m_school)
+            m_agreed.insert(repoId, AgreedText(values));
+    }
+    return true;
+}
+
 bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
 {
     Row r;
@@ -1105,6 +1146,10 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     }
     if (DaysBetween(repoDataam, r.DATAAM) == 0 && !force)
         return Write::NotWritten;
+    // A reader brought back: the deleted row as it is before the write, for the links' record after it.
+    Row deleted;
+    const bool reviving = restore && r.V != 0 && LoadRepositoryRow(repoId, deleted) == Loaded::Row && deleted.V == 0 &&
+                          (repoVersion.isEmpty() || deleted.version == repoVersion);
     const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
     // The row to write is the one the link names: its own id, never the library's; and only while it is as
     // it was read, so that a change made meanwhile (the repository window, another library) is not lost.
@@ -1124,6 +1169,8 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     }
     if (unchanged)   // no row: the reader's change date is no longer the one read
         return Write::Changed;
+    if (reviving && !AgreeOnRevival(repoId, deleted))
+        Error(r, QStringLiteral("nie zapisano w repozytorium uzgodnionych danych przywróconego czytelnika"));
     ++m_pushed;
     return Write::Done;
 }
@@ -1243,6 +1290,16 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
             m_notes << name + QStringLiteral("pozostawiono go w bibliotece bez zmian");
             return Write::NotWritten;
         }
+        // The deletion shown must still be there: a reader taken back in the repository while the question
+        // was open is decided again as he stands.
+        Row still;
+        const Loaded read = LoadRepositoryRow(repositoryId, still);
+        if (read == Loaded::Failed) {
+            Error(local, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
+            return Write::NotWritten;
+        }
+        if (read == Loaded::NoRow || still.version != r.version)
+            return libraryDataam ? Write::Changed : Write::NotWritten;
         deletedNote = name + QStringLiteral("nie przywrócono go tam, usunięto go także w bibliotece");
     }
     // A reader deleted here is never brought back from the repository: the deletion goes there.

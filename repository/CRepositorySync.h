@@ -64,6 +64,12 @@ public:
     bool PullChanges(int libraryId, int repositoryId, const Row& before);
     // The repository reader as stored (a failed read is not "no reader").
     [[nodiscard]] Loaded ReadRepositoryRow(int id, Row& row) { return LoadRepositoryRow(id, row); }
+    // A repository reader deleted and then taken back (the repository window's save of a deleted reader, a
+    // library's reader brought back there): the columns the deletion emptied that the taking back left as
+    // the deletion left them are no change of the pupil's data. Every link of his records them as agreed, so
+    // that a library still holding him keeps its own values there (and sends them to the repository)
+    // instead of taking the deletion's. deleted: the row as the deletion left it. False when not recorded.
+    bool AgreeOnRevival(int repoId, const Row& deleted);
     // True when the personal data of the linked pair differ; repo receives the repository reader.
     bool ComparePersonalData(int repositoryId, const Row& library, Row& repo);
     // Overdue loans of one library reader; -1 when they cannot be counted (never taken for none).

@@ -558,6 +558,28 @@ private slots:
         QCOMPARE(m_db.DigestOf("anna.k"), Md5(kStrong));
     }
 
+    // The other order: the window renames the login, another administrator renamed it and changed the
+    // surname meanwhile. After "Tak" the login is the window's and the surname stays the other's.
+    void userEditYesOverAnotherLogin()
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(IDYES);
+        const int anna = m_db.AddUser("anna", kStrong);
+        QVERIFY(m_db.Exec("UPDATE USERS SET USER_RNAME = 'Anna', USER_RSURNAME = 'Nowak' WHERE USER_NAME = 'anna'"));
+        m_app->StoreCredentials(m_db.SqlUser(), m_db.SqlPassword());
+        m_dlg.users = {{true, "anna.n", "Anna", "Nowak", ""}};
+        m_dlg.whileUserOpen = [&] {
+            QVERIFY(m_db.Exec(QString("UPDATE USERS SET USER_NAME = 'anna.k', USER_RSURNAME = 'Obca' WHERE USER_ID = %1").arg(anna)));
+        };
+        QVERIFY(m_app->EditUser(anna));
+        QCOMPARE(boxes.texts(), QStringList{QString("Dane użytkownika zmieniono w międzyczasie na innym stanowisku: login.\n\nCzy "
+                                                    "zapisać zmiany z tego okna mimo to (zmiany z innego stanowiska w tych "
+                                                    "polach zostaną zastąpione)?")});
+        QCOMPARE(m_db.Scalar(QString("SELECT USER_NAME || '/' || USER_RNAME || '/' || USER_RSURNAME FROM USERS WHERE USER_ID = %1")
+                                 .arg(anna)),
+                 QString("anna.n/Anna/Obca"));
+    }
+
     void deletingUsers_data()
     {
         QTest::addColumn<QString>("who");

@@ -117,6 +117,25 @@ class TestSync : public QObject {
         return linked(schoolB, b) == r ? r : 0;
     }
 
+    // The shared pupil (sharedPupil) deleted at B's desk, and B synchronised: the repository reader deleted;
+    // its id.
+    int sharedPupilDeletedAtB(int& a, int& b)
+    {
+        const int r = sharedPupil(a, b);
+        return r > 0 && deskDelete(*libB, b) && sync(*libB, schoolB)->Run() ? r : 0;
+    }
+
+    // B's repository window takes the deleted repository reader r back, writing a note; true when saved.
+    bool noteInBsWindow(int r)
+    {
+        TestMessageBoxes boxes;
+        CRepositoryReader window(&repo->connection(), &libB->connection(), schoolB);
+        if (window.LoadById(r) != Loaded::Row)
+            return false;
+        window.SetUwagi(QStringLiteral("przeszedł do A"));
+        return window.Save() == 1 && boxes.count() == 0;
+    }
+
     // The desk's deletion of a library reader, as the librarian makes it (dated today); true when done.
     bool deskDelete(TestDb::Fresh& lib, int id)
     {
@@ -1194,6 +1213,124 @@ private slots:
                                                       : QStringLiteral("Wspólny Jan (3b, SP): czytelnik został usunięty w repozytorium; "
                                                                         "pozostawiono go w bibliotece bez zmian");
         QCOMPARE(keeperNotes, QStringList{said});
+    }
+
+    // A pupil shared by two libraries, deleted at B's desk and synchronised, then taken back: by B's repository
+    // window (a note written, the rest left as the deletion left it), by A's repository window after A's
+    // librarian left him as he was (his name typed again), or at B's desk (a phone) and then in the repository
+    // by B's "Nie". What the taking back left of the deletion (the emptied name, address, PESEL) is no change
+    // of the pupil: A keeps his own data (and they go to the repository), in the local pass and the central
+    // one, and takes only what the taking back wrote.
+    void revivedReaderTakesNothingOfTheDeletion_data()
+    {
+        QTest::addColumn<QString>("reviver");
+        QTest::addColumn<bool>("central");
+        for (const char* reviver : {"B's repository window", "A's repository window", "B's desk and Nie"})
+            for (bool central : {false, true})
+                QTest::addRow("%s%s", reviver, central ? ", central pass" : "") << QString::fromLatin1(reviver) << central;
+    }
+    void revivedReaderTakesNothingOfTheDeletion()
+    {
+        QFETCH(QString, reviver);
+        QFETCH(bool, central);
+        int a = 0, b = 0;
+        const int r = sharedPupilDeletedAtB(a, b);
+        QVERIFY(r > 0);
+        QStringList asked;
+        int answer = Vey::IDCANCEL;
+        const auto run = [&](TestDb::Fresh& lib, int school, const QString& stamp = kStamp) {
+            auto s = sync(lib, school, stamp);
+            s->m_ask = [&](const QString& text, unsigned flags) {
+                if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+                    return Vey::DefaultAnswer(flags);
+                asked << text;
+                return answer;
+            };
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        };
+        QString tel, uwagi;
+        if (reviver == "B's desk and Nie") {
+            CCzyt desk(&libB->connection());
+            QVERIFY(desk.LoadById(b) == Loaded::Row);
+            TestMessageBoxes boxes;
+            desk.SetTel(QStringLiteral("555 123"));
+            desk.SetDataAm(DateFromToday(0));
+            QCOMPARE(desk.Save(), 1);
+            QCOMPARE(libB->scalar(QStringLiteral("SELECT V || TEL FROM uCZYTL WHERE ID = %1").arg(b)), QStringLiteral("1555 123"));
+            answer = Vey::IDNO;
+            run(*libB, schoolB);
+            answer = Vey::IDCANCEL;
+            QCOMPARE(asked.size(), 1);
+            asked.clear();
+            tel = QStringLiteral("555 123");
+        } else if (reviver == "A's repository window") {
+            run(*libA, schoolA);
+            QCOMPARE(asked.size(), 1);
+            asked.clear();
+            TestMessageBoxes boxes;
+            CRepositoryReader window(&repo->connection(), &libA->connection(), schoolA);
+            QVERIFY(window.LoadById(r) == Loaded::Row);
+            window.SetNazw(QStringLiteral("Wspólny"));
+            window.SetImie(QStringLiteral("Jan"));
+            QCOMPARE(window.Save(), 1);
+            QCOMPARE(boxes.count(), 0);
+        } else {
+            QVERIFY(noteInBsWindow(r));
+            uwagi = QStringLiteral("przeszedł do A");
+        }
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("1"));
+        run(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
+        // Once more: every side alike.
+        run(*libA, schoolA);
+        QCOMPARE(asked, QStringList());
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || IMIE || '|' || NAZIM || '|' || ADRES || '|' || "
+                                           "COALESCE(PESEL, '') || '|' || COALESCE(TEL, '') || '|' || COALESCE(UWAGI, '') "
+                                           "FROM uCZYTL WHERE ID = %1");
+        const QString kept = QStringLiteral("1|Wspólny|Jan|Wspólny Jan|Polna 1|12345678903|%1|%2").arg(tel, uwagi);
+        QCOMPARE(libA->scalar(row.arg(a)), kept);
+        QCOMPARE(repo->scalar(row.arg(r)), kept);
+    }
+
+    // The pupil deleted at B is taken back in B's repository window while A's librarian is being asked about
+    // the deletion: A's answer, given over a deletion no longer there, neither deletes A's reader nor writes
+    // over the taking back; the pair is decided again as it stands (A keeps its data, the note written in
+    // the window reaches A), in the local pass and the central one.
+    void deletionAnsweredAfterTheReaderCameBack_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("central");
+        for (int answer : {int(Vey::IDYES), int(Vey::IDNO)})
+            for (bool central : {false, true})
+                QTest::addRow("%s%s", answer == Vey::IDYES ? "Tak" : "Nie", central ? ", central pass" : "") << answer << central;
+    }
+    void deletionAnsweredAfterTheReaderCameBack()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, central);
+        int a = 0, b = 0;
+        const int r = sharedPupilDeletedAtB(a, b);
+        QVERIFY(r > 0);
+        auto s = sync(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
+        QStringList asked;
+        bool saved = false;
+        s->m_ask = [&](const QString& text, unsigned flags) {
+            if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+                return Vey::DefaultAnswer(flags);
+            asked << text;
+            if (asked.size() == 1)
+                saved = noteInBsWindow(r);
+            return answer;
+        };
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QVERIFY(saved);
+        QCOMPARE(asked.size(), 1);
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || IMIE || '|' || ADRES || '|' || COALESCE(PESEL, '') || "
+                                           "'|' || COALESCE(UWAGI, '') FROM uCZYTL WHERE ID = %1");
+        const QString kept = QStringLiteral("1|Wspólny|Jan|Polna 1|12345678903|przeszedł do A");
+        QCOMPARE(libA->scalar(row.arg(a)), kept);
+        QCOMPARE(repo->scalar(row.arg(r)), kept);
     }
 
     // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same
