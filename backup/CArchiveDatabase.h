@@ -114,6 +114,8 @@ public:
     // The program's schema the restore compares archives with is made again at the next check (it is kept
     // for each server for as long as the program runs).
     static void ForgetReferences();
+    // Whether that schema is made already for the server of the data source.
+    static bool ReferenceMade(const QString& dataSource);
     // Decodes the quick archive (checksum against its name), unpacks it and restores it;
     // RestoreQuickResult.
     int RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar = nullptr,

@@ -602,7 +602,28 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString zipName = QFileInfo(zipPath).fileName();
     leftovers << claim.Path() << zipPath << zipPath + QStringLiteral(".tmp");
 
-    // 2. The backup.
+    // 2. The backup. The program's schema that the restore's check compares the dump with (2a) is built
+    //    beside the dump when this run of the program has none for the server yet: by a run of its own,
+    //    with the run's login or the administrator's stored for the archive runs, in the run's folder. The
+    //    check then waits only for what is left of it; one that could not be built is tried again there.
+    std::unique_ptr<CArchiveDatabase> builder;
+    qint64 builtMs = -1;
+    if (!ReferenceMade(m_params.dataSource)) {
+        builder = std::make_unique<CArchiveDatabase>(m_params);
+        builder->m_loginUser = m_params.sqlUser;
+        builder->m_loginPassword = m_params.sqlPassword;
+        builder->m_engine.SetWorkFolder(Folder(runFolder.Path()));
+    }
+    std::thread referenceBuilder;
+    JoinAtEnd builderJoiner{referenceBuilder};
+    if (builder)
+        referenceBuilder = std::thread([b = builder.get(), &builtMs] {
+            QElapsedTimer built;
+            built.start();
+            QList<ArchiveToc::Entry> reference;
+            if (b->BuildReference(reference))
+                builtMs = built.elapsed();
+        });
     m_stepTimes.append({QStringLiteral("przygotowanie"), stepTimer.restart()});
     const int size = BackupDatabase(backupBar, unattended);
     m_stepTimes.append({QStringLiteral("kopia bazy (logowanie, zrzut i sprawdzenie razem)"), stepTimer.restart()});
@@ -623,6 +644,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     //     database whose consistency check could not run, so that no older archive is deleted for it.
     if (m_cancel && m_cancel->load())
         return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
+    if (referenceBuilder.joinable())
+        referenceBuilder.join();
+    if (builtMs >= 0)
+        m_stepTimes.append({QStringLiteral("schemat programu do porównania (równolegle)"), builtMs});
     const int restorable = RestoreWouldTake(BackupPath(), m_dumpedVersion);
     m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia"), stepTimer.restart()});
     if (restorable > 0) {

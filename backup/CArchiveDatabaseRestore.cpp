@@ -97,6 +97,12 @@ QString WithoutTermination(const QString& errors)
 
 } // namespace
 
+bool CArchiveDatabase::ReferenceMade(const QString& dataSource)
+{
+    QList<ArchiveToc::Entry> entries;
+    return CachedReference(dataSource, entries);
+}
+
 void CArchiveDatabase::ForgetReferences()
 {
     QMutexLocker lock(&SchemaReferences().mutex);
