@@ -211,19 +211,24 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("restoreReads"); // the number pg_restore lists for the entry
+        // The rule that refuses it: the form pg_dump writes a number in (each of the form's parts is a row
+        // of its own, which the value's range alone would refuse otherwise), or the entry number's range.
+        QTest::addColumn<QString>("reason");
+        const QString form = QStringLiteral("nie jest zapisana tak, jak zapisuje ją pg_dump");
+        const QString range = QStringLiteral("nieprawidłowa wartość numer wpisu");
         // A number no other entry of the dump has.
         const quint32 n = 1000007;
-        QTest::newRow("plain") << IntBytes(0, n) << true << int(n);
-        QTest::newRow("large") << IntBytes(0, 0xFFFFF) << true << 0xFFFFF;
-        QTest::newRow("sign 2") << IntBytes(2, n) << false << -int(n);
-        QTest::newRow("sign 255") << IntBytes(255, n) << false << -int(n);
+        QTest::newRow("plain") << IntBytes(0, n) << true << int(n) << QString();
+        QTest::newRow("large") << IntBytes(0, 0xFFFFF) << true << 0xFFFFF << QString();
+        QTest::newRow("sign 2") << IntBytes(2, n) << false << -int(n) << form;
+        QTest::newRow("sign 255") << IntBytes(255, n) << false << -int(n) << form;
         // pg_restore adds the bytes into an int: a magnitude of 2^32 - n is -n, negated n; the program's
         // earlier reader took it for -(2^32 - n).
-        QTest::newRow("negative past 2^31") << IntBytes(1, quint32(0x100000000LL - n)) << false << int(n);
-        QTest::newRow("positive past 2^31") << IntBytes(0, 0x80000000u | n) << false << int(qint64(0x80000000u | n) - 0x100000000LL);
-        QTest::newRow("negative zero") << IntBytes(1, 0) << false << 0;
-        QTest::newRow("zero") << IntBytes(0, 0) << false << 0;
-        QTest::newRow("negative") << IntBytes(1, n) << false << -int(n);
+        QTest::newRow("negative past 2^31") << IntBytes(1, quint32(0x100000000LL - n)) << false << int(n) << form;
+        QTest::newRow("positive past 2^31") << IntBytes(0, 0x80000000u | n) << false << int(qint64(0x80000000u | n) - 0x100000000LL) << form;
+        QTest::newRow("negative zero") << IntBytes(1, 0) << false << 0 << form;
+        QTest::newRow("zero") << IntBytes(0, 0) << false << 0 << range;
+        QTest::newRow("negative") << IntBytes(1, n) << false << -int(n) << range;
     }
 
     void integerForms()
@@ -231,6 +236,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, taken);
         QFETCH(int, restoreReads);
+        QFETCH(QString, reason);
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(m_dump));
         const ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
@@ -266,7 +272,7 @@ private slots:
             const QString differences = Differences(file, entries, m_dir.filePath(QStringLiteral("form.lst")));
             QVERIFY2(differences.isEmpty(), qPrintable(differences));
         } else {
-            QVERIFY2(error.contains(QStringLiteral("liczba w pozycji")) || error.contains(QStringLiteral("numer wpisu")), qPrintable(error));
+            QVERIFY2(error.contains(reason), qPrintable(error));
         }
     }
 
