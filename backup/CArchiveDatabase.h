@@ -105,7 +105,8 @@ public:
     static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
     // The restore's own check of a dump, made before anything of it would be written (its table of contents
     // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built
-    // by the run's login as the restore builds it): 0 the restore would take it, 1 it would refuse it
+    // by the run's login as the restore builds it, or the one built already in this run of the program for
+    // the server, whatever login the check has now): 0 the restore would take it, 1 it would refuse it
     // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why). version: the
     // schema version the dumped library says it is of (PARAM 11), -1 not known; one of the current version
     // must hold the schema's own tables and sequences, as the restore holds the restored database to them.
@@ -113,6 +114,8 @@ public:
     // The program's schema the restore compares archives with is made again at the next check (it is kept
     // for each server for as long as the program runs).
     static void ForgetReferences();
+    // Whether that schema is made already for the server of the data source.
+    static bool ReferenceMade(const QString& dataSource);
     // Decodes the quick archive (checksum against its name), unpacks it and restores it;
     // RestoreQuickResult.
     int RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar = nullptr,
@@ -154,6 +157,8 @@ public:
     QString m_checkReport;
     // The mark beside a quick archive whose database was not checked before its backup.
     static QString UncheckedMarkPath(const QString& archivePath);
+    // What the user is told of an archive whose restore could not be checked, with the real reason.
+    static QString UncheckedRestoreText(const QString& reason);
 
     QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
     QString m_sqlError;        // the server's or the program's last error text
@@ -251,6 +256,11 @@ private:
     // The program's own schema, built from its script by the run's login in a database of its own beside
     // the restored one (created with createOptions, dropped again): the table of contents of its dump,
     // its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
+    // The reference of the restore's check of a dump, built by an administrator's login (MakeReference) when
+    // none was made for the server yet: the run's own, else the one stored for the archive runs (AdminUser);
+    // false when it cannot be (m_sqlError says why).
+    bool BuildReference(QList<ArchiveToc::Entry>& reference);
+    bool BuildReferenceAs(QList<ArchiveToc::Entry>& reference); // by the login the run connected with (m_loginUser)
     bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
                        QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.

@@ -487,12 +487,24 @@ bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file, Q
     return ok || failed(why.trimmed());
 }
 
+QString CArchiveDatabase::UncheckedRestoreText(const QString& reason)
+{
+    return QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy, więc starsze archiwa "
+                          "pozostają: ") +
+           reason.simplified();
+}
+
 int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchiveProgress* backupBar,
                                       IArchiveProgress* packBar, IArchiveProgress* testBar)
 {
     m_failedStep = 0;
     m_archivePath.clear();
     m_stepTimes.clear();
+    // Every step's time goes to the log, the whole run's last: the steps one after another add up to it.
+    QElapsedTimer whole;
+    whole.start();
+    QElapsedTimer stepTimer;
+    stepTimer.start();
     // The login made for this run goes when the run ends; the steps' times go to the log.
     struct EndRun {
         CArchiveDatabase& run;
@@ -590,8 +602,31 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString zipName = QFileInfo(zipPath).fileName();
     leftovers << claim.Path() << zipPath << zipPath + QStringLiteral(".tmp");
 
-    // 2. The backup.
+    // 2. The backup. The program's schema that the restore's check compares the dump with (2a) is built
+    //    beside the dump when this run of the program has none for the server yet: by a run of its own,
+    //    with the run's login or the administrator's stored for the archive runs, in the run's folder. The
+    //    check then waits only for what is left of it; one that could not be built is tried again there.
+    std::unique_ptr<CArchiveDatabase> builder;
+    qint64 builtMs = -1;
+    if (!ReferenceMade(m_params.dataSource)) {
+        builder = std::make_unique<CArchiveDatabase>(m_params);
+        builder->m_loginUser = m_params.sqlUser;
+        builder->m_loginPassword = m_params.sqlPassword;
+        builder->m_engine.SetWorkFolder(Folder(runFolder.Path()));
+    }
+    std::thread referenceBuilder;
+    JoinAtEnd builderJoiner{referenceBuilder};
+    if (builder)
+        referenceBuilder = std::thread([b = builder.get(), &builtMs] {
+            QElapsedTimer built;
+            built.start();
+            QList<ArchiveToc::Entry> reference;
+            if (b->BuildReference(reference))
+                builtMs = built.elapsed();
+        });
+    m_stepTimes.append({QStringLiteral("przygotowanie"), stepTimer.restart()});
     const int size = BackupDatabase(backupBar, unattended);
+    m_stepTimes.append({QStringLiteral("kopia bazy (logowanie, zrzut i sprawdzenie razem)"), stepTimer.restart()});
     if (size < 0) {
         const QString text = QStringLiteral("Operacja tworzenia archiwum bazy danych nie powiodła się.");
         m_failedStep = 1;
@@ -603,11 +638,18 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     // 2a. A backup counts only when the program's own restore would take it: the dump is checked as the
     //     restore checks an archive before anything of it is written. One it would refuse makes no archive
     //     (it would stand as the newest and let older archives that restore be deleted): what keeps it from
-    //     being restored is named, and what to do. A check that cannot be made (a login that may make no
-    //     logins or databases, as the restore's administrator does) is told in the report and the log.
+    //     being restored is named, and what to do. A check that could not be made (a login that may make no
+    //     logins or databases, as the restore's administrator does, a server or program that failed) leaves
+    //     an archive that is not known to restore: it is made, but marked and reported as unchecked like a
+    //     database whose consistency check could not run, so that no older archive is deleted for it.
     if (m_cancel && m_cancel->load())
         return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
+    if (referenceBuilder.joinable())
+        referenceBuilder.join();
+    if (builtMs >= 0)
+        m_stepTimes.append({QStringLiteral("schemat programu do porównania (równolegle)"), builtMs});
     const int restorable = RestoreWouldTake(BackupPath(), m_dumpedVersion);
+    m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia"), stepTimer.restart()});
     if (restorable > 0) {
         QFile::remove(BackupPath());
         return fail(1, QuickRestoreRefused,
@@ -616,12 +658,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                                    "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
                         .arg(m_sqlError.trimmed()));
     }
+    QString restoreUnchecked;
     if (restorable < 0) {
-        const QString text = QStringLiteral("Nie sprawdzono, czy program odtworzy tę kopię bazy (sprawdzenie wymaga logowania "
-                                            "administratora serwera): ") +
-                             m_sqlError.simplified();
-        m_log.WriteLine(text);
-        report += QStringLiteral("\r\n ") + text;
+        restoreUnchecked = UncheckedRestoreText(m_sqlError);
+        m_log.WriteLine(restoreUnchecked);
     }
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
@@ -662,8 +702,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
         readBackMs = readBack.elapsed();
     });
-    QElapsedTimer step;
-    step.start();
+    m_stepTimes.append({QStringLiteral("miejsce na dysku"), stepTimer.restart()});
     JoinAtEnd joiner{verifier};
 
     // 4. Packing. The dump is compressed by pg_dump already: it is stored in the zip as it is (deflating it
@@ -684,7 +723,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return fail(2, QuickPackFailed, QStringLiteral("Operacja pakowania bazy nie powiodła się."));
     }
 
-    m_stepTimes.append({QStringLiteral("pakowanie"), step.restart()});
+    m_stepTimes.append({QStringLiteral("pakowanie"), stepTimer.restart()});
 
     // 5. Masking, which gives the checksum of the stored bytes.
     quint32 crc = 0;
@@ -695,7 +734,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return fail(3, QuickMaskFailed, QStringLiteral("Operacja weryfikacji spakowanego pliku nie powiodła się."));
     }
 
-    m_stepTimes.append({QStringLiteral("suma kontrolna"), step.restart()});
+    m_stepTimes.append({QStringLiteral("suma kontrolna"), stepTimer.restart()});
 
     // 6. The masked copy read back under its work name: its stored checksum, its zip entry and the dump
     //    inside it must be whole. A failed test removes only this run's own files.
@@ -752,7 +791,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     }
     if (testBar)
         testBar->SetPos(0x7FFF);
-    m_stepTimes.append({QStringLiteral("test"), step.restart()});
+    m_stepTimes.append({QStringLiteral("test"), stepTimer.restart()});
 
     // 7. The name carries the schema version and the checksum. It is taken without replacing a file that
     //    has it already: another run may have made an archive of the same bytes (a dump of the same second)
@@ -762,14 +801,22 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
                                                           QString::number(m_params.schemaVersion).left(3), crc);
     const QString finalPath = target + name;
-    const bool checked = m_checkResult == CDatabaseCheck::Consistent;
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty();
+    // What the mark, the log and the report say: each check that could not run, with its reason.
+    QStringList uncheckedWhy;
+    if (m_checkResult != CDatabaseCheck::Consistent)
+        uncheckedWhy << QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona przed jej wykonaniem "
+                                       "(nie można przeprowadzić sprawdzenia bazy): ") +
+                            m_checkReport;
+    if (!restoreUnchecked.isEmpty())
+        uncheckedWhy << restoreUnchecked;
     bool markMade = false;
     if (!checked) {
         const int fd = ::open(QFile::encodeName(UncheckedMarkPath(finalPath)).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         int markError = fd < 0 ? errno : 0;
         if (fd >= 0) {
-            const QByteArray text = m_checkReport.toUtf8();
+            const QByteArray text = uncheckedWhy.join(QLatin1Char('\n')).toUtf8();
             markMade = ::write(fd, text.constData(), size_t(text.size())) == text.size();
             markError = markMade ? 0 : (errno != 0 ? errno : EIO);
             ::close(fd);
@@ -842,10 +889,11 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                         .arg(historyError.isEmpty() ? QStringLiteral("nieznany błąd.")
                                                     : historyError.simplified(),
                              name, target));
+    m_stepTimes.append({QStringLiteral("nazwa i historia"), stepTimer.restart()});
+    m_stepTimes.append({QStringLiteral("razem"), whole.elapsed()});
     if (!checked) {
-        const QString text = QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona przed jej wykonaniem "
-                                            "(nie można przeprowadzić sprawdzenia bazy): ") +
-                             m_checkReport;
+        // The window shows the report's last line: both reasons stand on it.
+        const QString text = uncheckedWhy.join(QLatin1Char(' '));
         m_log.WriteLine(text);
         report += QStringLiteral("\r\n ") + text;
         return QuickUnchecked;

@@ -57,6 +57,22 @@ SchemaReferenceCache& SchemaReferences()
     static SchemaReferenceCache cache;
     return cache;
 }
+// The server's key in the cache.
+QString ReferenceKey(const QString& dataSource)
+{
+    const PgTarget server = PgTools::FromDataSource(dataSource, QString(), QString(), QString());
+    return server.host + QLatin1Char(':') + server.port;
+}
+// The reference made already for the server: false when none is.
+bool CachedReference(const QString& dataSource, QList<ArchiveToc::Entry>& entries)
+{
+    QMutexLocker lock(&SchemaReferences().mutex);
+    const auto it = SchemaReferences().made.constFind(ReferenceKey(dataSource));
+    if (it == SchemaReferences().made.cend())
+        return false;
+    entries = it->entries;
+    return true;
+}
 
 // The refusal of an archive that brings objects the program's database does not have (named each).
 QString ForeignObjectsText(const QStringList& named)
@@ -80,6 +96,12 @@ QString WithoutTermination(const QString& errors)
 }
 
 } // namespace
+
+bool CArchiveDatabase::ReferenceMade(const QString& dataSource)
+{
+    QList<ArchiveToc::Entry> entries;
+    return CachedReference(dataSource, entries);
+}
 
 void CArchiveDatabase::ForgetReferences()
 {
@@ -510,8 +532,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     // made, or waits for the name.
     QMutexLocker lock(&SchemaReferences().mutex);
     QHash<QString, SchemaReference>& made = SchemaReferences().made;
-    const PgTarget server = PgTools::FromDataSource(m_params.dataSource, QString(), QString(), QString());
-    const QString key = server.host + QLatin1Char(':') + server.port;
+    const QString key = ReferenceKey(m_params.dataSource);
     {
         const auto it = made.constFind(key);
         if (it != made.cend()) {
@@ -695,37 +716,8 @@ int CArchiveDatabase::RestoreWouldTake(const QString& backupPath, int version)
     QSet<int> listed;
     if (!ReadArchiveContents(backupPath, toc, listed))
         return m_refused ? 1 : -1;
-    // The reference is built as the restore builds it: the administrator's session on the maintenance
-    // database, a login of this check's own for the schema, the library database's collation.
-    CSQLConnection admin;
-    admin.SetDSN(PgTools::ConnectionString(AdminTarget(QStringLiteral("postgres")), QStringLiteral("postgres")));
-    admin.SetCatalogSearchPath(true);
-    if (!admin.Open()) {
-        m_sqlError = admin.m_lastConnectMessage;
-        return -1;
-    }
-    struct Closer {
-        CSQLConnection& c;
-        ~Closer() { c.Close(); }
-    } closer{admin};
-    QList<QStringList> rows;
-    if (!Sql::Rows(&admin,
-                   QStringLiteral("SELECT datcollate, datctype, datlocprovider, coalesce(daticulocale, '') FROM pg_catalog.pg_database "
-                                  "WHERE datname OPERATOR(pg_catalog.=) %1")
-                       .arg(Sql::QuoteLiteral(m_params.databaseName)),
-                   rows, &m_sqlError))
-        return -1;
-    CRunLogin runLogin;
-    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
-        return -1;
     QList<ArchiveToc::Entry> reference;
-    QStringList code;
-    qint64 size = 0;
-    const bool made = MakeReference(admin, runLogin, CreateOptions(rows.value(0)), reference, code, size);
-    QString error;
-    if (!runLogin.Drop(&error))
-        m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
-    if (!made)
+    if (!CachedReference(m_params.dataSource, reference) && !BuildReference(reference))
         return -1;
     QString why = Refusal(ArchiveCode::Check(toc, reference), listed);
     // A table may look as an older version defines it, but a database that says it is of the current
@@ -739,6 +731,76 @@ int CArchiveDatabase::RestoreWouldTake(const QString& backupPath, int version)
     m_refused = true;
     m_log.WriteLine(why);
     return 1;
+}
+
+bool CArchiveDatabase::BuildReference(QList<ArchiveToc::Entry>& reference)
+{
+    // By the login the run connected with; when that one may not make logins (the program's own), by the
+    // administrator's login stored for the archive runs, as the restore would use it.
+    if (BuildReferenceAs(reference))
+        return true;
+    const QString notBuilt = m_sqlError;
+    QString user, password;
+    LoadAdminLogin(user, password);
+    // Only a login stored with its password: none is tried on whatever the environment would give it.
+    if (user.isEmpty() || password.isEmpty() || user == m_loginUser)
+        return false;
+    struct Swap {
+        QString& user;
+        QString& password;
+        QString oldUser, oldPassword;
+        ~Swap()
+        {
+            user = oldUser;
+            password = oldPassword;
+        }
+    } swap{m_loginUser, m_loginPassword, m_loginUser, m_loginPassword};
+    m_loginUser = user;
+    m_loginPassword = password;
+    if (BuildReferenceAs(reference))
+        return true;
+    m_sqlError = notBuilt + QStringLiteral("; zapisany login administratora '%1': ").arg(user) + m_sqlError.simplified();
+    return false;
+}
+
+bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
+{
+    // The reference is built as the restore builds it: the administrator's session on the maintenance
+    // database, a login of this check's own for the schema, the library database's collation.
+    CSQLConnection admin;
+    admin.SetDSN(PgTools::ConnectionString(AdminTarget(QStringLiteral("postgres")), QStringLiteral("postgres")));
+    admin.SetCatalogSearchPath(true);
+    // What the login could not do, with the server's words: the schema is built only by a login that may
+    // make logins and databases.
+    const auto notAllowed = [this](const QString& reason) {
+        m_sqlError = QStringLiteral("sprawdzenie wymaga logowania administratora serwera, który może tworzyć bazy i użytkowników "
+                                    "(wykonaj archiwizację z jego logowaniem); login '%1' nie zbudował schematu programu: %2")
+                         .arg(m_loginUser, reason.simplified());
+        return false;
+    };
+    if (!admin.Open())
+        return notAllowed(admin.m_lastConnectMessage);
+    struct Closer {
+        CSQLConnection& c;
+        ~Closer() { c.Close(); }
+    } closer{admin};
+    QList<QStringList> rows;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT datcollate, datctype, datlocprovider, coalesce(daticulocale, '') FROM pg_catalog.pg_database "
+                                  "WHERE datname OPERATOR(pg_catalog.=) %1")
+                       .arg(Sql::QuoteLiteral(m_params.databaseName)),
+                   rows, &m_sqlError))
+        return false;
+    CRunLogin runLogin;
+    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
+        return notAllowed(m_sqlError);
+    QStringList code;
+    qint64 size = 0;
+    const bool made = MakeReference(admin, runLogin, CreateOptions(rows.value(0)), reference, code, size);
+    QString error;
+    if (!runLogin.Drop(&error))
+        m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
+    return made;
 }
 
 bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,

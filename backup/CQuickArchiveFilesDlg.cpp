@@ -1,4 +1,6 @@
 #include "CQuickArchiveFilesDlg.h"
+
+#include "CArchiveDatabase.h"
 #include "ui/HeaderCaptions.h"
 
 #include "db/AppContext.h"
@@ -186,6 +188,19 @@ void CQuickArchiveFilesDlg::OnDelete()
         return;
     }
     const QString path = m_folder + m_list->GetItemText(row, 4);
+    // The newest archive whose database and restore were checked stays while every newer one is marked as
+    // unchecked (CArchiveDatabase::UncheckedMarkPath): it may be the last one known to restore.
+    const auto unchecked = [this](int r) {
+        return QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(m_folder + m_list->GetItemText(r, 4)));
+    };
+    bool newerChecked = false;
+    for (int r = 0; r < row && !newerChecked; ++r)
+        newerChecked = !unchecked(r);
+    if (!newerChecked && !unchecked(row)) {
+        VeyMessageBox(QStringLiteral("Nie można usunąć najnowszej sprawdzonej kopii zapasowej: nowsze kopie nie zostały sprawdzone!"),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        return;
+    }
     if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć plik szybkiej archiwizacji:\n%1 ?").arg(QDir::toNativeSeparators(path)),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return;

@@ -108,6 +108,9 @@ int main(int argc, char** argv)
     for (int round = 0; round < 3; ++round) {
         bareDump = std::min(bareDump, Bare(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"),
                                                                         bareFile, QStringLiteral("--dbname"), db.name()}));
+        // Each round as a scheduled "-ARCH -S" runs: a program started anew, which builds the program's
+        // schema for the restore's check.
+        CArchiveDatabase::ForgetReferences();
         QElapsedTimer t;
         t.start();
         CArchiveDatabase backup(p);

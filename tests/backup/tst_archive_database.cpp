@@ -799,7 +799,9 @@ private slots:
         QVERIFY(corrupt.m_sqlError.contains(QStringLiteral("zz_keyed_key")));
         QCOMPARE(QDir(p.fastPath).entryList(QDir::Files).size(), 1);
 
-        // The check's functions taken from the owner: the archive is made, but not as a plain success.
+        // The check's functions taken from the owner: the archive is made, but not as a plain success. (The
+        // corrupt index's table and function go first: the program's restore would refuse them.)
+        QVERIFY(ExecIn(db, QStringLiteral("DROP TABLE zz_keyed; DROP FUNCTION zz_key(int)")));
         QVERIFY(ExecIn(db, QStringLiteral("REVOKE EXECUTE ON FUNCTION bt_index_check(regclass, boolean) FROM vey_arch_owner")));
         const time_t older = time_t(QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch());
         for (const QString& name : QDir(p.fastPath).entryList(QDir::Files)) {
@@ -835,6 +837,8 @@ private slots:
     {
         QFETCH(QString, state);
         NoStoredAdminLogin noAdmin;
+        // A program started anew with no administrator's login: the restore's check cannot run either (the
+        // library's own objects would refuse it), and the consistency check's finding is what is asked.
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_dlk"));
         QVERIFY(source.ok());
         const QString db = source.name() + QStringLiteral("_lib");
@@ -856,6 +860,7 @@ private slots:
                  qPrintable(error));
         CVolumeArchiveParams p = RestoreParams(db);
         p.fastPath = m_dir.filePath(QStringLiteral("fast_dlk")) + QLatin1Char('/');
+        CArchiveDatabase::ForgetReferences();
         CArchiveDatabase backup(p);
         QString report;
         QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickUnchecked));
@@ -1041,11 +1046,16 @@ private slots:
         QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
         QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
+        // The program's login, with no administrator's login stored, in a program started anew: whether the
+        // restore would take the archive cannot be known, and the archive is no plain success.
+        NoStoredAdminLogin noAdmin;
+        CArchiveDatabase::ForgetReferences();
         CArchiveDatabase byProgram(RestoreParams(db));
         byProgram.m_params.fastPath = p.fastPath;
         report.clear();
-        QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
-        QVERIFY2(report.contains(QStringLiteral("Nie sprawdzono, czy program odtworzy tę kopię bazy")), qPrintable(report));
+        QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(report.contains(QStringLiteral("nie sprawdzono, czy program je odtworzy")), qPrintable(report));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(byProgram.m_archivePath)));
         QVERIFY(!QFile::exists(marker));
         // Read as the program's login: an administrator's session would run the code again.
         CSQLConnection program;

@@ -211,19 +211,24 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("restoreReads"); // the number pg_restore lists for the entry
+        // The rule that refuses it: the form pg_dump writes a number in (each of the form's parts is a row
+        // of its own, which the value's range alone would refuse otherwise), or the entry number's range.
+        QTest::addColumn<QString>("reason");
+        const QString form = QStringLiteral("nie jest zapisana tak, jak zapisuje ją pg_dump");
+        const QString range = QStringLiteral("nieprawidłowa wartość numer wpisu");
         // A number no other entry of the dump has.
         const quint32 n = 1000007;
-        QTest::newRow("plain") << IntBytes(0, n) << true << int(n);
-        QTest::newRow("large") << IntBytes(0, 0xFFFFF) << true << 0xFFFFF;
-        QTest::newRow("sign 2") << IntBytes(2, n) << false << -int(n);
-        QTest::newRow("sign 255") << IntBytes(255, n) << false << -int(n);
+        QTest::newRow("plain") << IntBytes(0, n) << true << int(n) << QString();
+        QTest::newRow("large") << IntBytes(0, 0xFFFFF) << true << 0xFFFFF << QString();
+        QTest::newRow("sign 2") << IntBytes(2, n) << false << -int(n) << form;
+        QTest::newRow("sign 255") << IntBytes(255, n) << false << -int(n) << form;
         // pg_restore adds the bytes into an int: a magnitude of 2^32 - n is -n, negated n; the program's
         // earlier reader took it for -(2^32 - n).
-        QTest::newRow("negative past 2^31") << IntBytes(1, quint32(0x100000000LL - n)) << false << int(n);
-        QTest::newRow("positive past 2^31") << IntBytes(0, 0x80000000u | n) << false << int(qint64(0x80000000u | n) - 0x100000000LL);
-        QTest::newRow("negative zero") << IntBytes(1, 0) << false << 0;
-        QTest::newRow("zero") << IntBytes(0, 0) << false << 0;
-        QTest::newRow("negative") << IntBytes(1, n) << false << -int(n);
+        QTest::newRow("negative past 2^31") << IntBytes(1, quint32(0x100000000LL - n)) << false << int(n) << form;
+        QTest::newRow("positive past 2^31") << IntBytes(0, 0x80000000u | n) << false << int(qint64(0x80000000u | n) - 0x100000000LL) << form;
+        QTest::newRow("negative zero") << IntBytes(1, 0) << false << 0 << form;
+        QTest::newRow("zero") << IntBytes(0, 0) << false << 0 << range;
+        QTest::newRow("negative") << IntBytes(1, n) << false << -int(n) << range;
     }
 
     void integerForms()
@@ -231,6 +236,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, taken);
         QFETCH(int, restoreReads);
+        QFETCH(QString, reason);
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(m_dump));
         const ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
@@ -266,8 +272,66 @@ private slots:
             const QString differences = Differences(file, entries, m_dir.filePath(QStringLiteral("form.lst")));
             QVERIFY2(differences.isEmpty(), qPrintable(differences));
         } else {
-            QVERIFY2(error.contains(QStringLiteral("liczba w pozycji")) || error.contains(QStringLiteral("numer wpisu")), qPrintable(error));
+            QVERIFY2(error.contains(reason), qPrintable(error));
         }
+    }
+
+    // Where the reader is stricter than pg_restore's listing: an archive pg_restore lists but would not
+    // restore as the reader reads it is refused by the reader with its own reason, before pg_restore
+    // runs. Two entries with data at one offset (pg_restore would stop at the second's block with
+    // "unexpected block ID"), and bytes after the last data block (never written by pg_dump).
+    void stricterThanRestore_data()
+    {
+        QTest::addColumn<int>("mutation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("second entry's data at the first's offset") << 0 << QStringLiteral("wskazują te same dane");
+        QTest::newRow("first entry's data at the second's offset") << 1 << QStringLiteral("wskazują te same dane");
+        QTest::newRow("an empty chunk after the last block") << 2 << QStringLiteral("bajty, których pg_dump nie zapisuje");
+        QTest::newRow("one byte after the last block") << 3 << QStringLiteral("bajty, których pg_dump nie zapisuje");
+    }
+
+    void stricterThanRestore()
+    {
+        QFETCH(int, mutation);
+        QFETCH(QString, reason);
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(m_dump));
+        QList<const ArchiveTocEdit::Entry*> withData;
+        for (const ArchiveTocEdit::Entry& e : archive.entries)
+            if (e.offsetFlag == 2)
+                withData << &e;
+        QVERIFY(withData.size() >= 2);
+        QByteArray mutant = archive.Original();
+        const auto setOffset = [&mutant](const ArchiveTocEdit::Entry& e, qint64 offset) {
+            for (int b = 0; b < 8; ++b)
+                mutant[e.offsetAt + 1 + b] = char((offset >> (8 * b)) & 0xFF);
+        };
+        QString names;
+        switch (mutation) {
+        case 0:
+            setOffset(*withData[1], withData[0]->offset);
+            names = QStringLiteral("wpisy %1 i %2").arg(QString::number(withData[0]->id), QString::number(withData[1]->id));
+            break;
+        case 1:
+            setOffset(*withData[0], withData[1]->offset);
+            names = QStringLiteral("wpisy %1 i %2").arg(QString::number(withData[0]->id), QString::number(withData[1]->id));
+            break;
+        case 2: mutant += IntBytes(0, 0); break;
+        default: mutant += char(0); break;
+        }
+        const QString file = m_dir.filePath(QStringLiteral("stricter.bak"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(mutant) == mutant.size());
+        out.close();
+        // pg_restore lists it: only the reader stands between the archive and pg_restore's run.
+        QByteArray listing;
+        QVERIFY2(RunRestore({QStringLiteral("--list"), file}, listing), listing.constData());
+        QList<ArchiveToc::Entry> entries;
+        QString error;
+        QVERIFY(!ArchiveToc::Read(file, entries, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(names), qPrintable(error));
+        QVERIFY(entries.isEmpty());
     }
 
     // Thousands of mutants of the dump (a fixed seed): whatever the reader takes, pg_restore reads alike.

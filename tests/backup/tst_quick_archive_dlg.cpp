@@ -2,6 +2,7 @@
 // rules, the context menu's state, and the choice of the folder.
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "backup/CArchiveDatabase.h"
 #include "backup/CProgressBarSink.h"
 #include "backup/CQuickArchiveFilesDlg.h"
 #include "ui/CVEYListCtrl.h"
@@ -182,6 +183,36 @@ private slots:
         dlg.OnDelete();
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
         QCOMPARE(dlg.m_list->GetItemCount(), 2);
+    }
+
+    // The newest archive not marked as unchecked stays while every newer one is marked: it may be the last
+    // one known to restore. An unchecked one, or one with a checked archive newer than it, may go.
+    void lastCheckedArchiveStays()
+    {
+        const QString newest = MakeQuickArchive(m_folder, SourceBytes(3000, 1), 1);
+        const QString middle = MakeQuickArchive(m_folder, SourceBytes(4000, 2), 30);
+        const QString oldest = MakeQuickArchive(m_folder, SourceBytes(1000, 3), 90);
+        QVERIFY(WriteBytes(CArchiveDatabase::UncheckedMarkPath(m_folder + QLatin1Char('/') + newest), "niesprawdzona"));
+        TestMessageBoxes boxes;
+        CQuickArchiveFilesDlg dlg(m_settings);
+        QCOMPARE(dlg.m_list->GetItemCount(), 3);
+        dlg.m_list->SelectItem(1);
+        dlg.OnDelete();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Nie można usunąć najnowszej sprawdzonej kopii zapasowej: nowsze kopie nie zostały sprawdzone!")});
+        QVERIFY(QFile::exists(m_folder + QLatin1Char('/') + middle));
+        // The oldest has a checked archive newer than it.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(2);
+        dlg.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + oldest));
+        // Once the middle one is marked too, no archive is known to restore: it may go.
+        QVERIFY(WriteBytes(CArchiveDatabase::UncheckedMarkPath(m_folder + QLatin1Char('/') + middle), "niesprawdzona"));
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(1);
+        dlg.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
     }
 
     void progressFromAWorker()

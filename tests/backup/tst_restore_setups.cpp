@@ -5,6 +5,7 @@
 // unattended archive run makes the same) and the backup file that a folder archive carries; a row written
 // before the backup comes back, and the restored database is closed to logins it was not given to.
 #include "backup/CArchiveDatabase.h"
+#include "backup/CArchiveWizard.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -17,12 +18,15 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utime.h>
 
 namespace {
 
@@ -171,6 +175,49 @@ class TestRestoreSetups : public QObject {
 
     QString AsProgram(const Library& lib, const QString& sql) { return ScalarIn(lib.database, sql, lib.login, lib.password); }
 
+    // The school's set-up for as long as it lives: no administrator login stored, none in the environment,
+    // and a program started anew (no schema built in this run). The administrator's login as the tests keep
+    // it comes back after.
+    class SchoolSetup {
+    public:
+        explicit SchoolSetup(bool newRun) : m_password(qgetenv("PGPASSWORD"))
+        {
+            VeyApp().Profile().remove(QStringLiteral("Archiwizacja/AdminUser"));
+            VeyApp().Profile().remove(QStringLiteral("Archiwizacja/AdminPasswd"));
+            qunsetenv("PGPASSWORD");
+            if (newRun)
+                CArchiveDatabase::ForgetReferences();
+        }
+        ~SchoolSetup()
+        {
+            qputenv("PGPASSWORD", m_password);
+            (void)CArchiveDatabase::SaveAdminLogin(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), QString::fromLocal8Bit(m_password));
+        }
+
+    private:
+        QByteArray m_password;
+    };
+
+    // An unattended "-ARCH -S" of the library with that login, as the command line runs it: whether it
+    // succeeded (exit 0), its report.
+    static bool ArchiveJob(const CVolumeArchiveParams& p, QString& report)
+    {
+        CArchiveWizard job;
+        job.m_params = p;
+        bool succeeded = false;
+        report = job.RunQuickArchive(&succeeded);
+        return succeeded;
+    }
+    // "-ARCH -D *" of the library's archives: what is left in the folder afterwards.
+    static QStringList DeletionJob(const CVolumeArchiveParams& p)
+    {
+        CArchiveWizard job;
+        job.m_params = p;
+        bool succeeded = false;
+        (void)job.DeleteOldQuickArchives(QStringLiteral("*"), &succeeded);
+        return QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -290,6 +337,147 @@ private slots:
                                          .arg(lib.database)),
                  QStringLiteral("00"));
         QFile::remove(archive);
+    }
+
+    // A library made by scripts/create-databases.sh, run as a school runs it: an archive is reported good
+    // on no path, with no login, unless the program's restore takes it, and the deletion of old archives
+    // never takes the last archive known to restore. Each kind of object a school's administrator may
+    // add to the library: F8 (the wizard's page) and "-ARCH -S" with the program's login and no
+    // administrator's anywhere give a warning, a marked archive and exit 1; "-ARCH -S" with the
+    // administrator's login refuses the library (no archive); F8 with the program's login once the run
+    // has the program's schema built refuses it too; "-ARCH -D" after each keeps the archive made before
+    // the object, and every archive reported good is then restored by the program.
+    void schoolLibraryEveryPath_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("nothing added") << QString();
+        QTest::newRow("index") << "CREATE INDEX ix_report ON opis (opis_rwyd)";
+        QTest::newRow("view") << "CREATE VIEW zz_view AS SELECT opis_id FROM opis";
+        QTest::newRow("function") << "CREATE FUNCTION zz_fn() RETURNS int LANGUAGE sql AS 'SELECT 1'";
+        QTest::newRow("trigger") << "CREATE FUNCTION zz_tg() RETURNS trigger LANGUAGE plpgsql AS $f$BEGIN RETURN NEW; END$f$; "
+                                    "CREATE TRIGGER zz_trigger BEFORE INSERT ON opacusr FOR EACH ROW EXECUTE FUNCTION zz_tg()";
+        QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy szkoły'";
+        QTest::newRow("schema") << "CREATE SCHEMA zz_school";
+        QTest::newRow("table with rows") << "CREATE TABLE zz_own (id int); INSERT INTO zz_own SELECT generate_series(1, 20)";
+        QTest::newRow("changed column") << "ALTER TABLE opacusr ALTER COLUMN proby TYPE bigint";
+    }
+
+    void schoolLibraryEveryPath()
+    {
+        QFETCH(QString, sql);
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        TestMessageBoxes boxes;
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = m_dir.filePath(QStringLiteral("school-") + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))) +
+                           QLatin1Char('/');
+        QDir(program.fastPath).removeRecursively();
+        CVolumeArchiveParams admin = program;
+        admin.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        QVERIFY(ExecAsProgram(lib, QStringLiteral("DELETE FROM opacusr WHERE id = 9; INSERT INTO opacusr VALUES (9, 9, 'przed obiektem', 0, 0)")));
+
+        // The archive known to restore, made before the object, dated days back.
+        QStringList good;
+        {
+            CArchiveDatabase first(admin);
+            QString report;
+            QCOMPARE(first.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+            good << first.m_archivePath;
+            const time_t older = time_t(QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch());
+            utimbuf times{older, older};
+            QCOMPARE(utime(QFile::encodeName(first.m_archivePath).constData(), &times), 0);
+        }
+        // Whatever way the row ends, the library goes on without the object (a restore below takes it away too).
+        struct Undo {
+            QString database;
+            ~Undo()
+            {
+                CSQLConnection c;
+                c.SetDSN(TestDb::ConnectionString(database));
+                if (c.Open())
+                    (void)Sql::Exec(&c, QStringLiteral("DROP INDEX IF EXISTS ix_report; DROP VIEW IF EXISTS zz_view; "
+                                                       "DROP TRIGGER IF EXISTS zz_trigger ON opacusr; DROP FUNCTION IF EXISTS zz_tg(); "
+                                                       "DROP FUNCTION IF EXISTS zz_fn(); COMMENT ON TABLE opis IS NULL; "
+                                                       "DROP SCHEMA IF EXISTS zz_school; DROP TABLE IF EXISTS zz_own; "
+                                                       "ALTER TABLE opacusr ALTER COLUMN proby TYPE integer"));
+                c.Close();
+            }
+        } undo{lib.database};
+        if (!sql.isEmpty()) {
+            CSQLConnection schoolAdmin;
+            schoolAdmin.SetDSN(TestDb::ConnectionString(lib.database));
+            QVERIFY(schoolAdmin.Open());
+            QVERIFY(Sql::Exec(&schoolAdmin, QStringLiteral("SET ROLE %1; %2").arg(SetupLogins::OwnerRoleName(lib.database), sql)));
+            schoolAdmin.Close();
+        }
+        const bool added = !sql.isEmpty();
+        const QString unchecked = QStringLiteral("nie sprawdzono, czy program je odtworzy");
+        const auto stillThere = [&](const QStringList& left) {
+            for (const QString& archive : std::as_const(good))
+                if (left.contains(QFileInfo(archive).fileName()))
+                    return true;
+            return false;
+        };
+        {
+            SchoolSetup school(true);
+            // F8, as the wizard's page runs it.
+            CArchiveDatabase f8(program);
+            QString report;
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+            QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+            const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+            QVERIFY2(last.contains(unchecked) && last.contains(QStringLiteral("logowania administratora serwera")), qPrintable(last));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+            QCOMPARE(AsProgram(lib, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1")),
+                     QFileInfo(f8.m_archivePath).fileName() + QStringLiteral(" (baza niesprawdzona)"));
+            QVERIFY(stillThere(DeletionJob(program)));
+            // "-ARCH -S" with the program's login: exit 1, the reason told.
+            QVERIFY(!ArchiveJob(program, report));
+            QVERIFY2(report.contains(unchecked), qPrintable(report));
+            QVERIFY(stillThere(DeletionJob(program)));
+        }
+        // "-ARCH -S" with the administrator's login: the object refuses the library; nothing added, good.
+        QString report;
+        const QStringList before = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        QCOMPARE(ArchiveJob(admin, report), !added);
+        QStringList after = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        if (added) {
+            QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
+            QCOMPARE(after, before);
+        } else {
+            for (const QString& name : std::as_const(after))
+                if (!before.contains(name))
+                    good << program.fastPath + name;
+        }
+        QVERIFY(stillThere(DeletionJob(program)));
+        // F8 with the program's login once this run of the program has built its schema: checked.
+        {
+            SchoolSetup school(false);
+            CArchiveDatabase f8(program);
+            report.clear();
+            const int result = f8.RunQuickArchive(report, false);
+            QCOMPARE(result, int(added ? CArchiveDatabase::QuickRestoreRefused : CArchiveDatabase::QuickOk));
+            if (!added)
+                good << f8.m_archivePath;
+        }
+        after = DeletionJob(program);
+        QVERIFY(stillThere(after));
+
+        // Every archive reported good that is left is restored by the program (with the administrator's
+        // login stored, as the restore asks for it): the library as it was before the object.
+        for (const QString& archive : std::as_const(good)) {
+            if (!after.contains(QFileInfo(archive).fileName()))
+                continue;
+            CArchiveDatabase restore(program);
+            QString shown;
+            restore.m_showSqlError = [&](const QString& text) { shown = text; };
+            restore.m_notify = [](const QString&, unsigned) { return 1; };
+            QVERIFY2(restore.RestoreQuickArchive(archive) == CArchiveDatabase::RestoreQuickOk, qPrintable(archive + QLatin1Char(' ') + shown));
+            QCOMPARE(AsProgram(lib, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 9")), QStringLiteral("przed obiektem"));
+        }
+        QDir(program.fastPath).removeRecursively();
     }
 };
 
