@@ -108,6 +108,9 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             log.WriteLine(QStringLiteral("Nie można odczytać wersji bazy: ") + unsettled);
             return -1;
         }
+        // 2. an obsolete setting
+        exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
+        // 3. the version and the conversion state
         if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || q.ToFirst() != Fetched::Row) {
             q.Close();
             return -1;
@@ -120,10 +123,6 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     if (const int taken = lockAndRead(); taken != 1)
         return finish(taken);
 
-    // 2. an obsolete setting
-    exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
-
-    // 3. the version and the conversion state (read with the lock)
     m_dbVersionBeforeUpgrade = version;
     VeyApp().m_schemaVersion = version;
 
@@ -243,6 +242,12 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             VeyMessageBox(notRun, Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else {
+            // Nobody waits on a message while the upgrade holds the lock: what its steps and windows would ask
+            // or tell is answered by itself and written to the log, and what it left undone is told once the
+            // lock is gone.
+            std::optional<Vey::UnattendedAnswers> nobodyWaits;
+            if (attended)
+                nobodyWaits.emplace();
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
         }
     }

@@ -169,15 +169,24 @@ private:
                                           "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param"))
               << Scalar(c, QStringLiteral("SELECT string_agg(srv_num || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
                                           "|| srv_database, ' | ' ORDER BY srv_num, srv_nazwa, srv_adres) FROM server"));
-        // Every table's rows, table by table (the backup history by its kinds of rows: its times are the run's).
+        // Every table's rows, table by table (the backup history by its kinds of rows: its times are the run's),
+        // without the numbers a sequence gives (a step rolled back has used some of them up).
         const QString tables = Scalar(c, QStringLiteral("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relkind = 'r' "
                                                         "AND relnamespace = 'public'::regnamespace"));
-        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString columns = Scalar(c, QStringLiteral("SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) FROM pg_attribute a "
+                                                             "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                                             "WHERE a.attrelid = CAST('public.' || quote_ident('%1') AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                                                             "AND a.attidentity = '' AND COALESCE(pg_get_expr(d.adbin, d.adrelid), '') "
+                                                             "NOT LIKE 'nextval(%%'")
+                                                  .arg(table));
             state << table + QStringLiteral(": ") +
                          Scalar(c, table == QLatin1String("backup_history")
                                        ? QStringLiteral("SELECT string_agg(bh_type, ',' ORDER BY bh_type) FROM backup_history")
                                        : QStringLiteral("SELECT count(*) || ' ' || COALESCE(md5(string_agg(t::text, '|' ORDER BY t::text)), '') "
-                                                        "FROM \"%1\" t").arg(table));
+                                                        "FROM (SELECT %2 FROM public.\"%1\") t")
+                                             .arg(table, columns.isEmpty() ? QStringLiteral("1") : columns));
+        }
         return state;
     }
     // The library's upgrade stops when it writes the version `version` (a trigger there waits for a lock
@@ -490,7 +499,8 @@ private slots:
     // The start-up's upgrade on the server's machine lets the library's upgrade lock go before each of its
     // questions and messages (the backup's, the scan's, what the upgrade left undone): while one waits for
     // its answer, another program's upgrade of the library may run, and no update waits for the answer or
-    // ends as busy. (The library's own notice of each of its steps comes while its step runs.)
+    // ends as busy. What the upgrade's steps and windows would say while it holds the lock (the library's
+    // notice of each step, the index update's result) is written to the log, answered.
     void startUpAsksWithoutTheLock()
     {
         QString error;
@@ -499,6 +509,11 @@ private slots:
                               &error),
                  qPrintable(error));
         QFile::resize(UpgradeLog().Path(), 0);
+        {
+            // The database server's machine.
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
         BackupMade services;
         WindowAnswers answers;
         answers.SetTick(CloseIndexWindows);
@@ -510,28 +525,31 @@ private slots:
             CSQLConnection like;
             like.SetDSN(ConnectionString(m_env.database));
             const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
-            if (!probe.Taken() && !r.text.startsWith(QStringLiteral("Aktualizacja bazy z wersji")))
+            if (!probe.Taken())
                 heldAt << r.text;
             return Vey::DefaultAnswer(r.flags);
         });
         int result = -100;
+        QString failure;
         {
             CVEY2000App app;
             app.m_settings.m_bServerMachine = 1;
             if (ReopenMainConnection())
                 result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            failure = app.m_upgradeFailure;
         }
         Vey::SetMessageBoxHandler(previous);
         SetSchemaUpgradeHost(nullptr);
         VeyApp().m_mainConnection.Close();
-        QCOMPARE(result, 1);
+        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
         // The backup's message, the scan's question and the work left were all shown, none under the lock.
         const QString all = shown.join(QStringLiteral(" | "));
         for (const char* part : {"W dniu dzisiejszym nie wykonano archiwizacji", "nastąpi skanowanie bazy danych",
                                  "Nie udało się zapisać ponownie opisów o id: 4"})
             QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all));
-        QCOMPARE(heldAt, QStringList());
+        QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
+        QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
     }
 
     // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
@@ -897,7 +915,8 @@ private slots:
             versions << v;
         for (const int v : std::as_const(versions))
             for (const bool commit : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(v).arg(commit ? QStringLiteral("in its commit") : QStringLiteral("at its version"))))
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::number(v), commit ? QStringLiteral("in its commit")
+                                                                                                  : QStringLiteral("at its version"))))
                     << v << commit << QString() << 0 << false;
         QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false;
         QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true;
@@ -965,7 +984,8 @@ private slots:
         QVERIFY2(e.exitCode == 2 && (e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")) ||
                                      e.output.contains(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości."))),
                  qPrintable(e.output));
-        QCOMPARE(Differences(expected, LibraryState()), QStringList());
+        const QStringList differences = Differences(expected, LibraryState());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
         // No single-user mode is left for the workstations.
         QCOMPARE(AdminScalar(QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
     }
