@@ -548,8 +548,8 @@ private slots:
         for (const char* part : {"W dniu dzisiejszym nie wykonano archiwizacji", "nastąpi skanowanie bazy danych",
                                  "Nie udało się zapisać ponownie opisów o id: 4"})
             QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all));
-        QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
         QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
+        QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
     }
 
     // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
@@ -951,15 +951,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || killed->state() != QProcess::Running, 240000);
             QVERIFY2(stop.Reached(), killed->readAll().constData());
         }
-        if (serverStopped) {
-            // Every link of the library ends at once (what the server's stop does to its sessions); the
-            // program goes with its links.
+        // With every link of the library ended at once first (what the server's stop does to its sessions),
+        // the program may have ended by itself.
+        if (serverStopped)
             QVERIFY(EndOtherSessions(m_env.database, &stop.holder));
-            killed->kill();
-        } else {
-            killed->kill();
-        }
-        QVERIFY(killed->waitForFinished(10000));
+        killed->kill();
+        QVERIFY(killed->state() == QProcess::NotRunning || killed->waitForFinished(10000));
         if (atCommit) {
             // The commit the killed program asked for lands: its session goes on once the stop lets it.
             stop.Release();
