@@ -961,7 +961,8 @@ private slots:
             // The commit the killed program asked for lands: its session goes on once the stop lets it.
             stop.Release();
             QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
-                                                                 "objid = 4747 AND NOT granted")),
+                                                                 "objid = 4747 AND NOT granted AND database = (SELECT oid FROM "
+                                                                 "pg_database WHERE datname = current_database())")),
                                       QStringLiteral("0"), 60000);
             QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                                  "AND pid <> pg_backend_pid() AND state <> 'idle'")),
@@ -1025,7 +1026,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) ") + lockHolder), QStringLiteral("0"), 60000);
         // The second takes the lock, and waits: for the step's end, or (running the step itself) at the view.
         const auto secondWaits = [&] {
-            return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted")) ==
+            return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
+                                              "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")) ==
                        QLatin1String("2") ||
                    LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
         };
