@@ -195,19 +195,38 @@ private:
         CSQLConnection holder;
         bool Plant(const QString& database, int version, bool atCommit = false)
         {
+            return Arm(database, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
+                                                "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
+                                                "CREATE %1 TRIGGER vey_test_wait %2 UPDATE ON PARAM %3 FOR EACH ROW "
+                                                "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %4) EXECUTE FUNCTION vey_test_wait()")
+                                      .arg(atCommit ? QStringLiteral("CONSTRAINT") : QString(),
+                                           atCommit ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
+                                           atCommit ? QStringLiteral("DEFERRABLE INITIALLY DEFERRED") : QString(),
+                                           QString::number(version)));
+        }
+        // A command of the library's schema of that kind (its tag) waits for the lock the test holds, from
+        // its start, while `when` (a condition in SQL) holds, until Release.
+        bool PlantAtCommand(const QString& database, const QString& tag, const QString& when = QStringLiteral("true"))
+        {
+            return Arm(database, QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                                "$$BEGIN IF %1 THEN PERFORM pg_advisory_xact_lock_shared(4747); END IF; END$$; "
+                                                "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('%2') "
+                                                "EXECUTE FUNCTION vey_test_wait_ddl()")
+                                      .arg(when, tag));
+        }
+        // The stop made by `sql`, with the test's lock taken.
+        bool Arm(const QString& database, const QString& sql)
+        {
             CSQLConnection c;
             c.SetDSN(ConnectionString(database));
             holder.SetDSN(ConnectionString(database));
-            return c.Open() &&
-                   Exec(c, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
-                                          "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
-                                          "CREATE %1 TRIGGER vey_test_wait %2 UPDATE ON PARAM %3 FOR EACH ROW "
-                                          "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %4) EXECUTE FUNCTION vey_test_wait()")
-                                  .arg(atCommit ? QStringLiteral("CONSTRAINT") : QString(),
-                                       atCommit ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
-                                       atCommit ? QStringLiteral("DEFERRABLE INITIALLY DEFERRED") : QString(),
-                                       QString::number(version))) &&
-                   holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
+            return c.Open() && Exec(c, sql) && holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
+        }
+        bool RemoveAtCommand(const QString& database)
+        {
+            CSQLConnection c;
+            c.SetDSN(ConnectionString(database));
+            return c.Open() && Exec(c, QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()"));
         }
         // Some session waits at the stop.
         bool Reached()
@@ -318,6 +337,28 @@ private:
         main.Close();
         main.SetDSN(ConnectionString(m_env.database));
         return main.Open();
+    }
+
+    // "-UPDATE -SILENT" with the arguments given, run in this process with the program's host and windows
+    // (answered): its exit code (-1 when its command line was refused), its printed lines in `printed`.
+    int RunUpdateHere(const QStringList& arguments, QStringList& printed)
+    {
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        int exitCode = -1;
+        {
+            CVEY2000App app;
+            CStartupChecks& checks = CStartupChecks::Of(app);
+            checks.m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT")} + arguments;
+            if (app.ParseCommandLineSwitches())
+                exitCode = app.RunCommandLineUpdate();
+        }
+        SetSchemaUpgradeHost(nullptr);
+        return exitCode;
     }
 
 private slots:
@@ -602,23 +643,10 @@ private slots:
         QVERIFY(Admin(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT) VALUES (-424242, 1)")));
         const auto run = [&](QStringList& printed) {
             VeyApp().m_mainConnection.Close();
-            TestMessageBoxes boxes;
-            WindowAnswers answers;
-            answers.SetTick(CloseIndexWindows);
-            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-            SetReviverExitCode(m_env, 0);
-            int exitCode = -1;
-            {
-                CVEY2000App app;
-                CStartupChecks& checks = CStartupChecks::Of(app);
-                checks.m_printLine = [&](const QString& line) { printed << line; };
-                app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"),
-                                              QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
-                                              qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))};
-                if (app.ParseCommandLineSwitches())
-                    exitCode = app.RunCommandLineUpdate();
-            }
-            SetSchemaUpgradeHost(nullptr);
+            const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                                qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"),
+                                                m_env.dir.filePath(QStringLiteral("kopie"))},
+                                               printed);
             VeyApp().m_mainConnection.Close();
             return exitCode;
         };
@@ -676,25 +704,11 @@ private slots:
         }
         VeyApp().m_mainConnection.Close();
         QFile::resize(UpgradeLog().Path(), 0);
-        TestMessageBoxes boxes;
-        WindowAnswers answers;
-        answers.SetTick(CloseIndexWindows);
-        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-        SetReviverExitCode(m_env, 0);
-        int exitCode = -1;
         QStringList printed;
-        {
-            CVEY2000App app;
-            CStartupChecks& checks = CStartupChecks::Of(app);
-            checks.m_printLine = [&](const QString& line) { printed << line; };
-            app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"),
-                                          QStringLiteral("-DSN"), QStringLiteral("VEYINNA"), QStringLiteral("-U"),
-                                          qEnvironmentVariable("PGUSER"), QStringLiteral("-HFILE"), passwordFile,
-                                          QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie-inna"))};
-            QVERIFY(app.ParseCommandLineSwitches());
-            exitCode = app.RunCommandLineUpdate();
-        }
-        SetSchemaUpgradeHost(nullptr);
+        const int exitCode = RunUpdateHere({QStringLiteral("-DSN"), QStringLiteral("VEYINNA"), QStringLiteral("-U"), qEnvironmentVariable("PGUSER"),
+                                            QStringLiteral("-HFILE"), passwordFile, QStringLiteral("-A"),
+                                            m_env.dir.filePath(QStringLiteral("kopie-inna"))},
+                                           printed);
         {
             QSettings ini(iniPath, QSettings::IniFormat);
             ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(qEnvironmentVariable("PGPASSWORD")));
@@ -939,14 +953,8 @@ private slots:
             QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
         } else {
             // A DDL command of that kind waits for the test's lock once the library is at that version.
-            stop.holder.SetDSN(ConnectionString(m_env.database));
-            QVERIFY(Admin(QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
-                                         "$$BEGIN IF (SELECT par_int FROM param WHERE par_id = 11) = %1 THEN "
-                                         "PERFORM pg_advisory_xact_lock_shared(4747); END IF; END$$; "
-                                         "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('%2') "
-                                         "EXECUTE FUNCTION vey_test_wait_ddl()")
-                              .arg(QString::number(stopAt), ddlStop)));
-            QVERIFY(stop.holder.Open() && Exec(stop.holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+            QVERIFY(stop.PlantAtCommand(m_env.database, ddlStop,
+                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt)));
             killed = StartJob();
             QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || killed->state() != QProcess::Running, 240000);
             QVERIFY2(stop.Reached(), killed->readAll().constData());
@@ -976,7 +984,7 @@ private slots:
         if (ddlStop.isEmpty())
             QVERIFY(stop.Remove(m_env.database));
         else
-            QVERIFY(Admin(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()")));
+            QVERIFY(stop.RemoveAtCommand(m_env.database));
         std::unique_ptr<QProcess> again = StartJob();
         const Ended e = Wait(*again);
         QVERIFY2(e.exitCode == 2 && (e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")) ||
@@ -1008,12 +1016,7 @@ private slots:
         QVERIFY(NewLibraryAt100());
         // The step to 1.01 makes views: every view made in the library waits for the test's lock.
         Stopper stop;
-        stop.holder.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(Admin(QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
-                                     "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); END$$; "
-                                     "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('CREATE VIEW') "
-                                     "EXECUTE FUNCTION vey_test_wait_ddl()")));
-        QVERIFY(stop.holder.Open() && Exec(stop.holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+        QVERIFY(stop.PlantAtCommand(m_env.database, QStringLiteral("CREATE VIEW")));
         std::unique_ptr<QProcess> first = StartJob();
         QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || first->state() != QProcess::Running, 240000);
         QVERIFY2(stop.Reached(), first->readAll().constData());
@@ -1067,7 +1070,7 @@ private slots:
             b = Wait(*second);
         }
         const Ended a = Wait(*first);
-        QVERIFY(Admin(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()")));
+        QVERIFY(stop.RemoveAtCommand(m_env.database));
         const QString said = QStringLiteral("%1: %2 | %3: %4").arg(QString::number(a.exitCode), a.output, QString::number(b.exitCode), b.output);
         const QString log = LogText();
         QCOMPARE(log.count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
