@@ -55,6 +55,9 @@ static QString DropProcedure(const QString& name)
 
 int CCatalogueModule::Upgrade101to102()
 {
+    // Part of the step's transaction where the step has one (its version is written in it): its own
+    // transaction only where it runs alone.
+    const bool own = !m_pConnection || !m_pConnection->InTransaction();
     if (!BeginTrans())
         return -1;
     const QStringList statements{
@@ -74,7 +77,7 @@ int CCatalogueModule::Upgrade101to102()
         }
     }
     // A commit that fails undoes the whole step so far: the step must not go on to its version.
-    if (!CommitTrans()) {
+    if (own && !CommitTrans()) {
         RollbackTrans();
         return -int(statements.size() + 1);
     }

@@ -237,7 +237,8 @@ int CUpgradeLibrary::RunStep(Step step)
     if (!m_connection.IsConnected()) {
         result = info.notConnected;
     } else {
-        SetSingleUser(true);
+        const bool singleUser = SetSingleUser(true);
+        bool singleUserEnded = false;
         if (!SwitchDatabase(step)) {
             result = info.useFailed;
         } else {
@@ -253,7 +254,11 @@ int CUpgradeLibrary::RunStep(Step step)
                 } else {
                     const int written = step == Step100to101 ? frame.WriteDbVersion(info.version)
                                                              : WriteVersionByTable(info.version);
-                    if (written == 1 && frame.CommitTrans()) {
+                    // The library leaves single-user mode in the step's own transaction too: a run stopped
+                    // once the step has committed leaves no single-user mode that no later step would end.
+                    const bool ending = written == 1 && singleUser && SetSingleUser(false);
+                    if (written == 1 && (!singleUser || ending) && frame.CommitTrans()) {
+                        singleUserEnded = ending;
                         result = 1;
                     } else {
                         // A version that was not committed is no version: the step counts as failed.
@@ -265,7 +270,8 @@ int CUpgradeLibrary::RunStep(Step step)
                 }
             }
         }
-        SetSingleUser(false);
+        if (!singleUserEnded)
+            SetSingleUser(false);
     }
     m_log.WriteLine(QStringLiteral("Kod aktualizacji %1").arg(result));
     return result;

@@ -101,6 +101,16 @@ bool CSchemaStepRunner::Begin()
 bool CSchemaStepRunner::Commit()
 {
     CSQLConnection* c = m_query.GetConnection();
+    // Every part of a step or a completion commits only while the upgrade still holds the library's lock
+    // (its session may have been ended meanwhile): an upgrade that took the lock since is running them.
+    QString why;
+    if (c && !UpgradeLock::HeldFor(c, &why)) {
+        m_lastError = why;
+        m_log.WriteLine(QStringLiteral("[Upgrade] Aktualizacja bazy utraciła blokadę aktualizacji: zmiany nie zostały zapisane, "
+                                       "aktualizacja przerwana. %1")
+                            .arg(why));
+        return false;
+    }
     if (!c || !c->CommitTrans()) {
         m_log.WriteLine(QStringLiteral("[Upgrade] COMMIT TRAN VEY_DB_UPDATE nie powiodło się"));
         return false;

@@ -380,6 +380,20 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
             if ((rc = step("UpgradeInfo102to103")) != 1)
                 return rc;
             version = 103;
+        }
+        // The statements that complete 1.03 run in a transaction of their own after the library's step has
+        // committed: they run whenever the library lacks what they make (the icons of the headings), so a
+        // run stopped between the two completes 1.03 the next time. A library that an earlier program
+        // completed at 1.03 has them.
+        bool ok = false;
+        const QString lacking = r.Scalar(QStringLiteral("SELECT CAST(NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = "
+                                                        "to_regclass('slowa_kl') AND attname = 'skl_icon' AND NOT attisdropped) OR "
+                                                        "NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('hasla_os') "
+                                                        "AND attname = 'hos_icon' AND NOT attisdropped) AS integer)"),
+                                         &ok);
+        if (!ok)
+            return -1;
+        if (lacking == QLatin1String("1")) {
             if (!r.Begin() || !Complete103(r) || !r.Commit()) {
                 r.Rollback();
                 return -1;

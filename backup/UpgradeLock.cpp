@@ -76,7 +76,7 @@ QString DescribeHolder(CSQLConnection* session)
 
 namespace UpgradeLock {
 
-Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const std::function<void(const QString&)>& waiting)
+Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const std::function<bool(const QString&)>& waiting)
 {
     // Held by this process already: the hold is that one's.
     if (open && open->IsConnected()) {
@@ -137,8 +137,12 @@ Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const st
             m_session.reset();
             return;
         }
-        if (waiting)
-            waiting(m_holder);
+        if (waiting && !waiting(m_holder)) {
+            m_busy = true;
+            m_cancelled = true;
+            m_session.reset();
+            return;
+        }
         QThread::msleep(500);
     }
     QString backend;
@@ -159,6 +163,12 @@ Hold::Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait, const st
 
 Hold::~Hold()
 {
+    Release();
+}
+
+void Hold::Release()
+{
+    m_taken = false;
     if (!m_session && !m_open)
         return;
     {
@@ -178,6 +188,8 @@ Hold::~Hold()
         if (Sql::Scalar(m_open, QStringLiteral("SELECT pg_catalog.pg_backend_pid()"), backend) && backend.toLongLong() == m_backend)
             (void)Sql::Exec(m_open, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(QLatin1String(kKeys)));
     }
+    m_session.reset();
+    m_open = nullptr;
 }
 
 bool HeldFor(CSQLConnection* connection, QString* error)

@@ -26,10 +26,16 @@ public:
     // (found through `open`, an open connection to the library's database, when given), the hold is that
     // one's and ends with it. Where the library has no room for another session (single-user mode), it is
     // taken on `open` and let go at the hold's end. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
-    // is waited for; `waiting` is called with the holder's description about every half second meanwhile.
+    // is waited for; `waiting` is called with the holder's description about every half second meanwhile,
+    // and ends the wait when it returns false (Busy, Cancelled).
     Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait,
-         const std::function<void(const QString& holder)>& waiting = {});
+         const std::function<bool(const QString& holder)>& waiting = {});
     ~Hold();
+    // Lets the lock go before the hold's end (before a question or a message of the upgrade, for which no
+    // other upgrade of the library waits); nothing when it is not held here.
+    void Release();
+    // The wait was ended by `waiting`.
+    bool Cancelled() const { return m_cancelled; }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
@@ -50,6 +56,7 @@ private:
     qint64 m_backend = 0;
     bool m_taken = false;
     bool m_busy = false;
+    bool m_cancelled = false;
     QString m_holder;
     QString m_error;
     QString m_state;

@@ -2,6 +2,7 @@
 #include "import/BankDictionaries.h"
 
 #include "backup/SchemaObjects.h"
+#include "backup/UpgradeLock.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
@@ -373,6 +374,15 @@ void MoveLibraryReferences(CSQLConnection& bank, CSQLConnection* main, KeysRepor
 CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank, CSQLConnection* library)
 {
     Outcome out;
+    // One upgrade of the bank at a time, as of the library: a second start-up waits for the first's
+    // upgrade before it reads the version, and then finds the bank as that left it.
+    const UpgradeLock::Hold lock(bank, &bank, UpgradeLock::UntilFree);
+    if (!lock.Taken()) {
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("Nie można sprawdzić, czy trwa aktualizacja bazy banku: ") + lock.Error());
+        out.result = -1;
+        return out;
+    }
     Steps steps(bank);
     QString text;
     int noRow = 1;

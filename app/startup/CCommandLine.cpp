@@ -55,7 +55,7 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
     CCommandLineOptions o;
     unsigned waiting = 0;
     bool arch = false, backup = false;
-    bool dateSet = false, folderSet = false, deleteAsked = false;
+    bool dateSet = false, folderSet = false, deleteAsked = false, dsnAsked = false;
     QString user, password, dsn;
 
     for (const QString& arg : arguments) {
@@ -119,8 +119,10 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
             o.passwordFromStdin = true;
         else if (upper == QLatin1String("DB"))
             waiting |= WaitDatabase;
-        else if (upper == QLatin1String("DSN"))
+        else if (upper == QLatin1String("DSN")) {
             waiting |= WaitDsn;
+            dsnAsked = true;
+        }
         else if (upper == QLatin1String("UPDATE"))
             o.update = true;
         else if (upper == QLatin1String("SILENT"))
@@ -157,6 +159,9 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
         else
             what = QStringLiteral("nie podano folderu archiwów (-A folder).");
         o.jobMistake = QStringLiteral("Błędne parametry ze strefy polecenia: ") + what;
+    } else if (updateAsked && dsnAsked && dsn.isEmpty()) {
+        // An update of a library named without its name would run on another one (VEY2000's).
+        o.jobMistake = QStringLiteral("Błędne parametry ze strefy polecenia: po -DSN nie podano nazwy źródła danych.");
     } else if (updateAsked) {
         if (!dsn.isEmpty())
             o.updateDsn = dsn;

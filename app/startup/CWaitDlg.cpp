@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -18,8 +19,12 @@ CWaitDlg::CWaitDlg(QWidget* parent)
     m_animation->setTextVisible(false);
     m_text = new QLabel(QStringLiteral("Inicjowanie, proszę czekać..."), this);
     m_text->setMinimumWidth(360);
+    m_cancel = new QPushButton(QStringLiteral("Anuluj"), this);
+    m_cancel->setVisible(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     layout->addWidget(m_animation);
     layout->addWidget(m_text);
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
     adjustSize();
     if (QScreen* s = QApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
@@ -37,4 +42,11 @@ void CWaitDlg::SetText(QString text)
 QString CWaitDlg::Text() const
 {
     return m_text->text();
+}
+
+void CWaitDlg::ShowCancel(bool show)
+{
+    if (show && !m_cancel->isVisible())
+        m_cancelled = false;
+    m_cancel->setVisible(show);
 }

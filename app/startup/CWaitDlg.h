@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class CWaitDlg : public QDialog {
     Q_OBJECT
@@ -14,8 +15,15 @@ public:
 
     void SetText(QString text);
     QString Text() const;
+    // "Anuluj" under the text, for a wait the user may end (the start-up waiting for another program's
+    // upgrade of the library); Cancelled once it was pressed, until it is shown again.
+    void ShowCancel(bool show);
+    bool Cancelled() const { return m_cancelled; }
+    QPushButton* CancelButton() const { return m_cancel; }
 
 private:
+    QPushButton* m_cancel = nullptr;
+    bool m_cancelled = false;
     QLabel* m_text = nullptr;
     QProgressBar* m_animation = nullptr;
 };

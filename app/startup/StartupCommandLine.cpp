@@ -256,8 +256,9 @@ int CVEY2000App::RunCommandLineUpdate()
     }
 
     // 4. a backup made today. A database older than 2.27 has no history of its backups yet (the upgrade
-    // makes it): the update then makes its own backup first, into the archive folder given with "-A" or
-    // else the working folder's ARCH, and goes on once it is made.
+    // makes it), nor has one at 2.27 whose completion was stopped before it made it: the update then makes
+    // its own backup first, into the archive folder given with "-A" or else the working folder's ARCH, and
+    // goes on once it is made.
     int age = GetBackupAge(true);
     int oldSchema = -1;
     CSQLQuery probe;
@@ -266,7 +267,7 @@ int CVEY2000App::RunCommandLineUpdate()
     if (age == CBackupAge::Unreadable &&
         probe.ExecScalarString(historyMissing, QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")) &&
         historyMissing == QLatin1String("1") &&
-        probe.ExecScalarInt(oldSchema, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && oldSchema < 227) {
+        probe.ExecScalarInt(oldSchema, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && oldSchema <= 227) {
         probe.Close();
         QString folder = checks.m_options.archiveFolder.isEmpty() ? VeyPaths::WorkingSubfolder(QStringLiteral("ARCH"))
                                                                    : checks.m_options.archiveFolder;

@@ -8,6 +8,7 @@
 #include "backup/CSchemaUpgrade.h"
 #include "backup/UpgradeLock.h"
 #include "backup/UpgradeWorkLeft.h"
+#include "CWaitDlg.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
@@ -17,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -58,45 +61,68 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     m_upgradeLeft.clear();
 
     // One upgrade of the library at a time: its lock, from before the version is read to the end of the
-    // check. An unattended run (which took it already for the whole of its work) never waits; a start-up
-    // waits for another program's upgrade of the library and then finds the library as that left it.
+    // upgrade. An unattended run (which took it already for the whole of its work) never waits; a start-up
+    // waits for another program's upgrade of the library, as long as the user does not cancel the wait,
+    // and then finds the library as that left it. The lock is let go before every question and message of
+    // the check, so that no other program's upgrade waits for somebody to answer; a question asked before
+    // the upgrade is followed by the lock taken again and the version read anew.
     const bool attended = !(m_commandLineUpdate || m_registryUpdate || m_silent || Vey::IsUnattended());
     bool waitLogged = false;
-    const UpgradeLock::Hold upgradeLock(main, &main, attended ? UpgradeLock::UntilFree : UpgradeLock::AtOnce, [&](const QString& holder) {
-        const QString text = QStringLiteral("Trwa aktualizacja bazy danych w innym programie (%1), proszę czekać...").arg(holder);
-        if (!waitLogged)
-            log.WriteLine(text);
-        waitLogged = true;
-        SetStatus(text);
-        ShowStatus(true);
-        QCoreApplication::processEvents();
-    });
-    if (!upgradeLock.Taken()) {
-        m_upgradeFailure = upgradeLock.Busy()
-                               ? UpgradeLock::BusyText(upgradeLock.Database(), upgradeLock.Holder())
-                               : QStringLiteral("Nie można sprawdzić, czy trwa aktualizacja bazy danych: ") + upgradeLock.Error();
-        VeyMessageBox(m_upgradeFailure, Vey::MB_OK | Vey::MB_ICONERROR);
-        log.WriteLine(m_upgradeFailure);
-        return finish(-2);
-    }
-    // What an upgrade killed meanwhile still commits on the server ends before the version is read.
-    QString unsettled;
-    if (!UpgradeLock::AwaitEarlierSteps(&main, log, &unsettled)) {
-        log.WriteLine(QStringLiteral("Nie można odczytać wersji bazy: ") + unsettled);
-        return finish(-1);
-    }
-
-    // 2. an obsolete setting
-    exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
-
-    // 3. the version and the conversion state
-    if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || q.ToFirst() != Fetched::Row) {
+    std::optional<UpgradeLock::Hold> upgradeLock;
+    const auto releaseLock = [&] { upgradeLock.reset(); };
+    // Takes the lock and reads the version and the conversion state; 1, or the check's result.
+    int version = 0;
+    QString state;
+    const auto lockAndRead = [&]() -> int {
+        upgradeLock.emplace(main, &main, attended ? UpgradeLock::UntilFree : UpgradeLock::AtOnce, [&](const QString& holder) {
+            const QString text = QStringLiteral("Trwa aktualizacja bazy danych w innym programie (%1), proszę czekać...").arg(holder);
+            if (!waitLogged)
+                log.WriteLine(text);
+            waitLogged = true;
+            SetStatus(text);
+            ShowStatus(true);
+            if (m_waitDlg)
+                m_waitDlg->ShowCancel(true);
+            QCoreApplication::processEvents();
+            return !(m_waitDlg && m_waitDlg->Cancelled());
+        });
+        if (m_waitDlg)
+            m_waitDlg->ShowCancel(false);
+        if (!upgradeLock->Taken()) {
+            m_upgradeFailure = upgradeLock->Cancelled()
+                                   ? QStringLiteral("Przerwano oczekiwanie na zakończenie aktualizacji bazy danych w innym programie: "
+                                                    "baza nie została sprawdzona.")
+                               : upgradeLock->Busy()
+                                   ? UpgradeLock::BusyText(upgradeLock->Database(), upgradeLock->Holder())
+                                   : QStringLiteral("Nie można sprawdzić, czy trwa aktualizacja bazy danych: ") + upgradeLock->Error();
+            const bool cancelled = upgradeLock->Cancelled();
+            releaseLock();
+            log.WriteLine(m_upgradeFailure);
+            if (!cancelled)
+                VeyMessageBox(m_upgradeFailure, Vey::MB_OK | Vey::MB_ICONERROR);
+            return -2;
+        }
+        // What an upgrade killed meanwhile still commits on the server ends before the version is read.
+        QString unsettled;
+        if (!UpgradeLock::AwaitEarlierSteps(&main, log, &unsettled)) {
+            log.WriteLine(QStringLiteral("Nie można odczytać wersji bazy: ") + unsettled);
+            return -1;
+        }
+        // 2. an obsolete setting
+        exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
+        // 3. the version and the conversion state
+        if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || q.ToFirst() != Fetched::Row) {
+            q.Close();
+            return -1;
+        }
+        version = q.IsNull(0) ? 0 : q.GetInt(0);
+        state = q.IsNull(1) ? QString() : q.GetString(1);
         q.Close();
-        return finish(-1);
-    }
-    int version = q.IsNull(0) ? 0 : q.GetInt(0);
-    const QString state = q.IsNull(1) ? QString() : q.GetString(1);
-    q.Close();
+        return 1;
+    };
+    if (const int taken = lockAndRead(); taken != 1)
+        return finish(taken);
+
     m_dbVersionBeforeUpgrade = version;
     VeyApp().m_schemaVersion = version;
 
@@ -116,6 +142,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         if (!seriesCleared) {
             if (main.InTransaction())
                 main.RollbackTrans();
+            releaseLock();
             VeyMessageBox(QStringLiteral("Błąd aktualizacji serii!"), Vey::MB_OK | Vey::MB_ICONERROR);
             return finish(-3);
         }
@@ -126,6 +153,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     } else if (state.startsWith(kConversionInterrupted) || state.startsWith(kConversionStarted)) {
         return finish(-3);
     } else if (state.startsWith(kConversionError)) {
+        releaseLock();
         VeyMessageBox(QStringLiteral("Podczas konwersji wystąpiły błędy.\r\nWykonaj archiwizację DOS-owej bazy danych\n\ri "
                                      "skontaktuj się z firmą VEY sp. z o.o."),
                       Vey::MB_OK | Vey::MB_ICONERROR);
@@ -151,6 +179,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     if (version != kSchemaVersion) {
         CheckServerLocation(true);
         if (m_settings.m_bServerMachine && startup && !m_commandLineUpdate && !m_registryUpdate && GetBackupAge(true) != 0) {
+            releaseLock();
             VeyMessageBox(QStringLiteral("W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją uruchomi się "
                                          "kreator wykonywania archiwizacji bazy!"));
             ShowStatus(false);
@@ -160,12 +189,17 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
                 return -1;
             }
             ShowStatus(true);
+            if (const int taken = lockAndRead(); taken != 1)
+                return finish(taken);
+            m_dbVersionBeforeUpgrade = version;
+            VeyApp().m_schemaVersion = version;
         }
     }
 
     // 7. the first start over a database of the old generation scans it: the user may decline
     if (version < 110) {
         ShowStatus(false);
+        releaseLock();
         if (VeyMessageBox(QStringLiteral("Przy pierwszym uruchomieniu nowej wersji programu nastąpi skanowanie bazy danych.\n"
                                          "Operacja, w zależności od ilości danych, może zająć dużo czasu.\n"
                                          "Czy chcesz kontynuować?"),
@@ -176,6 +210,13 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
                 QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
         }
         ShowStatus(true);
+        if (version != 999) {
+            // Another program may have upgraded the library while the question was open.
+            if (const int taken = lockAndRead(); taken != 1)
+                return finish(taken);
+            m_dbVersionBeforeUpgrade = version;
+            VeyApp().m_schemaVersion = version;
+        }
     }
 
     // 8. the upgrade, only where it may change the database
@@ -190,15 +231,23 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             notRun = QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum, którego nie można by było zamknąć w nowym "
                                     "programie.\n\nBaza danych nie zostanie zaktualizowana.\n\nMusisz uruchomić stary "
                                     "program i w starym programie dokończyć skontrum.");
+            releaseLock();
             VeyMessageBox(notRun, Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else if (legacyOpen < 0) {
             // Whether an old stocktaking is open is not known: the database is not upgraded on a guess.
             notRun = QStringLiteral("Nie udało się sprawdzić, czy w bazie jest otwarte stare skontrum.\n\n"
                                     "Baza danych nie zostanie zaktualizowana.");
+            releaseLock();
             VeyMessageBox(notRun, Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else {
+            // Nobody waits on a message while the upgrade holds the lock: what its steps and windows would ask
+            // or tell is answered by itself and written to the log, and what it left undone is told once the
+            // lock is gone.
+            std::optional<Vey::UnattendedAnswers> nobodyWaits;
+            if (attended)
+                nobodyWaits.emplace();
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
         }
     }
@@ -220,7 +269,15 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         m_dbVersionText = DatabaseVersionText(QString::number(version));
     }
     // At 2.27 the driver's own result tells whether it could complete the schema there. Where the driver
-    // ran, its failure is this machine's, whatever the server location says.
+    // ran, its failure is this machine's, whatever the server location says. What the upgrade left undone
+    // is read first, with the lock; the lock goes before the outcome is told.
+    if (transactionOpen == 1)
+        RollbackSchemaUpgradeStep(q, transactionOpen);
+    const bool complete = version == kSchemaVersion && driverResult == 1;
+    UpgradeWorkLeft::Left left;
+    QString leftError;
+    const bool leftRead = !upgradesHere || UpgradeWorkLeft::Read(&main, complete, left, &leftError);
+    releaseLock();
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
                                    upgradesHere, log, &m_upgradeFailure) != 1) {
         result = -2;
@@ -231,12 +288,14 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // What the upgrade has left undone in the library, where an upgrade runs: an unattended update says
     // it in its result line, the start-up in a message, at every start until it is done.
     if (upgradesHere) {
-        UpgradeWorkLeft::Left left;
-        QString error;
-        if (UpgradeWorkLeft::Read(&main, version == kSchemaVersion && result != -2, left, &error)) {
+        if (leftRead && result != -2) {
+            m_upgradeLeft = UpgradeWorkLeft::Text(left);
+        } else if (leftRead) {
+            // The keys are read only of a library whose schema is complete.
+            left.keys.clear();
             m_upgradeLeft = UpgradeWorkLeft::Text(left);
         } else {
-            m_upgradeLeft = QStringLiteral("Nie można odczytać, co aktualizacja bazy pozostawiła do zrobienia: ") + error;
+            m_upgradeLeft = QStringLiteral("Nie można odczytać, co aktualizacja bazy pozostawiła do zrobienia: ") + leftError;
         }
         if (!m_upgradeLeft.isEmpty()) {
             log.WriteLine(m_upgradeLeft);

@@ -268,8 +268,8 @@ private slots:
     }
 
     // A commit that the server refuses (a deferred check that fails only at the end of the transaction)
-    // is a failed step: the version stays where it was and the step reports its failure, both where the
-    // frame commits the step and where the catalogue part commits its own work before the version write.
+    // is a failed step: the version stays where it was, the step reports its failure, and nothing of the
+    // step stays (the step 1.01 to 1.02 is one transaction with its version: the merge of its headings too).
     void refusedCommitKeepsTheVersion_data()
     {
         QTest::addColumn<int>("from");
@@ -279,10 +279,13 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("frame, 1.00") << 100 << "AFTER UPDATE ON param" << "WHEN (NEW.par_id = 11 AND NEW.par_int = 101)"
                                      << QByteArray("UpgradeInfo100to101") << -5;
+        QTest::newRow("frame, 1.01") << 101 << "AFTER UPDATE ON param" << "WHEN (NEW.par_id = 11 AND NEW.par_int = 102)"
+                                     << QByteArray("UpgradeInfo101to102") << -1;
         QTest::newRow("frame, 1.03") << 103 << "AFTER UPDATE ON param" << "WHEN (NEW.par_id = 11 AND NEW.par_int = 104)"
                                      << QByteArray("UpgradeInfo103to104") << -1;
-        // Two headings stored twice: the merge deletes the second, and the deferred check refuses that.
-        QTest::newRow("catalogue part, 1.01") << 101 << "AFTER DELETE ON hasla_os" << "" << QByteArray("UpgradeInfo101to102") << -3;
+        // Two headings stored twice: the merge deletes the second, and the deferred check refuses that at the
+        // step's one commit, with its version (the catalogue's part commits nothing of its own).
+        QTest::newRow("catalogue part, 1.01") << 101 << "AFTER DELETE ON hasla_os" << "" << QByteArray("UpgradeInfo101to102") << -1;
     }
     void refusedCommitKeepsTheVersion()
     {

@@ -101,6 +101,15 @@ private slots:
         QTest::newRow("silent update of another data source")
             << QStringList{"-UPDATE", "-DSN", "VEY_TEST", "-U", "admin2", "-H", "pw", "-SILENT"} << "update"
             << QStringList{"", "", "admin2", "pw", "", "VEY_TEST", "1"} << 0 << QString();
+        // A library named without its name: the job would run on VEY2000's.
+        const QString noDsn = wrong + "po -DSN nie podano nazwy źródła danych.";
+        QTest::newRow("silent update, data source switch as the last word")
+            << QStringList{"-UPDATE", "-SILENT", "-U", "admin2", "-DSN"} << "none"
+            << QStringList{"", "", "admin2", "", "", dsn, "0"} << 0 << noDsn;
+        QTest::newRow("silent update, data source switch without its name")
+            << QStringList{"-UPDATE", "-DSN", "-SILENT"} << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << noDsn;
+        QTest::newRow("update, data source switch with an empty name")
+            << QStringList{"-UPDATE", "-DSN", ""} << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << noDsn;
         QTest::newRow("update in small letters") << QStringList{"-update"} << "update"
                                                  << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("user switch as the last word") << QStringList{"-UPDATE", "-U"} << "update"

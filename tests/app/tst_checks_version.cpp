@@ -568,12 +568,12 @@ private slots:
             << "W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją wykonaj archiwizację bazy danych na "
                "serwerze!"
             << "226";
-        QTest::newRow("history unreadable") << QStringList{"DROP TABLE BACKUP_HISTORY"}
-                                            << QStringList{"-UPDATE", "-SILENT"} << true
-                                            // without "-U" the server's administrator of [Reviver] "AdminLogin"
-                                            << "Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (" + user +
-                                                   ") ma pełne uprawienia na serwerze SQL."
-                                            << "227";
+        // A library at 2.27 whose completion was stopped before it made the history of its backups: the
+        // update makes its own copy first, as for an older one, and completes the library.
+        QTest::newRow("current database without a backup history")
+            << QStringList{"DROP TABLE BACKUP_HISTORY"}
+            << QStringList{"-UPDATE", "-SILENT", "-A", m_dir.filePath(QString("kopie-biezacej"))} << true
+            << "Baza jest już zaktualizowana (aktualizacja nie jest konieczna)." << "227";
         // A database older than 2.27 has no history of its backups: the update makes its own first.
         // On the server machine the start-up's own backup wizard is not asked for again: no one would
         // answer it.
@@ -652,10 +652,11 @@ private slots:
         // 0 only when the database is at the current version, whole.
         const bool done = report == "Baza została zaktualizowana." || report.startsWith("Baza jest już zaktualizowana");
         QCOMPARE(exitCode == 0, done);
-        if (tag.startsWith("old database without a backup history")) {
+        if (tag.startsWith("old database without a backup history") || tag.startsWith("current database without a backup history")) {
             // The copy made before the update is said to be no way back through the program's restore.
             QCOMPARE(printed.size(), 2);
-            QVERIFY2(printed.first().startsWith("Kopia bazy sprzed aktualizacji (wersja 2.26) zapisana w pliku ") &&
+            QVERIFY2(printed.first().startsWith(QString("Kopia bazy sprzed aktualizacji (wersja %1) zapisana w pliku ")
+                                                    .arg(tag.startsWith("current") ? "2.27" : "2.26")) &&
                          printed.first().contains("nie jest drogą powrotu w programie"),
                      qPrintable(printed.first()));
             printed.removeFirst();

@@ -1,6 +1,7 @@
 // The description bank's own upgrade: a statement that cannot run stops the upgrade at its step, and the
 // version is never raised over a bank that lacks what the step was to create.
 #include "app/startup/CBankUpgrade.h"
+#include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 #include "import/BankDictionaries.h"
 #include "import/FtpImportLists.h"
@@ -12,9 +13,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestBankUpgrade : public QObject {
     Q_OBJECT
@@ -79,6 +84,71 @@ private slots:
         QVERIFY(!boxes.anyContains(QStringLiteral("Błąd aktualizacji wersji banku")));
         if (result == 1) // a table made by the upgrade has the schema script's index too
             QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ftp_name'")), QStringLiteral("1"));
+    }
+
+    // Two start-ups upgrade one old bank at once: the second waits for the first's upgrade (stopped here at
+    // its first change of the schema until the second has begun) and then finds the bank as that left it;
+    // both end well, the bank at 1.09.
+    void twoStartUpsOnAnOldBank_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<QString>("stopAt"); // the command that waits
+        QTest::newRow("at 1.04") << 104 << "DROP TABLE FTP_LIST" << "CREATE TABLE";
+        QTest::newRow("at 1.06") << 106 << "" << "DROP INDEX";
+    }
+    void twoStartUpsOnAnOldBank()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, prepare);
+        QFETCH(QString, stopAt);
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(QStringLiteral("UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = 1").arg(from)));
+        if (!prepare.isEmpty())
+            QVERIFY(bank.exec(prepare));
+        QVERIFY(bank.exec(QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                         "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); END$$; "
+                                         "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('%1') "
+                                         "EXECUTE FUNCTION vey_test_wait_ddl()").arg(stopAt)));
+        CSQLConnection holder, second;
+        for (CSQLConnection* c : {&holder, &second}) {
+            c->SetDSN(TestDb::ConnectionString(bank.name()));
+            QVERIFY(c->Open());
+        }
+        QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
+                                               "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+        TestMessageBoxes boxes;
+        // The first start-up is a process of its own, as on another workstation.
+        const QString name = bank.name();
+        const pid_t first = fork();
+        if (first == 0) {
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(name));
+            const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
+            _exit(result == 1 ? 0 : 10);
+        }
+        QVERIFY(first > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(waiting), QStringLiteral("1"), 60000);
+        // The second begins; the first is let on once it has (it waits for the first, or, without the
+        // bank's lock, at the same command).
+        std::thread letGo([&] {
+            QThread::msleep(1500);
+            holder.Close();
+        });
+        const CBankUpgrade::Outcome b = CBankUpgrade::Run(second);
+        letGo.join();
+        int status = 0;
+        QCOMPARE(waitpid(first, &status, 0), first);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(bank.exec(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()")));
+        QCOMPARE(b.result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 1")), QStringLiteral("109"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'kat_isbn'::regclass "
+                                            "AND attname = 'kis_tekst'")),
+                 QStringLiteral("vc13"));
     }
 
     // A bank from an earlier program, without the statement procedures and with links that outlive their

@@ -3,6 +3,7 @@
 // step's transaction without undoing the rest of it.
 #include "db/CSQLQuery.h"
 #include "backup/CSchemaStepRunner.h"
+#include "backup/UpgradeLock.h"
 #include "db/Logger.h"
 #include "tests/support/TestDb.h"
 
@@ -70,6 +71,9 @@ private slots:
         CSQLQuery query;
         query.SetConnection(&db.connection());
         int transaction = 0;
+        // A step commits only under the library's upgrade lock.
+        const UpgradeLock::Hold lock(db.connection(), &db.connection(), UpgradeLock::AtOnce);
+        QVERIFY(lock.Taken());
         CSchemaStepRunner r(query, Log(), transaction);
         QVERIFY(r.Begin());
         QVERIFY(r.Exec(QStringLiteral("INSERT INTO probe VALUES (2)")));
@@ -83,6 +87,26 @@ private slots:
                  QStringLiteral("ix_probe_plain"));
         QVERIFY(LogText().contains(QStringLiteral("Pominięto polecenie, którego dane bazy nie pozwalają wykonać: "
                                                   "CREATE UNIQUE INDEX IX_PROBE_N ON probe (n)")));
+    }
+
+    // A part of a step whose upgrade does not hold the library's lock (its lock's session ended meanwhile)
+    // commits nothing: the commit fails, says why, and the part is rolled back.
+    void commitWithoutTheLockStoresNothing()
+    {
+        TestDb::Fresh db;
+        QVERIFY(db.ok());
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE probe (n integer)")));
+        CSQLQuery query;
+        query.SetConnection(&db.connection());
+        int transaction = 0;
+        CSchemaStepRunner r(query, Log(), transaction);
+        QVERIFY(r.Begin());
+        QVERIFY(r.Exec(QStringLiteral("INSERT INTO probe VALUES (1)")));
+        QVERIFY(!r.Commit());
+        r.Rollback();
+        QCOMPARE(transaction, 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM probe")), QStringLiteral("0"));
+        QVERIFY(LogText().contains(QStringLiteral("Aktualizacja bazy utraciła blokadę aktualizacji: zmiany nie zostały zapisane")));
     }
 
     // A statement whose text could not be made (an object the built-in script lacks) fails; the server

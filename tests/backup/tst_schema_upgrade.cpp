@@ -972,6 +972,9 @@ private slots:
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("usedBy");
         QTest::newRow("free-text search") << "ix_opis_bez_typu" << QString();
+        // One of the search indexes alone (an older archive that lacks it, every other object there).
+        QTest::newRow("free-text search, a trigram index alone") << "ix_opis_dane_trgm" << QString();
+        QTest::newRow("free-text search, a prefix index alone") << "ix_hos_tekst_szuk" << QString();
         QTest::newRow("stocktaking barcodes") << "ix_holdingcheckentry_barcode"
                                               << "UPDATE HOLDINGCHECKENTRY e SET status = 3 WHERE e.holdingcheckid = 1 "
                                                  "AND e.status IN (1, 2) AND e.barcode = CAST('BC1' AS citext)";

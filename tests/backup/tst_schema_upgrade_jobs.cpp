@@ -8,6 +8,7 @@
 #include "app/admin/CIndexRebuildDlg.h"
 #include "app/startup/CStartupChecks.h"
 #include "app/startup/CVEY2000App.h"
+#include "app/startup/CWaitDlg.h"
 #include "app/startup/IStartupServices.h"
 #include "backup/ISchemaUpgradeHost.h"
 #include "backup/CSchemaUpgrade.h"
@@ -168,6 +169,24 @@ private:
                                           "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param"))
               << Scalar(c, QStringLiteral("SELECT string_agg(srv_num || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
                                           "|| srv_database, ' | ' ORDER BY srv_num, srv_nazwa, srv_adres) FROM server"));
+        // Every table's rows, table by table (the backup history by its kinds of rows: its times are the run's),
+        // without the numbers a sequence gives (a step rolled back has used some of them up).
+        const QString tables = Scalar(c, QStringLiteral("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relkind = 'r' "
+                                                        "AND relnamespace = 'public'::regnamespace"));
+        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString columns = Scalar(c, QStringLiteral("SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) FROM pg_attribute a "
+                                                             "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                                                             "WHERE a.attrelid = CAST('public.' || quote_ident('%1') AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                                                             "AND a.attidentity = '' AND COALESCE(pg_get_expr(d.adbin, d.adrelid), '') "
+                                                             "NOT LIKE 'nextval(%%'")
+                                                  .arg(table));
+            state << table + QStringLiteral(": ") +
+                         Scalar(c, table == QLatin1String("backup_history")
+                                       ? QStringLiteral("SELECT string_agg(bh_type, ',' ORDER BY bh_type) FROM backup_history")
+                                       : QStringLiteral("SELECT count(*) || ' ' || COALESCE(md5(string_agg(t::text, '|' ORDER BY t::text)), '') "
+                                                        "FROM (SELECT %2 FROM public.\"%1\") t")
+                                             .arg(table, columns.isEmpty() ? QStringLiteral("1") : columns));
+        }
         return state;
     }
     // The library's upgrade stops when it writes the version `version` (a trigger there waits for a lock
@@ -176,19 +195,38 @@ private:
         CSQLConnection holder;
         bool Plant(const QString& database, int version, bool atCommit = false)
         {
+            return Arm(database, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
+                                                "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
+                                                "CREATE %1 TRIGGER vey_test_wait %2 UPDATE ON PARAM %3 FOR EACH ROW "
+                                                "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %4) EXECUTE FUNCTION vey_test_wait()")
+                                      .arg(atCommit ? QStringLiteral("CONSTRAINT") : QString(),
+                                           atCommit ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
+                                           atCommit ? QStringLiteral("DEFERRABLE INITIALLY DEFERRED") : QString(),
+                                           QString::number(version)));
+        }
+        // A command of the library's schema of that kind (its tag) waits for the lock the test holds, from
+        // its start, while `when` (a condition in SQL) holds, until Release.
+        bool PlantAtCommand(const QString& database, const QString& tag, const QString& when = QStringLiteral("true"))
+        {
+            return Arm(database, QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                                "$$BEGIN IF %1 THEN PERFORM pg_advisory_xact_lock_shared(4747); END IF; END$$; "
+                                                "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('%2') "
+                                                "EXECUTE FUNCTION vey_test_wait_ddl()")
+                                      .arg(when, tag));
+        }
+        // The stop made by `sql`, with the test's lock taken.
+        bool Arm(const QString& database, const QString& sql)
+        {
             CSQLConnection c;
             c.SetDSN(ConnectionString(database));
             holder.SetDSN(ConnectionString(database));
-            return c.Open() &&
-                   Exec(c, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
-                                          "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
-                                          "CREATE %1 TRIGGER vey_test_wait %2 UPDATE ON PARAM %3 FOR EACH ROW "
-                                          "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %4) EXECUTE FUNCTION vey_test_wait()")
-                                  .arg(atCommit ? QStringLiteral("CONSTRAINT") : QString(),
-                                       atCommit ? QStringLiteral("AFTER") : QStringLiteral("BEFORE"),
-                                       atCommit ? QStringLiteral("DEFERRABLE INITIALLY DEFERRED") : QString(),
-                                       QString::number(version))) &&
-                   holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
+            return c.Open() && Exec(c, sql) && holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
+        }
+        bool RemoveAtCommand(const QString& database)
+        {
+            CSQLConnection c;
+            c.SetDSN(ConnectionString(database));
+            return c.Open() && Exec(c, QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()"));
         }
         // Some session waits at the stop.
         bool Reached()
@@ -299,6 +337,28 @@ private:
         main.Close();
         main.SetDSN(ConnectionString(m_env.database));
         return main.Open();
+    }
+
+    // "-UPDATE -SILENT" with the arguments given, run in this process with the program's host and windows
+    // (answered): its exit code (-1 when its command line was refused), its printed lines in `printed`.
+    int RunUpdateHere(const QStringList& arguments, QStringList& printed)
+    {
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        int exitCode = -1;
+        {
+            CVEY2000App app;
+            CStartupChecks& checks = CStartupChecks::Of(app);
+            checks.m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT")} + arguments;
+            if (app.ParseCommandLineSwitches())
+                exitCode = app.RunCommandLineUpdate();
+        }
+        SetSchemaUpgradeHost(nullptr);
+        return exitCode;
     }
 
 private slots:
@@ -477,6 +537,134 @@ private slots:
         VeyApp().m_mainConnection.Close();
     }
 
+    // The start-up's upgrade on the server's machine lets the library's upgrade lock go before each of its
+    // questions and messages (the backup's, the scan's, what the upgrade left undone): while one waits for
+    // its answer, another program's upgrade of the library may run, and no update waits for the answer or
+    // ends as busy. What the upgrade's steps and windows would say while it holds the lock (the library's
+    // notice of each step, the index update's result) is written to the log, answered.
+    void startUpAsksWithoutTheLock()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringList{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql"),
+                                                          QStringLiteral("vey2000_at_100_texts.sql")},
+                              &error),
+                 qPrintable(error));
+        QFile::resize(UpgradeLog().Path(), 0);
+        {
+            // The database server's machine.
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        BackupMade services;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        QStringList heldAt, shown;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            shown << r.text;
+            CSQLConnection like;
+            like.SetDSN(ConnectionString(m_env.database));
+            const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
+            if (!probe.Taken())
+                heldAt << r.text;
+            return Vey::DefaultAnswer(r.flags);
+        });
+        int result = -100;
+        QString failure;
+        {
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            if (ReopenMainConnection())
+                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            failure = app.m_upgradeFailure;
+        }
+        Vey::SetMessageBoxHandler(previous);
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
+        // The backup's message, the scan's question and the work left were all shown, none under the lock.
+        const QString all = shown.join(QStringLiteral(" | "));
+        for (const char* part : {"W dniu dzisiejszym nie wykonano archiwizacji", "nastąpi skanowanie bazy danych",
+                                 "Nie udało się zapisać ponownie opisów o id: 4"})
+            QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all));
+        QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
+        QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
+    }
+
+    // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
+    // status window): it ends without a message of its own, having read and changed nothing, and the
+    // other upgrade goes on to its end.
+    void waitingStartUpCanBeCancelled()
+    {
+        QVERIFY(NewLibraryAt100());
+        Stopper stop;
+        std::unique_ptr<QProcess> job;
+        QVERIFY(StartJobUntilStop(stop, job));
+        TestMessageBoxes boxes;
+        int result = -100;
+        QString failure;
+        {
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            app.m_waitDlg = std::make_unique<CWaitDlg>();
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [&] {
+                if (app.m_waitDlg->CancelButton()->isVisible())
+                    app.m_waitDlg->CancelButton()->click();
+            });
+            cancel.start(100);
+            if (ReopenMainConnection())
+                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            failure = app.m_upgradeFailure;
+            QVERIFY(!app.m_waitDlg->CancelButton()->isVisible());
+        }
+        VeyApp().m_mainConnection.Close();
+        QCOMPARE(result, -2);
+        QVERIFY2(failure.startsWith(QStringLiteral("Przerwano oczekiwanie na zakończenie aktualizacji bazy danych w innym programie")),
+                 qPrintable(failure));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("212"));
+        stop.Release();
+        const Ended e = Wait(*job);
+        QVERIFY2(e.exitCode == 2, qPrintable(e.output));
+        QVERIFY(stop.Remove(m_env.database));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
+    }
+
+    // A description recorded as not saved again is named only while it is in the catalogue: once deleted
+    // (by the librarian, after the upgrade left it), "-UPDATE -SILENT" on the current library says the
+    // library is current and ends with 0, while one still there is named, with 2.
+    void deletedDescriptionIsNoWorkLeft()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT) VALUES (-424242, 1)")));
+        const auto run = [&](QStringList& printed) {
+            VeyApp().m_mainConnection.Close();
+            const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                                qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"),
+                                                m_env.dir.filePath(QStringLiteral("kopie"))},
+                                               printed);
+            VeyApp().m_mainConnection.Close();
+            return exitCode;
+        };
+        QStringList printed;
+        QCOMPARE(run(printed), 0);
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")});
+        // A description that is there is named.
+        const QString id = AdminScalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYP) VALUES (1) RETURNING OPIS_ID"));
+        QVERIFY(id.toInt() > 0);
+        QVERIFY(Admin(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT) VALUES (-%1, 1)").arg(id)));
+        printed.clear();
+        QCOMPARE(run(printed), 2);
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(printed.first().startsWith(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\nNie udało się zapisać "
+                                                           "ponownie opisów o id: %1 (razem 1)").arg(id)),
+                 qPrintable(printed.first()));
+    }
+
     // Two libraries on one server: a new one under the data source VEY2000 and one at 1.00 under another
     // data source, which "-UPDATE -SILENT -DSN" names with the password in a file. Every step runs on the
     // library named, the library steps too, with the password of the file whatever login is stored for
@@ -516,25 +704,11 @@ private slots:
         }
         VeyApp().m_mainConnection.Close();
         QFile::resize(UpgradeLog().Path(), 0);
-        TestMessageBoxes boxes;
-        WindowAnswers answers;
-        answers.SetTick(CloseIndexWindows);
-        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-        SetReviverExitCode(m_env, 0);
-        int exitCode = -1;
         QStringList printed;
-        {
-            CVEY2000App app;
-            CStartupChecks& checks = CStartupChecks::Of(app);
-            checks.m_printLine = [&](const QString& line) { printed << line; };
-            app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"),
-                                          QStringLiteral("-DSN"), QStringLiteral("VEYINNA"), QStringLiteral("-U"),
-                                          qEnvironmentVariable("PGUSER"), QStringLiteral("-HFILE"), passwordFile,
-                                          QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie-inna"))};
-            QVERIFY(app.ParseCommandLineSwitches());
-            exitCode = app.RunCommandLineUpdate();
-        }
-        SetSchemaUpgradeHost(nullptr);
+        const int exitCode = RunUpdateHere({QStringLiteral("-DSN"), QStringLiteral("VEYINNA"), QStringLiteral("-U"), qEnvironmentVariable("PGUSER"),
+                                            QStringLiteral("-HFILE"), passwordFile, QStringLiteral("-A"),
+                                            m_env.dir.filePath(QStringLiteral("kopie-inna"))},
+                                           printed);
         {
             QSettings ini(iniPath, QSettings::IniFormat);
             ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(qEnvironmentVariable("PGPASSWORD")));
@@ -613,14 +787,29 @@ private slots:
     }
 
     // An update killed part-way and run again says, like one that ran through, what the upgrade could not
-    // do: the descriptions the index update (which the resumed run does not repeat) could not save again.
+    // do: the descriptions the index update (which the resumed run does not repeat) could not save again,
+    // and the keys the data kept out; its result line is the uninterrupted run's, and the library ends as
+    // that one leaves it (the record of the descriptions left undone too).
     void killedUpdateRunAgainSaysWhatIsLeft()
     {
         QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QStringList{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql"),
-                                                          QStringLiteral("vey2000_at_100_texts.sql")},
-                              &error),
-                 qPrintable(error));
+        const QStringList fixture{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql"),
+                                  QStringLiteral("vey2000_at_100_texts.sql")};
+        // The uninterrupted update of the same library.
+        QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
+        const auto resultLine = [](const QString& output) {
+            const qsizetype at = output.indexOf(QStringLiteral("Baza została zaktualizowana"));
+            return at < 0 ? output : output.mid(at).trimmed();
+        };
+        std::unique_ptr<QProcess> whole = StartJob();
+        const Ended once = Wait(*whole);
+        QVERIFY2(once.exitCode == 2, qPrintable(once.output));
+        const QString onceLine = resultLine(once.output);
+        const QStringList onceState = LibraryState();
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT string_agg(par_id::text, ',' ORDER BY par_id) FROM param WHERE par_id < 0")),
+                 QStringLiteral("-4"));
+
+        QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
         Stopper stop;
         std::unique_ptr<QProcess> job;
         QVERIFY(StartJobUntilStop(stop, job));
@@ -637,6 +826,8 @@ private slots:
         QVERIFY2(resumed.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać "
                                                         "ponownie opisów o id: 4 (razem 1)")),
                  qPrintable(resumed.output));
+        QCOMPARE(resultLine(resumed.output), onceLine);
+        QCOMPARE(Differences(onceState, LibraryState()), QStringList());
         // And so does every later run, until the description is saved again.
         std::unique_ptr<QProcess> later = StartJob();
         const Ended current = Wait(*later);
@@ -716,23 +907,116 @@ private slots:
         QCOMPARE(Differences(expected, LibraryState()), QStringList());
     }
 
+    // An update of a library at 1.00 killed (SIGKILL) at a point of its run, or with the server stopped
+    // there, then run again: the next run finishes the upgrade, and the library ends table by table and in
+    // its schema as one update alone leaves it. The points, generated: every version the chain writes (at
+    // its write, and in its commit, which the server completes without its program), inside the
+    // statements that complete 1.03 after the library's step has committed, and inside the completion at
+    // 2.27 (the history, the search indexes, the texts kept beside the links).
+    void killedAnywhereRunAgainEndsAsOneUpdate_data()
+    {
+        QTest::addColumn<int>("version");       // the version whose write stops the run; 0: a DDL stop
+        QTest::addColumn<bool>("atCommit");
+        QTest::addColumn<QString>("ddlStop");    // a DDL command tag that stops the run at the version `stopAt`
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<bool>("serverStopped"); // the link ends as the server's stop ends it, not a kill
+        QList<int> versions{101, 102, 103, 104, 105, 107};
+        for (int v = 108; v <= 117; ++v)
+            versions << v;
+        versions << 200;
+        // The step from 2.00 writes 2.02.
+        for (int v = 202; v <= 227; ++v)
+            versions << v;
+        for (const int v : std::as_const(versions))
+            for (const bool commit : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::number(v), commit ? QStringLiteral("in its commit")
+                                                                                                  : QStringLiteral("at its version"))))
+                    << v << commit << QString() << 0 << false;
+        QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false;
+        QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true;
+        QTest::newRow("inside the completion at 2.27") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << false;
+        QTest::newRow("inside the completion at 2.27, links ended by the server") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << true;
+    }
+    void killedAnywhereRunAgainEndsAsOneUpdate()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, atCommit);
+        QFETCH(QString, ddlStop);
+        QFETCH(int, stopAt);
+        QFETCH(bool, serverStopped);
+        const QStringList& expected = OneUpdate();
+        QVERIFY(!expected.isEmpty());
+        QVERIFY(NewLibraryAt100());
+        Stopper stop;
+        std::unique_ptr<QProcess> killed;
+        if (ddlStop.isEmpty()) {
+            QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
+        } else {
+            // A DDL command of that kind waits for the test's lock once the library is at that version.
+            QVERIFY(stop.PlantAtCommand(m_env.database, ddlStop,
+                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt)));
+            killed = StartJob();
+            QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || killed->state() != QProcess::Running, 240000);
+            QVERIFY2(stop.Reached(), killed->readAll().constData());
+        }
+        // With every link of the library ended at once first (what the server's stop does to its sessions),
+        // the program may have ended by itself.
+        if (serverStopped)
+            QVERIFY(EndOtherSessions(m_env.database, &stop.holder));
+        killed->kill();
+        QVERIFY(killed->state() == QProcess::NotRunning || killed->waitForFinished(10000));
+        if (atCommit) {
+            // The commit the killed program asked for lands: its session goes on once the stop lets it.
+            stop.Release();
+            QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                                                                 "objid = 4747 AND NOT granted AND database = (SELECT oid FROM "
+                                                                 "pg_database WHERE datname = current_database())")),
+                                      QStringLiteral("0"), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                                 "AND pid <> pg_backend_pid() AND state <> 'idle'")),
+                                      QStringLiteral("0"), 60000);
+            QVERIFY(EndOtherSessions(m_env.database, nullptr));
+        } else {
+            // The statement stopped never ends: its session goes with the program, its transaction undone.
+            QVERIFY(EndOtherSessions(m_env.database, &stop.holder));
+            stop.Release();
+        }
+        if (ddlStop.isEmpty())
+            QVERIFY(stop.Remove(m_env.database));
+        else
+            QVERIFY(stop.RemoveAtCommand(m_env.database));
+        std::unique_ptr<QProcess> again = StartJob();
+        const Ended e = Wait(*again);
+        QVERIFY2(e.exitCode == 2 && (e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")) ||
+                                     e.output.contains(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości."))),
+                 qPrintable(e.output));
+        const QStringList differences = Differences(expected, LibraryState());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+        // No single-user mode is left for the workstations.
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
+    }
+
     // An update whose lock's session is ended while a step of the upgrade library runs on the library's
-    // own connection (held at its first view by a lock the test holds), and a second update started then,
-    // which takes the lock: the second reads the version only once that step has ended, so the step runs
-    // once; the first commits no later step, and the library ends exactly as one update alone leaves it.
+    // own connection (held at its first view by a lock the test holds), and a second upgrade started then,
+    // which takes the lock: an update job, or the start-up on the server's machine (which makes no copy of
+    // the library first, so nothing of the first step's locks holds it back before it reads the version).
+    // The second reads the version only once that step has ended, so the step runs once; the first
+    // commits no later step, and the library ends exactly as one update alone leaves it.
+    void lockLostDuringALibraryStep_data()
+    {
+        QTest::addColumn<bool>("startUp");
+        QTest::newRow("then an update job") << false;
+        QTest::newRow("then the start-up") << true;
+    }
     void lockLostDuringALibraryStep()
     {
+        QFETCH(bool, startUp);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
         QVERIFY(NewLibraryAt100());
         // The step to 1.01 makes views: every view made in the library waits for the test's lock.
         Stopper stop;
-        stop.holder.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(Admin(QStringLiteral("CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
-                                     "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); END$$; "
-                                     "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start WHEN TAG IN ('CREATE VIEW') "
-                                     "EXECUTE FUNCTION vey_test_wait_ddl()")));
-        QVERIFY(stop.holder.Open() && Exec(stop.holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+        QVERIFY(stop.PlantAtCommand(m_env.database, QStringLiteral("CREATE VIEW")));
         std::unique_ptr<QProcess> first = StartJob();
         QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || first->state() != QProcess::Running, 240000);
         QVERIFY2(stop.Reached(), first->readAll().constData());
@@ -744,20 +1028,49 @@ private slots:
         QCOMPARE(AdminScalar(QStringLiteral("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) ") + lockHolder), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) ") + lockHolder), QStringLiteral("0"), 60000);
         // The second takes the lock, and waits: for the step's end, or (running the step itself) at the view.
-        std::unique_ptr<QProcess> second = StartJob();
         const auto secondWaits = [&] {
-            return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted")) ==
+            return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
+                                              "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")) ==
                        QLatin1String("2") ||
                    LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
         };
-        QElapsedTimer t;
-        t.start();
-        while (!secondWaits() && second->state() == QProcess::Running && t.elapsed() < 240000)
-            QTest::qWait(50);
-        QVERIFY2(secondWaits(), second->readAll().constData());
-        stop.Release();
-        const Ended a = Wait(*first), b = Wait(*second);
-        QVERIFY(Admin(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl()")));
+        Ended b;
+        if (startUp) {
+            BackupMade services;
+            TestMessageBoxes boxes;
+            WindowAnswers answers;
+            answers.SetTick(CloseIndexWindows);
+            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+            // The start-up waits without its window's events: the stop is let go from a thread of its own.
+            bool waited = false;
+            std::thread letGo([&] {
+                QElapsedTimer t;
+                t.start();
+                while (!(waited = secondWaits()) && t.elapsed() < 240000)
+                    QThread::msleep(50);
+                stop.Release();
+            });
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
+            letGo.join();
+            SetSchemaUpgradeHost(nullptr);
+            VeyApp().m_mainConnection.Close();
+            QVERIFY(waited);
+            b.exitCode = result == 1 ? 2 : result;
+            b.output = app.m_upgradeFailure + QStringLiteral("Baza została zaktualizowana, ale nie w całości.");
+        } else {
+            std::unique_ptr<QProcess> second = StartJob();
+            QElapsedTimer t;
+            t.start();
+            while (!secondWaits() && second->state() == QProcess::Running && t.elapsed() < 240000)
+                QTest::qWait(50);
+            QVERIFY2(secondWaits(), second->readAll().constData());
+            stop.Release();
+            b = Wait(*second);
+        }
+        const Ended a = Wait(*first);
+        QVERIFY(stop.RemoveAtCommand(m_env.database));
         const QString said = QStringLiteral("%1: %2 | %3: %4").arg(QString::number(a.exitCode), a.output, QString::number(b.exitCode), b.output);
         const QString log = LogText();
         QCOMPARE(log.count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
