@@ -1047,16 +1047,20 @@ private slots:
     // entries of the open stocktaking get the copies that hold their numbers now, a closed one's stay
     // without. One whose entries do not keep their status from before a withdrawal gets that column, its
     // entries' copies untouched. One without the old storage's table of rows set aside by a withdrawal (or
-    // its index) gets it. The next start changes nothing.
+    // its index) gets it, also when that is all it lacks. The next start changes nothing.
     void stocktakingEntriesGetTheirCopies_data()
     {
         QTest::addColumn<QString>("dropped");
         QTest::addColumn<QString>("copies");
-        QTest::newRow("copies and earlier statuses") << "copyid, DROP COLUMN statusbeforewithdrawal" << "1:-,2:5";
-        QTest::newRow("earlier statuses") << "statusbeforewithdrawal" << "1:-,2:-";
-        QTest::newRow("the old storage's withdrawn rows") << "statusbeforewithdrawal; DROP TABLE SKONTRUM_UBYTEK" << "1:-,2:-";
+        const QString columns = QStringLiteral("ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN ");
+        QTest::newRow("copies and earlier statuses") << columns + "copyid, DROP COLUMN statusbeforewithdrawal" << "1:-,2:5";
+        QTest::newRow("earlier statuses") << columns + "statusbeforewithdrawal" << "1:-,2:-";
+        QTest::newRow("the old storage's withdrawn rows") << columns + "statusbeforewithdrawal; DROP TABLE SKONTRUM_UBYTEK" << "1:-,2:-";
         QTest::newRow("the index of the old storage's withdrawn rows")
-            << "statusbeforewithdrawal; DROP INDEX IX_SKONTRUM_UBYTEK" << "1:-,2:-";
+            << columns + "statusbeforewithdrawal; DROP INDEX IX_SKONTRUM_UBYTEK" << "1:-,2:-";
+        // The entries complete: the old storage's table, or its index, is all that is missing.
+        QTest::newRow("the old storage's withdrawn rows alone") << "DROP TABLE SKONTRUM_UBYTEK" << "1:-,2:-";
+        QTest::newRow("the index of the old storage's withdrawn rows alone") << "DROP INDEX IX_SKONTRUM_UBYTEK" << "1:-,2:-";
     }
     void stocktakingEntriesGetTheirCopies()
     {
@@ -1072,8 +1076,7 @@ private slots:
                                           "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); "
                                           "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
                                           "documenttype, status) SELECT h, min(KSINW_ID), 7, 11, 1 FROM KSIEGA_INW, "
-                                          "generate_series(1, 2) h GROUP BY h; "
-                                          "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN ") + dropped));
+                                          "generate_series(1, 2) h GROUP BY h; ") + dropped));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -1084,6 +1087,9 @@ private slots:
         const QString copies = QStringLiteral("SELECT string_agg(holdingcheckid || ':' || COALESCE(CAST(copyid AS text), '-'), ',' "
                                               "ORDER BY holdingcheckid) FROM HOLDINGCHECKENTRY");
         QTEST(Scalar(main, copies), "copies");
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT CAST(to_regclass('skontrum_ubytek') IS NOT NULL AND "
+                                             "to_regclass('ix_skontrum_ubytek') IS NOT NULL AS integer)")),
+                 QStringLiteral("1"));
         const QString index = QStringLiteral("SELECT oid || ':' || xmin FROM pg_class WHERE relname = 'ix_holdingcheckentry_copy'");
         const QString before = Scalar(main, index);
         r = Upgrade(query);
