@@ -885,7 +885,7 @@ private slots:
 
     // The link dies during the COMMIT of a loan, a return or the undo of the last loans, before the
     // server got it or after it stored the change: the desk connects again, looks, and tells which; the
-    // undo list holds what is stored.
+    // undo list holds what is stored, and an undo that was not stored is made by the next one.
     void lostLinkAtCommit_data()
     {
         QTest::addColumn<QString>("op");
@@ -927,10 +927,19 @@ private slots:
             QVERIFY(cut.HasCut());
             const bool inBatch = op == "return" || (loan == stored);
             QCOMPARE(c.GetLastBatch(), inBatch ? QList<int>{k} : QList<int>{});
+            QCOMPARE(boxes.texts().mid(op == "undo" ? 1 : 0), QStringList{message});
+            QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), loan == stored ? 1 : 0);
+            // An undo that was not stored is still to be made, over the link made again: the next one takes
+            // the loan back, with its history row.
+            if (op == "undo" && !stored) {
+                boxes.queueAnswer(Vey::IDYES);
+                QCOMPARE(c.UsunOstatnieWypozyczenie(), 1);
+                QCOMPARE(c.GetLastBatch(), QList<int>{});
+                QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+                QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 0);
+            }
         }
-        QCOMPARE(boxes.texts().mid(op == "undo" ? 1 : 0), QStringList{message});
         QCOMPARE(result, stored ? 1 : 0);
-        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), loan == stored ? 1 : 0);
         // The desk works on over the link made again.
         QVERIFY(!desk.m_linkLost);
         QCOMPARE(DeskRace::BackendPid(desk).isEmpty(), false);
