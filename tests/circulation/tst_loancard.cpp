@@ -232,6 +232,52 @@ private slots:
         CKarWyp::s_showIssue = nullptr;
     }
 
+    // In the loan history and the reservations the card has no code field: a code typed or scanned there,
+    // while the view list or the grid has the keyboard, lends nothing, switches no view and is not kept for
+    // later: back in the current loans the code field is empty, and the next code lends its copy alone.
+    void codeInAnotherViewGoesNowhere_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("target");
+        for (int view : {1, 2})
+            for (const char* target : {"view list", "grid"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(view == 1 ? "history" : "reservations", target))) << view << QString(target);
+    }
+    void codeInAnotherViewGoesNowhere()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, target);
+        TestMessageBoxes boxes;
+        const int pupil = f.reader("Nowak", "Jan", "3B");
+        mainCopy(2, "B0001");
+        const int second = mainCopy(3, "B0002");
+        f.uds->Init();
+        CKarWyp card;
+        card.m_readerId = pupil;
+        card.m_uds = f.uds.get();
+        card.show();
+        QVERIFY(card.OnInitDialog());
+        const auto switchTo = [&](int v) {
+            card.m_views->setCurrentIndex(v);
+            emit card.m_views->activated(v);
+            QCOMPARE(card.View(), v);
+        };
+        switchTo(view);
+        QWidget* control = target == "grid" ? static_cast<QWidget*>(card.m_grid) : card.m_views;
+        control->setFocus();
+        QCOMPARE(card.focusWidget(), control);
+        Type(card, "B0001", false);
+        QCOMPARE(card.View(), view);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil)), 0);
+        switchTo(0);
+        QCOMPARE(card.m_codeBox->text(), QString());
+        card.m_codeBox->setFocus();
+        Type(card, "B0002", false);
+        QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil)),
+                 QString::number(second));
+    }
+
     // Desk A lends a copy to a pupil on his card; desk B returns it and lends it again to him: "Usuń wyp."
     // on A's card takes back nothing, and B's loan stays.
     void undoOnTheCardLeavesALoanMadeAgainElsewhere()
