@@ -595,7 +595,7 @@ private slots:
 
     // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
     // status window): it ends without a message of its own, having read and changed nothing, and the
-    // other upgrade goes on to its end.
+    // other upgrade goes on to its end; the program's next wait is the user's to cancel again.
     void waitingStartUpCanBeCancelled()
     {
         QVERIFY(NewLibraryAt100());
@@ -619,14 +619,32 @@ private slots:
                 result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
             failure = app.m_upgradeFailure;
             QVERIFY(!app.m_waitDlg->CancelButton()->isVisible());
+            cancel.stop();
+            QCOMPARE(result, -2);
+            QVERIFY2(failure.startsWith(QStringLiteral("Przerwano oczekiwanie na zakończenie aktualizacji bazy danych w innym programie")),
+                     qPrintable(failure));
+            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("212"));
+            // The next wait of the same program is not cancelled by the last one's "Anuluj": it waits, with
+            // "Anuluj" shown again, until the other upgrade ends (let go once the wait is seen), and then
+            // finds the library as that left it.
+            bool waited = false;
+            QTimer release;
+            QObject::connect(&release, &QTimer::timeout, [&] {
+                if (!waited && app.m_waitDlg->CancelButton()->isVisible()) {
+                    waited = true;
+                    stop.Release();
+                }
+            });
+            release.start(100);
+            app.m_upgradeFailure.clear();
+            int again = -100;
+            if (ReopenMainConnection())
+                again = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            QVERIFY(waited);
+            QVERIFY2(again >= 0 && app.m_upgradeFailure.isEmpty(), qPrintable(QString::number(again) + ": " + app.m_upgradeFailure));
         }
         VeyApp().m_mainConnection.Close();
-        QCOMPARE(result, -2);
-        QVERIFY2(failure.startsWith(QStringLiteral("Przerwano oczekiwanie na zakończenie aktualizacji bazy danych w innym programie")),
-                 qPrintable(failure));
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("212"));
-        stop.Release();
         const Ended e = Wait(*job);
         QVERIFY2(e.exitCode == 2, qPrintable(e.output));
         QVERIFY(stop.Remove(m_env.database));
