@@ -97,7 +97,8 @@ private slots:
     }
 
     // An old-storage stocktaking left open by an earlier version (SKONTRUM_INFO status 2 and its list of
-    // copies not found): copies 1, 2, 3 not yet found, 4 a shortage of the earlier stocktaking, 5 found.
+    // copies not found): copies 1, 2, 3 not yet found, 4 a shortage of the earlier stocktaking, 5 found. The
+    // earlier one, closed, keeps its list (copies 1 and 4) whatever the register does.
     // Each step: "w<n>" withdraws copy n, "b<n>" moves its withdrawal back, "r<a><b>" gives copy a's
     // withdrawal to copy b, "c" closes the stocktaking (vey_skontrum_end). After the steps: the list
     // (number:mark) and the report's shortages (relative, absolute, value in grosze; open, a copy not yet
@@ -123,6 +124,12 @@ private slots:
         QFETCH(QStringList, steps);
         const int book = Book("K", "0");
         AddCopies(book, 1, 5, "4.00");
+        // An earlier old stocktaking, closed, that found copies 1 and 4 missing: its list is its own for good.
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2012-05-02', '%1', 0);"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT (SELECT max(SKI_ID) FROM SKONTRUM_INFO), "
+                                   "ZAS_ID, 2 FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI IN (1, 4)")
+                               .arg(book)));
+        const int closed = m_db->scalar("SELECT max(SKI_ID) FROM SKONTRUM_INFO").toInt();
         QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2013-05-02', '%1', 2);"
                                    "UPDATE PARAM SET PAR_INT = (SELECT max(SKI_ID) FROM SKONTRUM_INFO) WHERE PAR_ID = 14;"
                                    "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT (SELECT max(SKI_ID) FROM SKONTRUM_INFO), "
@@ -151,6 +158,10 @@ private slots:
         QTEST(m_db->scalar(QString("SELECT COALESCE(string_agg(z.ZAS_NRI || ':' || s.SK_UB, ',' ORDER BY z.ZAS_NRI), '') FROM SKONTRUM s "
                                    "JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID WHERE s.SK_SKI_ID = %1").arg(ski)),
               "list");
+        QCOMPARE(m_db->scalar(QString("SELECT COALESCE(string_agg(z.ZAS_NRI || ':' || s.SK_UB, ',' ORDER BY z.ZAS_NRI), '') FROM SKONTRUM s "
+                                      "JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID WHERE s.SK_SKI_ID = %1").arg(closed)),
+                 QString("1:2,4:2"));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM SKONTRUM_UBYTEK WHERE SKU_SKI_ID <> %1").arg(ski)), QString("0"));
         CVEYPrinter printer;
         StocktakingReport::LegacyResult r;
         QVERIFY(StocktakingReport::BuildLegacy(printer, Conn(), ski, 0, StocktakingPrintOptions(), &r));
