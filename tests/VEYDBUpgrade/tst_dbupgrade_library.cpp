@@ -20,6 +20,9 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace UpgradeTest;
 
 namespace {
@@ -211,6 +214,67 @@ private slots:
         QCOMPARE(Scalar(c, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
         QCOMPARE(Scalar(c, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("0"));
         QVERIFY(LogText().contains(QStringLiteral("Kod aktualizacji -1")));
+    }
+
+    // A run stopped once a step has committed leaves no single-user mode behind: the step's version and the
+    // end of single-user mode are committed together. The step is held where it gives single-user mode back
+    // (another session holds the library's row of the server's list of databases) and its session is ended
+    // there, as a run killed then: the library has its old version still, or the new one in multi-user mode.
+    void stepStoppedAtTheEndOfSingleUserMode()
+    {
+        QVERIFY(Prepare(QStringLiteral("CREATE FUNCTION zz_gate() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                       "PERFORM pg_advisory_xact_lock(164164); RETURN NEW; END $$; "
+                                       "CREATE TRIGGER zz_gate BEFORE UPDATE ON param FOR EACH ROW WHEN (NEW.par_id = 11) "
+                                       "EXECUTE FUNCTION zz_gate()")));
+        const QString db = m_env.database;
+        const auto restore = qScopeGuard([db] { (void)TestDb::AdminExec(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT -1").arg(db)); });
+        CSQLConnection gate;
+        gate.SetDSN(ConnectionString(db));
+        QVERIFY(gate.Open());
+        QVERIFY(Exec(gate, QStringLiteral("SELECT pg_advisory_lock(164164)")));
+        const QString version = QStringLiteral("SELECT par_int FROM param WHERE par_id = 11");
+        const QString before = Scalar(gate, version);
+        // The other side, on a thread of its own: the step's session waits at the version's gate; the row is
+        // taken, the gate opened, and the session ended once it waits for something else.
+        std::atomic<bool> held{false};
+        std::thread other([&] {
+            const auto waiting = [&](const QString& event) {
+                const QString sql = QStringLiteral("SELECT string_agg(pid::text, ',') FROM pg_stat_activity WHERE datname = '%1' "
+                                                   "AND wait_event_type = 'Lock' AND wait_event %2")
+                                        .arg(db, event);
+                for (int i = 0; i < 400; ++i) {
+                    const QString pid = TestDb::AdminScalar(sql);
+                    if (!pid.isEmpty())
+                        return pid;
+                    QThread::msleep(25);
+                }
+                return QString();
+            };
+            const QString step = waiting(QStringLiteral("= 'advisory'"));
+            if (step.isEmpty())
+                return;
+            CSQLConnection row;
+            row.SetDSN(ConnectionString(db));
+            if (!row.Open() || !row.BeginTrans() || !Exec(row, QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT 1").arg(db)) ||
+                !Exec(gate, QStringLiteral("SELECT pg_advisory_unlock(164164)")))
+                return;
+            held = waiting(QStringLiteral("<> 'advisory'")) == step;
+            (void)TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(step));
+            row.RollbackTrans();
+        });
+        int result = 0;
+        {
+            WindowAnswers answers;
+            Library lib;
+            result = lib.Call("UpgradeInfo103to104");
+        }
+        other.join();
+        QVERIFY(held);
+        const QString after = Scalar(gate, version);
+        const QString limit = Scalar(gate, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()"));
+        QVERIFY2(after == before || limit == QStringLiteral("-1"), qPrintable(QStringLiteral("version %1 → %2, connection limit %3").arg(before, after, limit)));
+        // Stopped before its commit: the step is not reported done.
+        QVERIFY(result != 1);
     }
 
     // A database owned by its owner role whose owner put an "=" operator on names before the catalogue's
