@@ -2,9 +2,14 @@
 // Typing at the lending desk as the platform delivers keys: to a window, which hands each key to the
 // control that has the keyboard when the key comes (an open drop-down list or menu first). A capital letter comes as a scanner or a
 // keyboard types it: Shift pressed before it and released after it.
+#include "db/VeyMessageBox.h"
+#include "ui/VeyMessageBoxUi.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QList>
+#include <QMessageBox>
+#include <QStringList>
 #include <QWidget>
 #include <QPointer>
 #include <QTimer>
@@ -94,6 +99,50 @@ inline int TypeTimed(QWidget& window, const QString& text, int ms, int* typed, i
         });
     }
     return int(groups.size());
+}
+
+// While it lives, the program's own message boxes are shown, as at the desk; texts records each. A box
+// still open after closeAfter milliseconds is closed as Esc closes it, so that no test waits on it.
+class ProgramBoxes {
+public:
+    explicit ProgramBoxes(int closeAfter)
+    {
+        m_previous = Vey::SetMessageBoxHandler([this](const Vey::MessageBoxRequest& r) {
+            texts << r.text;
+            return ShowWidgetMessageBox(r);
+        });
+        QObject::connect(&m_closer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        m_closer.start(closeAfter);
+    }
+    ~ProgramBoxes() { Vey::SetMessageBoxHandler(m_previous); }
+    QStringList texts;
+
+private:
+    Vey::MessageBoxHandler m_previous;
+    QTimer m_closer;
+};
+
+// A code scanned (a key every 20 ms) whose Enter raises a question, and the next code typed into whatever
+// has the keyboard while the question is open (a key every 60 ms, as a slow scanner, from 400 ms on).
+// True once every key has come.
+inline bool ScanDuringTheQuestion(QWidget& window, const QString& first, const QString& next)
+{
+    int typedFirst = 0, typedNext = 0;
+    const int keysFirst = TypeTimed(window, first, 20, &typedFirst);
+    const int keysNext = TypeTimed(window, next, 60, &typedNext, 400);
+    QElapsedTimer t;
+    t.start();
+    while ((typedFirst < keysFirst || typedNext < keysNext) && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // What the last key set going (a code run, a box) is done.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return typedFirst == keysFirst && typedNext == keysNext;
 }
 
 } // namespace DeskTyping

@@ -15,16 +15,12 @@
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
-#include "ui/VeyMessageBoxUi.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
-#include <QMessageBox>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QWindow>
 
 class TestLoanCard : public QObject {
@@ -239,32 +235,16 @@ private slots:
             CCzyt c;
             QCOMPARE(c.Wypoz("K1", pupil), 1);
         }
-        QStringList shown;
-        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&shown](const Vey::MessageBoxRequest& r) {
-            shown << r.text;
-            return ShowWidgetMessageBox(r);
-        });
-        const auto restore = qScopeGuard([&previous] { Vey::SetMessageBoxHandler(previous); });
-        // A box left open would stop the test: it is closed after a while (answered Nie).
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        closer.start(4000);
+        DeskTyping::ProgramBoxes boxes(4000);
         CKarWyp card;
         card.m_readerId = pupil;
         card.m_uds = f.uds.get();
         card.show();
         QVERIFY(card.OnInitDialog());
-        int typedReturn = 0, typedNext = 0;
-        const int keysReturn = DeskTyping::TypeTimed(card, "K1", 20, &typedReturn);
-        const int keysNext = DeskTyping::TypeTimed(card, code, 60, &typedNext, 400);
-        QTRY_VERIFY_WITH_TIMEOUT(typedReturn == keysReturn && typedNext == keysNext, 15000);
-        QTest::qWait(200);
-        QVERIFY2(shown.value(0).startsWith("Czy z konta czytelnika"), qPrintable(shown.join(" | ")));
+        QVERIFY(DeskTyping::ScanDuringTheQuestion(card, "K1", code));
+        QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika"), qPrintable(boxes.texts.join(" | ")));
         QVERIFY2(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(twelve)) == 0,
-                 qPrintable("the rest of " + code + " lent copy 12; boxes: " + shown.join(" | ")));
+                 qPrintable("the rest of " + code + " lent copy 12; boxes: " + boxes.texts.join(" | ")));
         const QString lent = f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil));
         QVERIFY2(lent.isEmpty() || lent == QString::number(k1), qPrintable("lent " + lent));
     }

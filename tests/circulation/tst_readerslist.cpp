@@ -14,15 +14,11 @@
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridSearchEdit.h"
-#include "ui/VeyMessageBoxUi.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QPushButton>
 
 class TestReadersList : public QObject {
@@ -264,30 +260,14 @@ private slots:
             QCOMPARE(c.Wypoz("55", ewa), 1);
             QCOMPARE(c.Wypoz("012", ola), 1);
         }
-        QStringList shown;
-        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&shown](const Vey::MessageBoxRequest& r) {
-            shown << r.text;
-            return ShowWidgetMessageBox(r);
-        });
-        const auto restore = qScopeGuard([&previous] { Vey::SetMessageBoxHandler(previous); });
-        // A box left open would stop the test: it is closed after a while (answered Nie).
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        closer.start(1500);
+        DeskTyping::ProgramBoxes boxes(1500);
         CLstCzyt list;
         list.resize(800, 500);
         list.show();
         list.m_grid->setFocus();
-        int typedReturn = 0, typedNext = 0;
-        const int keysReturn = DeskTyping::TypeTimed(list, "55", 20, &typedReturn);
-        const int keysNext = DeskTyping::TypeTimed(list, code, 60, &typedNext, 400);
-        QTRY_VERIFY_WITH_TIMEOUT(typedReturn == keysReturn && typedNext == keysNext, 15000);
-        QTest::qWait(200);
-        QVERIFY2(shown.value(0).startsWith("Czy z konta czytelnika Kowal Ewa"), qPrintable(shown.join(" | ")));
-        QVERIFY2(!shown.join(" | ").contains("Potop"), qPrintable("the rest of " + code + " was run: " + shown.join(" | ")));
+        QVERIFY(DeskTyping::ScanDuringTheQuestion(list, "55", code));
+        QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika Kowal Ewa"), qPrintable(boxes.texts.join(" | ")));
+        QVERIFY2(!boxes.texts.join(" | ").contains("Potop"), qPrintable("the rest of " + code + " was run: " + boxes.texts.join(" | ")));
         QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(other)), 1);
     }
 
