@@ -1137,6 +1137,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(200); // a window that fills the main window does so once shown
+        const QSize own = sub->isMaximized() ? QSize() : sub->size();
         if (fills)
             sub->showMaximized();
         sub->showMinimized();
@@ -1159,6 +1160,14 @@ private slots:
         QTRY_VERIFY(m_frame->windowTitle().contains(window));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        // It comes back whole: filling the main window or at the size it had before it filled the main window
+        // or was put down, its texts and column headers drawn whole, none over another.
+        QTest::qWait(200);
+        QVERIFY2(sub->isMaximized() || sub->size().expandedTo(own) == sub->size(),
+                 qPrintable(QStringLiteral("%1×%2 against its own %3×%4")
+                                .arg(sub->width()).arg(sub->height()).arg(own.width()).arg(own.height())));
+        const QStringList faults = LayoutCheck::Faults(sub->widget(), window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         CloseAllWindows();
     }
 
