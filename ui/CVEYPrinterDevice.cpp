@@ -171,7 +171,7 @@ QString PdfFileFor(const QString& documentName)
         base = CVEYPrinter::ApplicationTitle();
     QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base, QString::number(n)));
     return path;
 }
 

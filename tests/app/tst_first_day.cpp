@@ -1165,7 +1165,8 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(sub->isMaximized() || sub->size().expandedTo(own) == sub->size(),
                  qPrintable(QStringLiteral("%1×%2 against its own %3×%4")
-                                .arg(sub->width()).arg(sub->height()).arg(own.width()).arg(own.height())));
+                                .arg(QString::number(sub->width()), QString::number(sub->height()),
+                                     QString::number(own.width()), QString::number(own.height()))));
         const QStringList faults = LayoutCheck::Faults(sub->widget(), window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         CloseAllWindows();
@@ -1339,6 +1340,19 @@ private slots:
         QTRY_COMPARE(m_frame->windowTitle(), named(loans));
         loans->showNormal();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        // A window put down (minimized) while another is on screen: the title names the one on screen, which
+        // has the work; with none on screen, no window.
+        m_frame->OnCommand(CMD_READERS_LIST);
+        QTRY_VERIFY(Mdi()->currentSubWindow() != loans);
+        QPointer<QMdiSubWindow> readers = Mdi()->currentSubWindow();
+        QTRY_COMPARE(m_frame->windowTitle(), named(readers));
+        readers->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        QCOMPARE(Mdi()->currentSubWindow(), loans.data());
+        loans->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), base);
+        readers->close();
+        QTRY_VERIFY(!readers);
         loans->showMaximized();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - [Raport wypożyczeń]");
         loans->close();
