@@ -65,6 +65,19 @@ void SetUp(CVEYGridQuery& g, CSQLConnection& c)
 
 constexpr double kGridGoal = 2.0;
 
+// The time of a step on a grid opened for it, ms.
+template <typename F>
+double OnOpenGrid(CSQLConnection& c, F step)
+{
+    CVEYGridQuery g;
+    SetUp(g, c);
+    g.Open();
+    QElapsedTimer t;
+    t.start();
+    step(g);
+    return Ms(t);
+}
+
 // The step's runs, the grid's side and the bare side taking turns: in even rounds the grid first, in odd
 // rounds the bare side first, so that both meet the same share of the run and of the machine's load. The
 // figures are the medians of each side, and the ratio the median of the rounds' own ratios (each round's
@@ -106,6 +119,16 @@ void Print(const char* name, double grid, double bare, double ratio)
     std::printf("%-34s %12.2f %12.2f %8.2f\n", name, grid, bare, ratio);
 }
 
+// A step with two bare sides: printed beside the second (for contrast) and beside the first, whose
+// ratio has the goal.
+void Report(BenchGoals& goals, int rows, const Step& s, const char* contrast, const char* compared, const char* goal)
+{
+    const double grid = Median(s.grid), other = Median(s.others[1]);
+    Print(contrast, grid, other, grid / other);
+    Print(compared, grid, Median(s.bare), Median(s.ratios));
+    goals.AtMost(QStringLiteral("%1 rows, %2").arg(QString::number(rows), QString::fromUtf8(goal)), Median(s.ratios), kGridGoal);
+}
+
 void Run(CSQLConnection& c, int rows, BenchGoals& goals)
 {
     // Each figure is the median of its runs: 15 for a single step, 7 for the 100 page-downs and page-ups.
@@ -138,10 +161,7 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
             Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols, QString::number(V)));
             return Ms(t);
         });
-    const double go = Median(open.grid), bo = Median(open.others[1]);
-    Print("open (block only)", go, bo, go / bo);
-    Print("open (count + block)", go, Median(open.bare), Median(open.ratios));
-    goals.AtMost(QStringLiteral("%1 rows, open against the bare count and block").arg(rows), Median(open.ratios), kGridGoal);
+    Report(goals, rows, open, "open (block only)", "open (count + block)", "open against the bare count and block");
 
     // 100 page-downs from the top, against the same 100 blocks asked for bare (by keyset, the cheapest a
     // block can be had, and by offset); then 100 page-ups back to the top against the same blocks asked
@@ -209,25 +229,15 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
         });
     for (size_t i = 0; i < upGrid.size(); ++i)
         upRatios.push_back(upGrid[i] / std::max(upBare[i], 1e-6));
-    const double gp = Median(down.grid), bp = Median(down.others[1]);
-    Print("100 page-downs (bare by offset)", gp, bp, gp / bp);
-    Print("100 page-downs (bare by keyset)", gp, Median(down.bare), Median(down.ratios));
-    goals.AtMost(QStringLiteral("%1 rows, 100 page-downs against the bare keyset").arg(rows), Median(down.ratios), kGridGoal);
+    Report(goals, rows, down, "100 page-downs (bare by offset)", "100 page-downs (bare by keyset)",
+           "100 page-downs against the bare keyset");
     Print("100 page-ups (bare by keyset)", Median(upGrid), Median(upBare), Median(upRatios));
     goals.AtMost(QStringLiteral("%1 rows, 100 page-ups against the bare keyset").arg(rows), Median(upRatios), kGridGoal);
 
     // Seek by prefix from the top of an open grid.
     const Step seek = Measure(
         reps,
-        [&] {
-            CVEYGridQuery g;
-            SetUp(g, c);
-            g.Open();
-            QElapsedTimer t;
-            t.start();
-            g.Seek(QStringLiteral("Lalka 8"));
-            return Ms(t);
-        },
+        [&] { return OnOpenGrid(c, [](CVEYGridQuery& g) { g.Seek(QStringLiteral("Lalka 8")); }); },
         [&] {
             QElapsedTimer t;
             t.start();
@@ -243,14 +253,10 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
     const Step end = Measure(
         reps,
         [&] {
-            CVEYGridQuery g;
-            SetUp(g, c);
-            g.Open();
-            QElapsedTimer t;
-            t.start();
-            g.MoveLastBlock();
-            g.PageUp();
-            return Ms(t);
+            return OnOpenGrid(c, [](CVEYGridQuery& g) {
+                g.MoveLastBlock();
+                g.PageUp();
+            });
         },
         [&] {
             QElapsedTimer t;
@@ -272,10 +278,8 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
             Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
             return Ms(t);
         });
-    const double ge = Median(end.grid), be = Median(end.others[1]);
-    Print("last block + page up (by offset)", ge, be, ge / be);
-    Print("last block + page up (by keyset)", ge, Median(end.bare), Median(end.ratios));
-    goals.AtMost(QStringLiteral("%1 rows, last block and a page up against the bare keyset").arg(rows), Median(end.ratios), kGridGoal);
+    Report(goals, rows, end, "last block + page up (by offset)", "last block + page up (by keyset)",
+           "last block and a page up against the bare keyset");
     std::printf("%-34s %12ld\n", "peak memory so far (kB)", PeakKb());
 }
 } // namespace
