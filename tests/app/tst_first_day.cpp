@@ -1139,6 +1139,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(200); // a window that fills the main window does so once shown
+        const QSize own = sub->isMaximized() ? QSize() : sub->size();
         if (fills)
             sub->showMaximized();
         sub->showMinimized();
@@ -1161,6 +1162,15 @@ private slots:
         QTRY_VERIFY(m_frame->windowTitle().contains(window));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        // It comes back whole: filling the main window or at the size it had before it filled the main window
+        // or was put down, its texts and column headers drawn whole, none over another.
+        QTest::qWait(200);
+        QVERIFY2(sub->isMaximized() || sub->size().expandedTo(own) == sub->size(),
+                 qPrintable(QStringLiteral("%1×%2 against its own %3×%4")
+                                .arg(QString::number(sub->width()), QString::number(sub->height()),
+                                     QString::number(own.width()), QString::number(own.height()))));
+        const QStringList faults = LayoutCheck::Faults(sub->widget(), window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         CloseAllWindows();
     }
 
@@ -1332,6 +1342,19 @@ private slots:
         QTRY_COMPARE(m_frame->windowTitle(), named(loans));
         loans->showNormal();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        // A window put down (minimized) while another is on screen: the title names the one on screen, which
+        // has the work; with none on screen, no window.
+        m_frame->OnCommand(CMD_READERS_LIST);
+        QTRY_VERIFY(Mdi()->currentSubWindow() != loans);
+        QPointer<QMdiSubWindow> readers = Mdi()->currentSubWindow();
+        QTRY_COMPARE(m_frame->windowTitle(), named(readers));
+        readers->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        QCOMPARE(Mdi()->currentSubWindow(), loans.data());
+        loans->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), base);
+        readers->close();
+        QTRY_VERIFY(!readers);
         loans->showMaximized();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - [Raport wypożyczeń]");
         loans->close();
