@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -795,6 +796,12 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     return 1;
 }
 
+namespace {
+// How often, and how far apart, the server is asked whether a batch whose COMMIT lost its answer was stored.
+constexpr int kLostCommitRounds = 8;
+constexpr std::chrono::milliseconds kLostCommitPause{250};
+} // namespace
+
 bool Import::CommitLostButStored(const QString& transactionId, int descriptions, QString* reason)
 {
     const QString notSaved = QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(descriptions);
@@ -810,15 +817,26 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions,
         return false;
     }
     // The link died at the COMMIT: the server may have stored the descriptions all the same. It is asked
-    // over the link made again, on which the session's functions are made anew.
-    const LostCommit::Outcome outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), [this](CSQLConnection* bank) {
+    // over the link made again, on which the session's functions are made anew. A link that cannot be
+    // made at once, or is lost again before the answer (a server restarting, a link that drops twice),
+    // is made again a few times, a while apart, before the outcome is left unknown.
+    const auto reconnect = [this](CSQLConnection* bank) {
         bank->Close();
         if (!bank->Open())
             return false;
         ReadFoldedIndexes();
         m_termFunction = CreateTermFunction();
         return true;
-    });
+    };
+    LostCommit::Outcome outcome = LostCommit::Outcome::Unknown;
+    for (int round = 0; round < kLostCommitRounds; ++round) {
+        if (round > 0)
+            std::this_thread::sleep_for(kLostCommitPause);
+        outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), reconnect);
+        // Asked and answered, or the server's own answer left it unknown: asking again tells no more.
+        if (outcome != LostCommit::Outcome::Unknown || (Bank()->IsConnected() && !Bank()->m_linkLost))
+            break;
+    }
     switch (outcome) {
     case LostCommit::Outcome::Stored:
         return true;

@@ -3,7 +3,8 @@
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), descriptions written several at a time with one failing among them, the dictionary rows a run
 // files once and keeps, the format question, and what a declined or stopped import leaves behind; every
-// statement of a long import read from a slow share, and of a failed batch's retries, made to fail in turn.
+// statement of a long import read from a slow share, of a failed batch's retries, and of the link made
+// again after a lost COMMIT, made to fail in turn.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -27,6 +28,7 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -2045,6 +2047,69 @@ private slots:
             if (refusedRecord > 0 && !S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(refusedRecord))).isEmpty())
                 failure += QStringLiteral("\nthe refused record saved");
             return failure;
+        };
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
+                                            ImportFaults::OfItsClass(statements, first), from);
+    }
+
+    // The answer of a batch's COMMIT is lost, and the link made again to ask whether the batch was stored
+    // fails once more: a link that drops twice, or a server restarting meanwhile (stopped, back a moment
+    // later). Each statement of the link made again and of the question made to fail in turn so: the
+    // server is asked again, and the batch it stored counts saved and is named nowhere; the closing
+    // screen counts every record; the file is noted as imported.
+    void lostCommitAskedAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+            if (kind != StatementFaultProxy::Kind::Refuse)
+                QTest::newRow(name) << int(kind);
+    }
+    void lostCommitAskedAgain()
+    {
+        QFETCH(int, kind);
+        StatementFaultProxy proxy;
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
+        const QString path = WriteText("asked.txt", FaultFile(kFaultRecords));
+        const QList<StatementFaultProxy::Fault> first{{QStringLiteral("COMMIT"), 1, StatementFaultProxy::Kind::AnswerLost, QString()}};
+        const auto run = [&](Import& e, ImportTestProgress& p) {
+            p.noteFile = 1;
+            // A server stopped comes back a moment later, as a restarted one does.
+            std::atomic<bool> over{false};
+            std::thread restart([&] {
+                while (!over && !proxy.Down())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (over)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                proxy.Restart();
+            });
+            Run(e, p, path, 1);
+            over = true;
+            restart.join();
+        };
+        QStringList statements;
+        {
+            init();
+            Import e;
+            ImportTestProgress p;
+            proxy.Arm(first);
+            run(e, p);
+            statements = proxy.Statements();
+            proxy.Disarm();
+            QCOMPARE(e.recordsAdded, kFaultRecords);
+            QVERIFY2(e.notSaved.isEmpty(), qPrintable(p.messages.join('\n')));
+        }
+        // From the statement after the lost COMMIT (the link made again) to the question whether it was stored.
+        const qsizetype from = statements.indexOf(QStringLiteral("COMMIT")) + 2;
+        const qsizetype asked = statements.indexOf(QRegularExpression(QStringLiteral("^SELECT CASE s WHEN 'committed'.*"),
+                                                                      QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(from > 1);
+        QVERIFY2(asked >= from, qPrintable(statements.mid(from - 1).join('\n').left(3000)));
+        statements = statements.mid(0, asked + 1);
+        const auto attempt = [&](qsizetype, const QString&, const ImportFaults::Faulted& faulted) {
+            return FaultedImport<ImportTestProgress>(faulted, run, kFaultRecords, true, {});
         };
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
                                             ImportFaults::OfItsClass(statements, first), from);
