@@ -258,6 +258,21 @@ private:
             failure += "\nboxes: " + boxes.texts().join(" | ");
         return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
     }
+    // The statements a run of the import sends with the faults given armed; check looks at the run.
+    template <class Progress>
+    static QStringList StatementsOf(StatementFaultProxy& proxy, const QList<StatementFaultProxy::Fault>& faults,
+                                    const std::function<void(Import&, Progress&)>& run,
+                                    const std::function<void(const Import&, const Progress&)>& check)
+    {
+        Import e;
+        Progress p;
+        proxy.Arm(faults);
+        run(e, p);
+        const QStringList statements = proxy.Statements();
+        proxy.Disarm();
+        check(e, p);
+        return statements;
+    }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
     {
@@ -2027,16 +2042,11 @@ private slots:
             Run(e, p, path, 1);
             QVERIFY(m_bank->exec(ImportFaults::Clear()));
         };
-        QStringList statements;
-        {
-            Import e;
-            ImportTestProgress p;
-            proxy.Arm(first);
-            run(e, p);
-            statements = proxy.Statements();
-            proxy.Disarm();
+        const QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress&) {
             QCOMPARE(e.recordsAdded, refusedRecord > 0 ? kFaultRecords - 1 : kFaultRecords);
-        }
+        });
+        if (QTest::currentTestFailed())
+            return;
         // The statements after the batch's call: its retries and its commit.
         const qsizetype from = statements.indexOf(QRegularExpression(QRegularExpression::escape(batchCall) + QStringLiteral(".*"),
                                                                      QRegularExpression::DotMatchesEverythingOption)) + 2;
@@ -2089,18 +2099,13 @@ private slots:
             over = true;
             restart.join();
         };
-        QStringList statements;
-        {
-            init();
-            Import e;
-            ImportTestProgress p;
-            proxy.Arm(first);
-            run(e, p);
-            statements = proxy.Statements();
-            proxy.Disarm();
+        init();
+        QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress& p) {
             QCOMPARE(e.recordsAdded, kFaultRecords);
             QVERIFY2(e.notSaved.isEmpty(), qPrintable(p.messages.join('\n')));
-        }
+        });
+        if (QTest::currentTestFailed())
+            return;
         // From the statement after the lost COMMIT (the link made again) to the question whether it was stored.
         const qsizetype from = statements.indexOf(QStringLiteral("COMMIT")) + 2;
         const qsizetype asked = statements.indexOf(QRegularExpression(QStringLiteral("^SELECT CASE s WHEN 'committed'.*"),
