@@ -797,9 +797,11 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
 }
 
 namespace {
-// How often, and how far apart, the server is asked whether a batch whose COMMIT lost its answer was stored.
-constexpr int kLostCommitRounds = 8;
+// How far apart, and for how long from the first time, the server is asked again whether a batch whose
+// COMMIT lost its answer was stored. A link that takes long to fail (a network gone, no answer to the
+// connection) is not tried again after that time.
 constexpr std::chrono::milliseconds kLostCommitPause{250};
+constexpr std::chrono::milliseconds kLostCommitWithin{2000};
 } // namespace
 
 bool Import::CommitLostButStored(const QString& transactionId, int descriptions, QString* reason)
@@ -819,7 +821,7 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions,
     // The link died at the COMMIT: the server may have stored the descriptions all the same. It is asked
     // over the link made again, on which the session's functions are made anew. A link that cannot be
     // made at once, or is lost again before the answer (a server restarting, a link that drops twice),
-    // is made again a few times, a while apart, before the outcome is left unknown.
+    // is made again, a while apart, for two seconds before the outcome is left unknown.
     const auto reconnect = [this](CSQLConnection* bank) {
         bank->Close();
         if (!bank->Open())
@@ -828,13 +830,15 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions,
         m_termFunction = CreateTermFunction();
         return true;
     };
+    const auto until = std::chrono::steady_clock::now() + kLostCommitWithin;
     LostCommit::Outcome outcome = LostCommit::Outcome::Unknown;
-    for (int round = 0; round < kLostCommitRounds; ++round) {
-        if (round > 0)
+    for (bool first = true;; first = false) {
+        if (!first)
             std::this_thread::sleep_for(kLostCommitPause);
         outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), reconnect);
         // Asked and answered, or the server's own answer left it unknown: asking again tells no more.
-        if (outcome != LostCommit::Outcome::Unknown || (Bank()->IsConnected() && !Bank()->m_linkLost))
+        if (outcome != LostCommit::Outcome::Unknown || (Bank()->IsConnected() && !Bank()->m_linkLost)
+            || std::chrono::steady_clock::now() + kLostCommitPause >= until)
             break;
     }
     switch (outcome) {
