@@ -3,7 +3,8 @@
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), descriptions written several at a time with one failing among them, the dictionary rows a run
 // files once and keeps, the format question, and what a declined or stopped import leaves behind; every
-// statement of a long import read from a slow share, and of a failed batch's retries, made to fail in turn.
+// statement of a long import read from a slow share, of a failed batch's retries, and of the link made
+// again after a lost COMMIT, made to fail in turn.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -27,6 +28,7 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -255,6 +257,21 @@ private:
         if (!boxes.texts().isEmpty())
             failure += "\nboxes: " + boxes.texts().join(" | ");
         return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
+    }
+    // The statements a run of the import sends with the faults given armed; check looks at the run.
+    template <class Progress>
+    static QStringList StatementsOf(StatementFaultProxy& proxy, const QList<StatementFaultProxy::Fault>& faults,
+                                    const std::function<void(Import&, Progress&)>& run,
+                                    const std::function<void(const Import&, const Progress&)>& check)
+    {
+        Import e;
+        Progress p;
+        proxy.Arm(faults);
+        run(e, p);
+        const QStringList statements = proxy.Statements();
+        proxy.Disarm();
+        check(e, p);
+        return statements;
     }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
@@ -2025,16 +2042,11 @@ private slots:
             Run(e, p, path, 1);
             QVERIFY(m_bank->exec(ImportFaults::Clear()));
         };
-        QStringList statements;
-        {
-            Import e;
-            ImportTestProgress p;
-            proxy.Arm(first);
-            run(e, p);
-            statements = proxy.Statements();
-            proxy.Disarm();
+        const QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress&) {
             QCOMPARE(e.recordsAdded, refusedRecord > 0 ? kFaultRecords - 1 : kFaultRecords);
-        }
+        });
+        if (QTest::currentTestFailed())
+            return;
         // The statements after the batch's call: its retries and its commit.
         const qsizetype from = statements.indexOf(QRegularExpression(QRegularExpression::escape(batchCall) + QStringLiteral(".*"),
                                                                      QRegularExpression::DotMatchesEverythingOption)) + 2;
@@ -2045,6 +2057,64 @@ private slots:
             if (refusedRecord > 0 && !S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(refusedRecord))).isEmpty())
                 failure += QStringLiteral("\nthe refused record saved");
             return failure;
+        };
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
+                                            ImportFaults::OfItsClass(statements, first), from);
+    }
+
+    // The answer of a batch's COMMIT is lost, and the link made again to ask whether the batch was stored
+    // fails once more: a link that drops twice, or a server restarting meanwhile (stopped, back a moment
+    // later). Each statement of the link made again and of the question made to fail in turn so: the
+    // server is asked again, and the batch it stored counts saved and is named nowhere; the closing
+    // screen counts every record; the file is noted as imported.
+    void lostCommitAskedAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+            if (kind != StatementFaultProxy::Kind::Refuse)
+                QTest::newRow(name) << int(kind);
+    }
+    void lostCommitAskedAgain()
+    {
+        QFETCH(int, kind);
+        StatementFaultProxy proxy;
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
+        const QString path = WriteText("asked.txt", FaultFile(kFaultRecords));
+        const QList<StatementFaultProxy::Fault> first{{QStringLiteral("COMMIT"), 1, StatementFaultProxy::Kind::AnswerLost, QString()}};
+        const auto run = [&](Import& e, ImportTestProgress& p) {
+            p.noteFile = 1;
+            // A server stopped comes back a moment later, as a restarted one does.
+            std::atomic<bool> over{false};
+            std::thread restart([&] {
+                while (!over && !proxy.Down())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (over)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                proxy.Restart();
+            });
+            Run(e, p, path, 1);
+            over = true;
+            restart.join();
+        };
+        init();
+        QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress& p) {
+            QCOMPARE(e.recordsAdded, kFaultRecords);
+            QVERIFY2(e.notSaved.isEmpty(), qPrintable(p.messages.join('\n')));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        // From the statement after the lost COMMIT (the link made again) to the question whether it was stored.
+        const qsizetype from = statements.indexOf(QStringLiteral("COMMIT")) + 2;
+        const qsizetype asked = statements.indexOf(QRegularExpression(QStringLiteral("^SELECT CASE s WHEN 'committed'.*"),
+                                                                      QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(from > 1);
+        QVERIFY2(asked >= from, qPrintable(statements.mid(from - 1).join('\n').left(3000)));
+        statements = statements.mid(0, asked + 1);
+        const auto attempt = [&](qsizetype, const QString&, const ImportFaults::Faulted& faulted) {
+            return FaultedImport<ImportTestProgress>(faulted, run, kFaultRecords, true, {});
         };
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
                                             ImportFaults::OfItsClass(statements, first), from);
