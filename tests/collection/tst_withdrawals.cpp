@@ -1,12 +1,14 @@
 // The register of withdrawals on a real main database: the numbering per book as a table of runs, moving
 // back the last withdrawal and refusing another, replacing a withdrawal, two workstations withdrawing in
-// one book at once, and the numbers text of a run.
+// one book at once, the numbers text of a run, and a stocktaking reopened after its copies changed while it
+// was closed.
 #include "CollectionTestCase.h"
 
 #include "collection/InventoryCopies.h"
 #include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
+#include "editor/CopiesStore.h"
 #include "tests/support/CommitGate.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -300,6 +302,102 @@ private slots:
                                       built.total.missingValue),
               "protocol");
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
+    }
+
+    // "Anulowanie zamknięcia ostatniego skontrum" after copies were deleted, withdrawn or moved back while the
+    // stocktaking was closed: the reopened stocktaking counts them as it would had they changed while it was
+    // open. Eight copies of one book at 1, 2, 4 … 128 zł; copies 1 and 2 found, 7 and 8 withdrawn before the
+    // start (numbers 1, 2). Steps while closed: "d<n>" deletes copy n in the copies window ("e<n>" in the copy
+    // editor), "w<n>" withdraws
+    // it, "b<n>" moves its withdrawal back, "n<n>" makes its entry one of an earlier version (no copy id).
+    // Expected: the protocol's subject|missing|value after the reopening.
+    void reopeningTakesInTheClosedTime_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("nothing") << "" << "6|4|60,00";
+        QTest::newRow("deleted, one of them found") << "d3 d1" << "4|3|56,00";
+        QTest::newRow("withdrawn, one of them found") << "w4 w2" << "4|3|52,00";
+        QTest::newRow("withdrawal moved back") << "b8" << "7|5|188,00";
+        QTest::newRow("withdrawn and moved back") << "w5 b5 w2 b2" << "6|4|60,00";
+        QTest::newRow("deleted in the copy editor") << "e5" << "5|3|44,00";
+        QTest::newRow("entries of an earlier version") << "n5 n6 d6 n4 w4" << "4|2|20,00";
+        QTest::newRow("all of them") << "b8 d3 d1 w4 w2" << "3|3|176,00";
+    }
+    void reopeningTakesInTheClosedTime()
+    {
+        QFETCH(QString, steps);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 8);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = power(2, ZAS_NRI - 1) WHERE ZAS_KSINW_ID = %1").arg(book)));
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 7), book, m_kind, "2026-10-01"), 1);
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 8), book, m_kind, "2026-10-02"), 2);
+        Stocktaking::StartRequest request;
+        request.startDate = "2026-11-02";
+        request.books = {book};
+        QVERIFY(Stocktaking::Start(Conn(), request).Started());
+        const int check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 1, book));
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 2, book));
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        // The entries as the close left them, for the figures worked out below.
+        QVERIFY(m_db->exec(QString("DROP TABLE IF EXISTS closed_entries; CREATE TABLE closed_entries AS SELECT * FROM "
+                                   "HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(check)));
+
+        for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
+            const int copy = CopyId(book, step.mid(1).toInt());
+            QVERIFY2(copy > 0, qPrintable(step));
+            if (step.startsWith('d')) {
+                QCOMPARE(InventoryCopies(Conn()).Delete(copy, true, false), InventoryCopies::DeleteResult::Deleted);
+            } else if (step.startsWith('e')) {
+                QCOMPARE(CopiesStore(Conn()).DeleteCopy(copy, true), CopiesStore::DeleteResult::Deleted);
+            } else if (step.startsWith('w')) {
+                QVERIFY(reg.WithdrawCopy(copy, book, m_kind, "2026-12-01") > 0);
+            } else if (step.startsWith('b')) {
+                const QStringList w = m_db->scalar(QString("SELECT u.UB_ID || ' ' || u.UB_NUMER FROM ZASOB z JOIN UBYTEK u ON "
+                                                           "u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1").arg(copy)).split(' ');
+                QVERIFY(reg.MoveWithdrawalBack(copy, w.value(0).toInt(), w.value(1).toInt(), book));
+            } else {
+                const QString earlier = QString("UPDATE %2 SET copyid = NULL WHERE holdingcheckid = %1 AND copyid = %3");
+                QVERIFY(m_db->exec(earlier.arg(QString::number(check), "HOLDINGCHECKENTRY", QString::number(copy))) &&
+                        m_db->exec(earlier.arg(QString::number(check), "closed_entries", QString::number(copy))));
+            }
+        }
+
+        // As the main window's command calls it.
+        QStringList messages;
+        QCOMPARE(Stocktaking::UnendHoldingCheck(Conn(), &messages), 0);
+        QCOMPARE(m_db->scalar(QString("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(check)), QString("0"));
+
+        // What the stocktaking would count had the changes been made while it was open: an entry leaves with its
+        // copy (by its id, or by book and number in an entry of an earlier version); a withdrawn copy's entry is
+        // not subject to it; a copy back in the collection is what it was before its withdrawal (found stays
+        // found), a copy withdrawn at the start a shortage (no earlier stocktaking named).
+        const QString figures = m_db->scalar(
+            "WITH c AS (SELECT s.status, s.statusbeforewithdrawal, s.price, z.ZAS_STATUS AS withdrawn FROM closed_entries s "
+            "JOIN ZASOB z ON z.ZAS_ID = s.copyid OR (s.copyid IS NULL AND z.ZAS_KSINW_ID = s.inventorybookid "
+            "AND z.ZAS_NRI = s.inventorynumber)), "
+            "n AS (SELECT CASE WHEN withdrawn = 1 THEN 4 WHEN status = 4 THEN COALESCE(statusbeforewithdrawal, 1) ELSE status "
+            "END AS status, price FROM c) "
+            "SELECT count(*) FILTER (WHERE status < 4) || '|' || count(*) FILTER (WHERE status IN (1, 2)) || '|' || "
+            "replace(to_char(COALESCE(sum(price) FILTER (WHERE status IN (1, 2)), 0), 'FM9999990.00'), '.', ',') FROM n");
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
+        const QString protocol = QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
+                                                         built.total.missingValue);
+        QCOMPARE(protocol, figures);
+        QTEST(protocol, "protocol");
+        // No entry names a copy that is gone; an entry is a withdrawn one exactly when its copy is withdrawn.
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e LEFT JOIN ZASOB z ON z.ZAS_ID = e.copyid OR "
+                                      "(e.copyid IS NULL AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber) "
+                                      "WHERE e.holdingcheckid = %1 AND (z.ZAS_ID IS NULL OR (e.status = 4) <> (z.ZAS_STATUS = 1))")
+                                  .arg(check)),
+                 QString("0"));
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd") && !boxes.anyContains("skontrum"),
+                 qPrintable(boxes.texts().join('|')));
     }
 
     void failedWithdrawalGivesNoNumber()
