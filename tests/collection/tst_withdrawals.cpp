@@ -39,6 +39,38 @@ private:
                                 .arg(copy));
     }
 
+    // Starts a stocktaking of the book (naming none before it): its id, 0 when it did not start.
+    int StartCheck(int book)
+    {
+        Stocktaking::StartRequest request;
+        request.startDate = "2026-11-02";
+        request.books = {book};
+        if (!Stocktaking::Start(Conn(), request).Started())
+            return 0;
+        return m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+    }
+    // The stocktaking's control protocol as subject|missing|value; "" when it is not built.
+    QString ProtocolFigures(int check)
+    {
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        if (!StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built))
+            return QString();
+        return QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
+                                       built.total.missingValue);
+    }
+
+    // "w" withdraws the copy (under the number given, any when 0), "d" deletes it in the copies window (with
+    // its place in a stocktaking).
+    bool WithdrawOrDelete(WithdrawalRegister& reg, const QString& change, int copy, int book, int number = 1)
+    {
+        if (change == "w") {
+            const int got = reg.WithdrawCopy(copy, book, m_kind, "2024-05-18");
+            return number > 0 ? got == number : got > 0;
+        }
+        return InventoryCopies(Conn()).Delete(copy, true, false) == InventoryCopies::DeleteResult::Deleted;
+    }
+
 private slots:
     // Each step: "w<copy>" withdraws the copy of the book (expected: its number), "b<copy>" moves its
     // withdrawal back (expected: 1 done, 0 refused), "n" asks for the next number.
@@ -236,12 +268,7 @@ private slots:
                                       "(z.ZAS_STATUS = 1 AND z.ZKS_UB_ID IS NOT NULL))")
                                   .arg(check)),
                  QString("0"));
-        CVEYPrinter printer;
-        StocktakingReport::ProtocolResult built;
-        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check.toInt(), StocktakingPrintOptions(), &built));
-        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
-                                      built.total.missingValue),
-              "protocol");
+        QTEST(ProtocolFigures(check.toInt()), "protocol");
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 
@@ -263,11 +290,8 @@ private slots:
         const int book = Book("K", "0");
         AddCopies(book, 1, 4, "4.00");
         const int one = CopyId(book, 1);
-        Stocktaking::StartRequest request;
-        request.startDate = "2026-11-02";
-        request.books = {book};
-        QVERIFY(Stocktaking::Start(Conn(), request).Started());
-        const int check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
         TestMessageBoxes boxes;
         WithdrawalRegister reg(Conn());
         CSQLConnection other, holder;
@@ -278,11 +302,7 @@ private slots:
         const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
         QVERIFY(holder.BeginTrans());
         QVERIFY(Sql::Exec(&holder, QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(one)));
-        std::future<bool> changing = std::async(std::launch::async, [&] {
-            if (change == "w")
-                return reg.WithdrawCopy(one, book, m_kind, "2024-05-18") == 1;
-            return InventoryCopies(Conn()).Delete(one, true, false) == InventoryCopies::DeleteResult::Deleted;
-        });
+        std::future<bool> changing = std::async(std::launch::async, [&] { return WithdrawOrDelete(reg, change, one, book); });
         QVERIFY(LockWait::AllWaiting({here}));
         std::future<bool> closing = std::async(std::launch::async, [&] {
             QString error;
@@ -295,12 +315,7 @@ private slots:
         other.Close();
         holder.Close();
         QCOMPARE(m_db->scalar(QString("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(check)), QString("1"));
-        CVEYPrinter printer;
-        StocktakingReport::ProtocolResult built;
-        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
-        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
-                                      built.total.missingValue),
-              "protocol");
+        QTEST(ProtocolFigures(check), "protocol");
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 
@@ -308,8 +323,8 @@ private slots:
     // stocktaking was closed: the reopened stocktaking counts them as it would had they changed while it was
     // open. Eight copies of one book at 1, 2, 4 … 128 zł; copies 1 and 2 found, 7 and 8 withdrawn before the
     // start (numbers 1, 2). Steps while closed: "d<n>" deletes copy n in the copies window ("e<n>" in the copy
-    // editor), "w<n>" withdraws
-    // it, "b<n>" moves its withdrawal back, "n<n>" makes its entry one of an earlier version (no copy id).
+    // editor), "w<n>" withdraws it, "b<n>" moves its withdrawal back, "n<n>" makes its entry one of an earlier
+    // version (no copy id).
     // Expected: the protocol's subject|missing|value after the reopening.
     void reopeningTakesInTheClosedTime_data()
     {
@@ -334,11 +349,8 @@ private slots:
         WithdrawalRegister reg(Conn());
         QCOMPARE(reg.WithdrawCopy(CopyId(book, 7), book, m_kind, "2026-10-01"), 1);
         QCOMPARE(reg.WithdrawCopy(CopyId(book, 8), book, m_kind, "2026-10-02"), 2);
-        Stocktaking::StartRequest request;
-        request.startDate = "2026-11-02";
-        request.books = {book};
-        QVERIFY(Stocktaking::Start(Conn(), request).Started());
-        const int check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
         QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 1, book));
         QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 2, book));
         QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
@@ -349,12 +361,10 @@ private slots:
         for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
             const int copy = CopyId(book, step.mid(1).toInt());
             QVERIFY2(copy > 0, qPrintable(step));
-            if (step.startsWith('d')) {
-                QCOMPARE(InventoryCopies(Conn()).Delete(copy, true, false), InventoryCopies::DeleteResult::Deleted);
+            if (step.startsWith('d') || step.startsWith('w')) {
+                QVERIFY2(WithdrawOrDelete(reg, step.left(1), copy, book, 0), qPrintable(step));
             } else if (step.startsWith('e')) {
                 QCOMPARE(CopiesStore(Conn()).DeleteCopy(copy, true), CopiesStore::DeleteResult::Deleted);
-            } else if (step.startsWith('w')) {
-                QVERIFY(reg.WithdrawCopy(copy, book, m_kind, "2026-12-01") > 0);
             } else if (step.startsWith('b')) {
                 const QStringList w = m_db->scalar(QString("SELECT u.UB_ID || ' ' || u.UB_NUMER FROM ZASOB z JOIN UBYTEK u ON "
                                                            "u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1").arg(copy)).split(' ');
@@ -383,11 +393,7 @@ private slots:
             "END AS status, price FROM c) "
             "SELECT count(*) FILTER (WHERE status < 4) || '|' || count(*) FILTER (WHERE status IN (1, 2)) || '|' || "
             "replace(to_char(COALESCE(sum(price) FILTER (WHERE status IN (1, 2)), 0), 'FM9999990.00'), '.', ',') FROM n");
-        CVEYPrinter printer;
-        StocktakingReport::ProtocolResult built;
-        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
-        const QString protocol = QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
-                                                         built.total.missingValue);
+        const QString protocol = ProtocolFigures(check);
         QCOMPARE(protocol, figures);
         QTEST(protocol, "protocol");
         // No entry names a copy that is gone; an entry is a withdrawn one exactly when its copy is withdrawn.
@@ -398,6 +404,50 @@ private slots:
                  QString("0"));
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd") && !boxes.anyContains("skontrum"),
                  qPrintable(boxes.texts().join('|')));
+    }
+
+    // The last stocktaking reopened at another workstation while a copy is being withdrawn or deleted here, in
+    // either order (the first held with its work done and its commit not yet made): the reopened stocktaking
+    // holds the change either way. Rows: the change ("w" withdraws copy 1, "d" deletes it), which comes first,
+    // and the protocol's subject|missing|value (four copies at 4,00, none found).
+    void reopeningMeetsAChangeOfACopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changeFirst");
+        for (const bool first : {true, false}) {
+            const QString order = first ? "the change first" : "the reopening first";
+            QTest::newRow(qPrintable("withdrawn, " + order)) << "w" << first;
+            QTest::newRow(qPrintable("deleted, " + order)) << "d" << first;
+        }
+    }
+    void reopeningMeetsAChangeOfACopy()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changeFirst);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 4, "4.00");
+        const int one = CopyId(book, 1);
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
+        std::function<bool()> changeIt = [&] { return WithdrawOrDelete(reg, change, one, book); };
+        std::function<bool()> reopen = [&] { return Stocktaking::UnendHoldingCheck(&other) == 0; };
+        const QString met = changeFirst ? CommitGate::InTurn(*m_db, "ZASOB", "UPDATE OR DELETE", changeIt, here, reopen, there)
+                                        : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "UPDATE", reopen, there, changeIt, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
+        other.Close();
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e LEFT JOIN ZASOB z ON z.ZAS_ID = e.copyid "
+                                      "WHERE e.holdingcheckid = %1 AND (z.ZAS_ID IS NULL OR (e.status = 4) <> (z.ZAS_STATUS = 1))")
+                                  .arg(check)),
+                 QString("0"));
+        QCOMPARE(ProtocolFigures(check), QString("3|3|12,00"));
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 
     void failedWithdrawalGivesNoNumber()
