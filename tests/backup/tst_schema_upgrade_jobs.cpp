@@ -4,6 +4,7 @@
 // lost after the update committed makes the next run repeat the step, and every description keeps its
 // series through it all.
 #include "app/admin/CAdminSchemaUpgradeHost.h"
+#include "app/admin/CDatabaseInitDlg.h"
 #include "app/admin/CDatabaseRebuildDlg.h"
 #include "app/admin/CIndexRebuildDlg.h"
 #include "app/startup/CStartupChecks.h"
@@ -593,6 +594,66 @@ private slots:
         QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
     }
 
+    // The start-up on the server's machine finishing a conversion from the old program works under the
+    // library's upgrade lock: the heading initialisation's window closes itself at its end (nobody's click
+    // is awaited while the lock is held), and no box is shown under the lock.
+    void startUpFinishesAConversionWithoutWaitingUnderTheLock()
+    {
+        QVERIFY(NewLibraryAt100());
+        QVERIFY(Admin(QStringLiteral("UPDATE PARAM SET PAR_CHR = 'KONWERSJA - 1.0.2002-05-01' WHERE PAR_ID = 11")));
+        {
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        const auto locked = [&] {
+            CSQLConnection like;
+            like.SetDSN(ConnectionString(m_env.database));
+            const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
+            return !probe.Taken();
+        };
+        BackupMade services;
+        WindowAnswers answers;
+        QStringList waitedUnderLock;
+        answers.SetTick([&] {
+            CloseIndexWindows();
+            // A window that waits for its OK once its work is done is clicked (the test goes on either way).
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<CDatabaseInitDlg*>(w);
+                if (dlg && dlg->isVisible() && dlg->IsDone() && dlg->OkButton()->isEnabled()) {
+                    if (locked())
+                        waitedUnderLock << dlg->windowTitle();
+                    dlg->OkButton()->click();
+                }
+            }
+        });
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        QStringList heldAt, shown;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            shown << r.text;
+            if (locked())
+                heldAt << r.text;
+            return Vey::DefaultAnswer(r.flags);
+        });
+        int result = -100;
+        QString failure;
+        {
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            if (ReopenMainConnection())
+                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            failure = app.m_upgradeFailure;
+        }
+        Vey::SetMessageBoxHandler(previous);
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
+        QVERIFY2(waitedUnderLock.isEmpty(), qPrintable(waitedUnderLock.join(QStringLiteral(" | "))));
+        QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int || ' ' || par_chr FROM param WHERE par_id = 11")),
+                 QStringLiteral("227 PO KONWERSJI - 1.0.2002-05-01"));
+    }
+
     // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
     // status window): it ends without a message of its own, having read and changed nothing, and the
     // other upgrade goes on to its end.
@@ -636,6 +697,20 @@ private slots:
     // A description recorded as not saved again is named only while it is in the catalogue: once deleted
     // (by the librarian, after the upgrade left it), "-UPDATE -SILENT" on the current library says the
     // library is current and ends with 0, while one still there is named, with 2.
+    // A library whose conversion from the old program is still to be finished (its mark in PARAM): the
+    // update job finishes the conversion (the heading initialisation's window closes itself at its end,
+    // nobody being there to close it) and the upgrade, and ends.
+    void updateFinishesAConversion()
+    {
+        QVERIFY(NewLibraryAt100());
+        QVERIFY(Admin(QStringLiteral("UPDATE PARAM SET PAR_CHR = 'KONWERSJA - 1.0.2002-05-01' WHERE PAR_ID = 11")));
+        std::unique_ptr<QProcess> job = StartJob();
+        const Ended e = Wait(*job, 120000);
+        QVERIFY2(e.exitCode == 2 && e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")), qPrintable(e.output));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int || ' ' || par_chr FROM param WHERE par_id = 11")),
+                 QStringLiteral("227 PO KONWERSJI - 1.0.2002-05-01"));
+    }
+
     void deletedDescriptionIsNoWorkLeft()
     {
         QString error;
