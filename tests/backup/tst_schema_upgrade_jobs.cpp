@@ -995,6 +995,7 @@ private slots:
         QTest::addColumn<QString>("ddlStop");    // a DDL command tag that stops the run at the version `stopAt`
         QTest::addColumn<int>("stopAt");
         QTest::addColumn<bool>("serverStopped"); // the link ends as the server's stop ends it, not a kill
+        QTest::addColumn<QString>("condition");  // what else must hold for the DDL stop (SQL)
         QList<int> versions{101, 102, 103, 104, 105, 107};
         for (int v = 108; v <= 117; ++v)
             versions << v;
@@ -1006,11 +1007,20 @@ private slots:
             for (const bool commit : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::number(v), commit ? QStringLiteral("in its commit")
                                                                                                   : QStringLiteral("at its version"))))
-                    << v << commit << QString() << 0 << false;
-        QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false;
-        QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true;
-        QTest::newRow("inside the completion at 2.27") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << false;
-        QTest::newRow("inside the completion at 2.27, links ended by the server") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << true;
+                    << v << commit << QString() << 0 << false << QString();
+        QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false << QString();
+        QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true
+                                                                                 << QString();
+        QTest::newRow("inside the completion at 2.27") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << false << QString();
+        QTest::newRow("inside the completion at 2.27, links ended by the server") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << true
+                                                                                 << QString();
+        // The completions after the one that makes the backup history, once that has committed: a command
+        // of the schema (a key, an index, a procedure) after it.
+        const QString historyCommitted = QStringLiteral("EXISTS (SELECT 1 FROM pg_class WHERE relname = 'backup_history' AND "
+                                                        "xmin::text IS DISTINCT FROM pg_current_xact_id_if_assigned()::xid::text)");
+        QTest::newRow("in the completions after the backup history") << 0 << false
+                                                                     << QStringLiteral("ALTER TABLE', 'CREATE INDEX', 'CREATE FUNCTION', 'CREATE TRIGGER', 'CREATE TABLE")
+                                                                     << 227 << false << historyCommitted;
     }
     void killedAnywhereRunAgainEndsAsOneUpdate()
     {
@@ -1019,6 +1029,7 @@ private slots:
         QFETCH(QString, ddlStop);
         QFETCH(int, stopAt);
         QFETCH(bool, serverStopped);
+        QFETCH(QString, condition);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
         QVERIFY(NewLibraryAt100());
@@ -1029,7 +1040,8 @@ private slots:
         } else {
             // A DDL command of that kind waits for the test's lock once the library is at that version.
             QVERIFY(stop.PlantAtCommand(m_env.database, ddlStop,
-                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt)));
+                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt) +
+                                            (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition)));
             killed = StartJob();
             QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || killed->state() != QProcess::Running, 240000);
             QVERIFY2(stop.Reached(), killed->readAll().constData());
