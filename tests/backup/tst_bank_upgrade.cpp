@@ -45,6 +45,23 @@ private:
                               "ux_hos_tekst, ux_skl_tekst;");
     }
 
+    // The bank's upgrade of a start-up in a process of its own, as on another workstation: it exits 0 when
+    // the upgrade ends well.
+    static pid_t ForkStartUp(const QString& name)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(name));
+            const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
+            _exit(result == 1 ? 0 : 10);
+        }
+        return pid;
+    }
+    // Some session of the bank waits at the test's stop (its lock 4747).
+    static inline const QString kWaiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
+                                                          "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+
     // What an upgrade leaves of the bank: its columns, indexes, constraints, triggers, procedures and PARAM.
     static QStringList BankState(TestDb::Fresh& bank)
     {
@@ -150,18 +167,10 @@ private slots:
             QVERIFY(c->Open());
         }
         QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
-        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
-                                               "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+        const QString waiting = kWaiting;
         TestMessageBoxes boxes;
         // The first start-up is a process of its own, as on another workstation.
-        const QString name = bank.name();
-        const pid_t first = fork();
-        if (first == 0) {
-            CSQLConnection c;
-            c.SetDSN(TestDb::ConnectionString(name));
-            const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
-            _exit(result == 1 ? 0 : 10);
-        }
+        const pid_t first = ForkStartUp(bank.name());
         QVERIFY(first > 0);
         QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(waiting), QStringLiteral("1"), 60000);
         // The second begins; the first is let on once it has (it waits for the first, or, without the
@@ -197,6 +206,8 @@ private slots:
             QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
             expected = BankState(bank);
         }
+        const QString removeStop = QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl(); DROP TRIGGER "
+                                                  "vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait(); DROP SEQUENCE vey_test_n");
         for (const bool lands : {false, true}) {
             int stops = 0;
             for (int n = 1;; ++n) {
@@ -220,16 +231,8 @@ private slots:
                 QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
                 QString holderPid;
                 QVERIFY(Sql::Scalar(&holder, QStringLiteral("SELECT pg_backend_pid()"), holderPid));
-                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
-                                                       "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
-                const QString name = bank.name();
-                const pid_t first = fork();
-                if (first == 0) {
-                    CSQLConnection c;
-                    c.SetDSN(TestDb::ConnectionString(name));
-                    const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
-                    _exit(result == 1 ? 0 : 10);
-                }
+                const QString waiting = kWaiting;
+                const pid_t first = ForkStartUp(bank.name());
                 QVERIFY(first > 0);
                 int status = 0;
                 pid_t ended = 0;
@@ -240,8 +243,7 @@ private slots:
                 if (ended == first) {
                     // Past the last statement: the upgrade ended by itself.
                     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-                    QVERIFY(bank.exec(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl(); "
-                                                     "DROP TRIGGER vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait(); DROP SEQUENCE vey_test_n")));
+                    QVERIFY(bank.exec(removeStop));
                     QCOMPARE(BankState(bank), expected);
                     break;
                 }
@@ -263,12 +265,12 @@ private slots:
                 bank.scalar(QStringLiteral("SELECT count(pg_terminate_backend(pid)) ") + others);
                 QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(QStringLiteral("SELECT count(*) ") + others), QStringLiteral("0"), 30000);
                 holder.Close();
-                QVERIFY(bank.exec(QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl(); "
-                                                 "DROP TRIGGER vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait(); DROP SEQUENCE vey_test_n")));
+                QVERIFY(bank.exec(removeStop));
                 const CBankUpgrade::Outcome again = CBankUpgrade::Run(bank.connection());
-                QVERIFY2(again.result == 1, qPrintable(QStringLiteral("stop %1%2: result %3 at %4 (%5)")
-                                                           .arg(n).arg(lands ? QStringLiteral(", landing") : QString())
-                                                           .arg(again.result).arg(again.version).arg(again.code)));
+                const QString where = QStringLiteral("stop %1%2").arg(QString::number(n), lands ? QStringLiteral(", landing") : QString());
+                QVERIFY2(again.result == 1, qPrintable(where + QStringLiteral(": result %1 at %2 (%3)")
+                                                                   .arg(QString::number(again.result), QString::number(again.version),
+                                                                        QString::number(again.code))));
                 const QStringList state = BankState(bank);
                 QStringList differences;
                 for (const QString& line : state)
@@ -277,8 +279,7 @@ private slots:
                 for (const QString& line : expected)
                     if (!state.contains(line))
                         differences << QStringLiteral("- ") + line;
-                QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("stop %1%2:\n").arg(n).arg(lands ? QStringLiteral(", landing") : QString()) +
-                                                           differences.join(QLatin1Char('\n'))));
+                QVERIFY2(differences.isEmpty(), qPrintable(where + QStringLiteral(":\n") + differences.join(QLatin1Char('\n'))));
             }
             QVERIFY(stops > 5);
         }

@@ -362,6 +362,47 @@ private:
         return exitCode;
     }
 
+    // Some program holds the test library's upgrade lock.
+    bool UpgradeLocked()
+    {
+        CSQLConnection like;
+        like.SetDSN(ConnectionString(m_env.database));
+        const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
+        return !probe.Taken();
+    }
+    // The start-up's version check on the server's machine over the test's library, with the program's
+    // dialogs, every box answered with its default: its result, and the boxes it showed, all and those shown
+    // while the library's upgrade lock was held.
+    struct StartUpRun {
+        int result = -100;
+        QString failure;
+        QStringList shown;
+        QStringList heldAt;
+    };
+    StartUpRun RunStartUpOnTheServer()
+    {
+        StartUpRun run;
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            run.shown << r.text;
+            if (UpgradeLocked())
+                run.heldAt << r.text;
+            return Vey::DefaultAnswer(r.flags);
+        });
+        {
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            if (ReopenMainConnection())
+                run.result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            run.failure = app.m_upgradeFailure;
+        }
+        Vey::SetMessageBoxHandler(previous);
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        return run;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -559,31 +600,11 @@ private slots:
         BackupMade services;
         WindowAnswers answers;
         answers.SetTick(CloseIndexWindows);
-        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-        SetReviverExitCode(m_env, 0);
-        QStringList heldAt, shown;
-        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
-            shown << r.text;
-            CSQLConnection like;
-            like.SetDSN(ConnectionString(m_env.database));
-            const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
-            if (!probe.Taken())
-                heldAt << r.text;
-            return Vey::DefaultAnswer(r.flags);
-        });
-        int result = -100;
-        QString failure;
-        {
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            if (ReopenMainConnection())
-                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
-            failure = app.m_upgradeFailure;
-        }
-        Vey::SetMessageBoxHandler(previous);
-        SetSchemaUpgradeHost(nullptr);
-        VeyApp().m_mainConnection.Close();
-        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
+        const StartUpRun run = RunStartUpOnTheServer();
+        const QStringList& shown = run.shown;
+        const QStringList& heldAt = run.heldAt;
+        QVERIFY2(run.result == 1, qPrintable(QString::number(run.result) + QLatin1Char(' ') + run.failure + QStringLiteral(" | ") +
+                                             shown.join(QStringLiteral(" | "))));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
         // The backup's message, the scan's question and the work left were all shown, none under the lock.
         const QString all = shown.join(QStringLiteral(" | "));
@@ -605,12 +626,6 @@ private slots:
             QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
             ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
         }
-        const auto locked = [&] {
-            CSQLConnection like;
-            like.SetDSN(ConnectionString(m_env.database));
-            const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
-            return !probe.Taken();
-        };
         BackupMade services;
         WindowAnswers answers;
         QStringList waitedUnderLock;
@@ -620,36 +635,17 @@ private slots:
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* dlg = qobject_cast<CDatabaseInitDlg*>(w);
                 if (dlg && dlg->isVisible() && dlg->IsDone() && dlg->OkButton()->isEnabled()) {
-                    if (locked())
+                    if (UpgradeLocked())
                         waitedUnderLock << dlg->windowTitle();
                     dlg->OkButton()->click();
                 }
             }
         });
-        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-        SetReviverExitCode(m_env, 0);
-        QStringList heldAt, shown;
-        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
-            shown << r.text;
-            if (locked())
-                heldAt << r.text;
-            return Vey::DefaultAnswer(r.flags);
-        });
-        int result = -100;
-        QString failure;
-        {
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            if (ReopenMainConnection())
-                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
-            failure = app.m_upgradeFailure;
-        }
-        Vey::SetMessageBoxHandler(previous);
-        SetSchemaUpgradeHost(nullptr);
-        VeyApp().m_mainConnection.Close();
-        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
+        const StartUpRun run = RunStartUpOnTheServer();
+        QVERIFY2(run.result == 1, qPrintable(QString::number(run.result) + QLatin1Char(' ') + run.failure + QStringLiteral(" | ") +
+                                             run.shown.join(QStringLiteral(" | "))));
         QVERIFY2(waitedUnderLock.isEmpty(), qPrintable(waitedUnderLock.join(QStringLiteral(" | "))));
-        QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
+        QVERIFY2(run.heldAt.isEmpty(), qPrintable(run.heldAt.join(QStringLiteral(" | "))));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int || ' ' || par_chr FROM param WHERE par_id = 11")),
                  QStringLiteral("227 PO KONWERSJI - 1.0.2002-05-01"));
     }
