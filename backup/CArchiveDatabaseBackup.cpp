@@ -659,10 +659,14 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                         .arg(m_sqlError.trimmed()));
     }
     QString restoreUnchecked;
-    if (restorable < 0) {
+    if (restorable < 0)
         restoreUnchecked = UncheckedRestoreText(m_sqlError);
+    // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
+    // not read (the row gone since the program logged in) is not known to restore.
+    else if (m_dumpedVersion < 0)
+        restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
+    if (!restoreUnchecked.isEmpty())
         m_log.WriteLine(restoreUnchecked);
-    }
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
     //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
@@ -693,13 +697,23 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 
     // The dump is read back whole (every data block decompressed) while it is packed and the archive is
     // tested; the archive's own test below proves that the archive holds exactly these bytes.
+    // The read-back measures the data as the restore does before anything is written: an archive whose
+    // data pass the restore's limit of the settings is one the restore refuses as long as they stay.
     QString verifyErrors;
     bool dumpWhole = false;
+    bool overRestoreLimit = false;
+    const qint64 restoreLimitMb = RestoreDataLimitMb();
     qint64 readBackMs = 0;
     std::thread verifier([&] {
         QElapsedTimer readBack;
         readBack.start();
-        dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
+        const PgTools::Result measured = PgTools::MeasureContents(BackupPath(), restoreLimitMb * 1024 * 1024, m_cancel);
+        overRestoreLimit = measured.overLimit;
+        dumpWhole = measured.ok();
+        verifyErrors = measured.errors;
+        // Measuring stops at the limit (or never started): the dump is read back whole all the same.
+        if (!dumpWhole && !measured.cancelled)
+            dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
         readBackMs = readBack.elapsed();
     });
     m_stepTimes.append({QStringLiteral("miejsce na dysku"), stepTimer.restart()});
@@ -801,7 +815,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
                                                           QString::number(m_params.schemaVersion).left(3), crc);
     const QString finalPath = target + name;
-    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty();
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty() && !overRestoreLimit;
     // What the mark, the log and the report say: each check that could not run, with its reason.
     QStringList uncheckedWhy;
     if (m_checkResult != CDatabaseCheck::Consistent)
@@ -810,6 +824,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                             m_checkReport;
     if (!restoreUnchecked.isEmpty())
         uncheckedWhy << restoreUnchecked;
+    if (overRestoreLimit)
+        uncheckedWhy << QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy przy obecnych ustawieniach, więc starsze "
+                                       "archiwa pozostają: ") +
+                            RestoreLimitText(restoreLimitMb) + QStringLiteral("; zwiększ to ustawienie.");
     bool markMade = false;
     if (!checked) {
         const int fd = ::open(QFile::encodeName(UncheckedMarkPath(finalPath)).constData(),
