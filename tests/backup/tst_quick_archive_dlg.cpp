@@ -44,19 +44,6 @@ QString MakeQuickArchive(const QString& folder, const QByteArray& zip, int minut
     return name;
 }
 
-// The bytes of a zip whose first entry is the dump of that library ("<library>.bak"), as a quick archive
-// packs it: what tells the library of an archive without unpacking it.
-QByteArray LibraryZip(const QString& library, quint32 seed)
-{
-    const QByteArray name = library.toUtf8() + ".bak";
-    QByteArray zip("PK\x03\x04", 4);
-    zip += QByteArray(22, '\0');
-    zip += char(name.size() & 0xFF);
-    zip += char(name.size() >> 8);
-    zip += QByteArray(2, '\0');
-    return zip + name + SourceBytes(2000, seed);
-}
-
 QAction* MenuAction(QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions())
@@ -233,9 +220,9 @@ private slots:
     // for it. Another library's newer archive, or a damaged one, never does.
     void lastGoodArchiveOfItsLibraryStays()
     {
-        const QString otherNewest = MakeQuickArchive(m_folder, LibraryZip(QStringLiteral("biblioteka_b"), 1), 1);
-        const QString damaged = MakeQuickArchive(m_folder, LibraryZip(QStringLiteral("biblioteka_a"), 2), 10);
-        const QString good = MakeQuickArchive(m_folder, LibraryZip(QStringLiteral("biblioteka_a"), 3), 60);
+        const QString otherNewest = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_b"), SourceBytes(2000, 1)), 1);
+        const QString damaged = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 2)), 10);
+        const QString good = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 3)), 60);
         QVERIFY(!otherNewest.isEmpty() && !damaged.isEmpty() && !good.isEmpty());
         {
             QVERIFY(DamageSector(m_folder + QLatin1Char('/') + damaged, 0, 200));
@@ -261,7 +248,7 @@ private slots:
         dlg.m_list->SelectItem(1);
         dlg.OnDelete();
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + damaged));
-        const QString newer = MakeQuickArchive(m_folder, LibraryZip(QStringLiteral("biblioteka_a"), 4), 5);
+        const QString newer = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 4)), 5);
         CQuickArchiveFilesDlg again(m_settings);
         QCOMPARE(again.m_list->GetItemText(2, 4), good);
         boxes.clear();
