@@ -126,6 +126,117 @@ int RareLettersMade(const QString& raw)
     return rare;
 }
 
+// How many letters outside ASCII MARC-8's reading holds that no mark made and that are of little use in the
+// languages LetterWeight knows ("đ" of "przekđad", where Windows 1250 reads "ł"): ANSEL's own letters, which
+// a one-byte page's Polish letters become.
+int WeakLettersRead(const QString& raw)
+{
+    int weak = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c.unicode() < 0x80 || !c.isLetter() || c.script() != QChar::Script_Latin || (i + 1 < raw.size() && raw.at(i + 1).category() == QChar::Mark_NonSpacing))
+            continue;
+        if (LetterWeight(c) <= 1)
+            ++weak;
+    }
+    return weak;
+}
+
+// The letters outside ASCII of each language written in Latin letters whose records a library meets (small).
+const QList<QString>& LanguageLetters()
+{
+    static const QList<QString> languages = {
+        QStringLiteral("ąćęłńóśźż"),           // Polish
+        QStringLiteral("áčďéěíňóřšťúůýž"),     // Czech
+        QStringLiteral("áäčďéíĺľňóôŕšťúýž"),   // Slovak
+        QStringLiteral("čćěłńóřšśźžŕ"),        // Sorbian
+        QStringLiteral("äöüß"),                // German
+        QStringLiteral("àâæçéèêëîïôœùûüÿ"),    // French
+        QStringLiteral("áéíóöőúüű"),           // Hungarian
+        QStringLiteral("ąčęėįšųūž"),           // Lithuanian
+        QStringLiteral("āčēģīķļņšūž"),         // Latvian
+        QStringLiteral("äõöüšž"),              // Estonian
+        QStringLiteral("çğıöşüâî"),            // Turkish
+        QStringLiteral("čćđšž"),               // Croatian, Slovene, Bosnian
+        QStringLiteral("ăâîșțşţ"),             // Romanian
+        QStringLiteral("áéíñóúü"),             // Spanish
+        QStringLiteral("áâãàçéêíóôõú"),        // Portuguese
+        QStringLiteral("àèéìíîòóùú"),          // Italian
+        QStringLiteral("àçèéíïòóúü"),          // Catalan
+        QStringLiteral("áðéíóúýþæö"),          // Icelandic
+        QStringLiteral("æøåäöéü"),             // Danish, Norwegian, Swedish, Finnish
+        QStringLiteral("çë"),                  // Albanian
+        QStringLiteral("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜü"), // Pinyin
+        QStringLiteral("ĭėʹʺ"),                // romanised Cyrillic
+    };
+    return languages;
+}
+
+// Whether a run of characters outside ASCII (no ASCII character between them) is a word's own: letters of
+// one script other than Latin (Greek, Cyrillic), or Latin letters of one language.
+bool RunOfOneLanguage(const QString& run)
+{
+    if (std::all_of(run.cbegin(), run.cend(), [&](QChar c) { return c.isLetter() && c.script() == run.at(0).script(); })
+        && run.at(0).script() != QChar::Script_Latin)
+        return true;
+    const QString small = run.toLower();
+    return std::any_of(LanguageLetters().cbegin(), LanguageLetters().cend(), [&](const QString& letters) {
+        return std::all_of(small.cbegin(), small.cend(), [&](QChar c) { return letters.contains(c); });
+    });
+}
+
+// Whether a reading is letters of no language: at least half of its characters outside ASCII stand in runs
+// of three or more that are no word's own ("Âîéíŕ č ěčđ", Windows 1250's reading of a Windows 1251 "Война
+// и мир"). Latin text holds its letters outside ASCII one or two at a time, or in runs of one language
+// ("żółć"); a page that reads another alphabet's bytes so reads no text.
+bool LettersOfNoLanguage(const QString& text)
+{
+    int outside = 0, foreign = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i).unicode() < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text.at(end).unicode() >= 0x80)
+            ++end;
+        const QString run = text.mid(i, end - i);
+        outside += int(run.size());
+        if (run.size() >= 3 && !RunOfOneLanguage(run))
+            foreign += int(run.size());
+        i = end;
+    }
+    return foreign > 0 && 2 * foreign >= outside;
+}
+
+// How many words of a reading are of no language: their letters outside ASCII are letters of no one language
+// ("Ksišżka", ISO-8859-2's reading of the Windows 1250 "Książka"), or letters of two scripts ("MΣdchen").
+int WordsOfNoLanguage(const QString& text)
+{
+    int words = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        QString outside;
+        QSet<int> scripts;
+        while (end < text.size() && (text.at(end).isLetter() || text.at(end).category() == QChar::Mark_NonSpacing)) {
+            const QChar c = text.at(end);
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+            if (c.isLetter() && c.unicode() >= 0x80)
+                outside += c;
+            ++end;
+        }
+        if (scripts.size() > 1 || (!outside.isEmpty() && scripts.contains(int(QChar::Script_Latin)) && !RunOfOneLanguage(outside)))
+            ++words;
+        i = end;
+    }
+    return words;
+}
+
 // Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
 bool IsIsoRecord(const QByteArray& record)
 {
@@ -243,7 +354,7 @@ QString Decode(const QByteArray& bytes, int page, DecodeNotes* notes)
         return ImportCodePage::Decode(bytes, page, notes);
     const QString raw = Marc8Reading(bytes).normalized(QString::NormalizationForm_C);
     const QString text = ToCp1250Repertoire(raw);
-    if (notes && text != raw)
+    if (notes && text != WithoutNonSortingMarks(raw))
         notes->replaced = true;
     return text;
 }
@@ -322,12 +433,15 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
             continue;
-        const QString raw = Text(bytes, page);
+        // The non-sorting marks of UTF-8 and MARC-8 records are their text's own (no control there).
+        const QString raw = page == Utf8 || page == Marc8 ? WithoutNonSortingMarks(Text(bytes, page)) : Text(bytes, page);
         const QString text = raw.normalized(QString::NormalizationForm_C);
-        p.decodes = Decodes(text);
+        // Bytes of another alphabet's page read as letters of no language are no text of the page.
+        p.decodes = Decodes(text) && (page == Utf8 || !LettersOfNoLanguage(text));
         if (!p.decodes)
             continue;
         p.faults = ReadingFaults(text, page);
+        p.strange = WordsOfNoLanguage(text);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -338,9 +452,10 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
             p.rare = RareLettersMade(raw);
+            p.weak = WeakLettersRead(raw);
         }
         if (!title.isEmpty())
-            p.title = ShortTitle(Text(title, page).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
+            p.title = ShortTitle(WithoutNonSortingMarks(Text(title, page)).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
     }
     // Bytes that are valid UTF-8 with characters of more than one byte are no MARC-8 text unless its marks
     // make letters: its signs and specials before the bytes that continue a UTF-8 character ("Krak©đw").
@@ -431,6 +546,13 @@ bool Marc8Proved(const Weighing& w)
     return w.declared == Marc8 && w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
+// Whether the record's own bytes show MARC-8, whatever it declares: a plausible reading whose marks made
+// letters, or escapes to its other sets.
+bool Marc8Shown(const Weighing& w)
+{
+    return w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
+}
+
 // The pages of those given that read the record as text too, with other letters that fit better than MARC-8's.
 QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
 {
@@ -446,9 +568,25 @@ QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
 // better ("Sándor" of Windows 1250, whose letters before a letter are MARC-8's marks now and then). The
 // letters that marks make in the languages of a catalogue leave no doubt: another page's reading of them
 // has letters as usual ("Dęu éreky" of "Dům u řeky").
+// A letter MARC-8 reads without a mark that is of little use in those languages ("przekđad", where Windows
+// 1250 reads "przekład") casts the same doubt.
 bool Marc8Doubted(const Weighing& w)
 {
-    return Marc8Proved(w) && w.pages[Marc8].rare > 0 && !FitterPages(w, Pages()).isEmpty();
+    return Marc8Shown(w) && (w.pages[Marc8].rare > 0 || w.pages[Marc8].weak > 0) && !FitterPages(w, Pages()).isEmpty();
+}
+
+// Whether the record itself decides its reading in the page taken against every other reading of its bytes:
+// UTF-8 (bytes of other pages are valid UTF-8 with characters of more than one byte but by rare chance), or
+// MARC-8 shown by its own marks beyond doubt. A one-byte page never decides alone against another page that
+// reads the same bytes as plausible text with other letters: nothing in the bytes tells the two apart.
+bool DecidesItself(const Weighing& w, int page)
+{
+    if (page == Utf8)
+        return true;
+    if (page != Marc8 || !Marc8Shown(w) || Marc8Doubted(w))
+        return false;
+    // A record that declares nothing (a text file's) shows MARC-8 only where no other page's letters fit better.
+    return w.declared == Marc8 || FitterPages(w, Pages()).isEmpty();
 }
 
 // Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 does not read them plausibly,
@@ -525,7 +663,6 @@ void Source::Decide() const
         disproved += Marc8Disproved(w) ? 1 : 0;
     }
     m_marc8Proved = proved > 0;
-    m_marc8Sure = std::any_of(m_records.cbegin(), m_records.cend(), [](const Weighing& w) { return Marc8Proved(w) && !Marc8Doubted(w); });
     m_blankHolds = m_chosen == Undecided && disproved <= proved;
     QList<const Weighing*> undeclared;
     for (const Weighing& w : m_records)
@@ -635,7 +772,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
     // source proving it; when the source's page reads it otherwise; when another page reads it with fewer
     // faults.
     if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
-        if (w.declared == Marc8 && !Marc8Proved(w) && !m_marc8Sure)
+        if (w.declared == Marc8 && !Marc8Proved(w))
             return named(others, true);
         if (differs(m_page))
             return named({m_page}, true);
@@ -669,8 +806,26 @@ ReadingChoice Source::Choose(const Weighing& w) const
     bool own = false;
     for (char16_t c : taken.others)
         own = own || m_letters.value(c) <= 1;
+    // Whatever the rest of the source proved, a record whose own bytes do not decide between the page taken
+    // and another reading of them is named with it.
+    // MARC-8 without a mark that made a letter is no other reading of a one-byte page's record while its letters
+    // fit worse ("Tytuđ" of "Tytuł", "Miœ" of "Miś") and no record of the source shows MARC-8: the record's own
+    // letters decide.
+    const auto unlessDecided = [&] {
+        if (DecidesItself(w, choice.page))
+            return choice;
+        // Nor is a reading with more words of no language than the one taken ("Ksišżka" of "Książka").
+        QList<int> counted;
+        for (int page : std::as_const(others))
+            if (w.pages[page].strange <= taken.strange)
+                counted << page;
+        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.pages[Marc8].marks == 0
+            && w.pages[Marc8].fit < taken.fit)
+            counted.removeAll(Marc8);
+        return counted.isEmpty() ? choice : named(counted, true);
+    };
     if (!own)
-        return choice;
+        return unlessDecided();
     for (int page : std::as_const(others)) {
         // UTF-8 and MARC-8 that another page reads as text too are no sign of a record of another program.
         if (page == Utf8 || page == Marc8)
@@ -681,7 +836,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
         if (sourceLetters)
             return named(others, true);
     }
-    return choice;
+    return unlessDecided();
 }
 
 ReadingChoice Choose(const char* record, int length)

@@ -22,6 +22,12 @@
 // - a record is read in another page only when the source's page does not read it: in the page that
 //   reads it plausibly alone, weighed the same way; a record that no page reads so is refused, never
 //   saved changed.
+// Whatever the source proved, a record that another page reads as plausible text with other letters is
+// saved silently only when the record itself decides between them: UTF-8, or MARC-8 shown by its own marks
+// beyond doubt (no letter of no language made, no letter of little use read without a mark, "przekđad",
+// while another page's letters fit better), or the page the user chose. Otherwise it is named. Bytes that
+// a page reads as letters of no language (another alphabet's page) are no text of that page; the marks of
+// a non-filing part (U+0098/U+009C, U+0088/U+0089) are text of UTF-8 and MARC-8, kept without them.
 // A record read as well in another page, with other letters, is named with the readings and its title in
 // each when it was read outside the source's page, when its letters are found in no other record of the
 // source while the other page reads it with theirs, when it is MARC-8 by its blank leader/09 alone or by
@@ -94,6 +100,8 @@ struct Weighing {
         double fit = 0;         // how usual its letters are (higher: more)
         int marks = 0;          // MARC-8: marks that made letters, and escapes to its other sets
         int rare = 0;           // MARC-8: letters its marks made that are no letter of the languages weighed
+        int strange = 0;        // words of no language (RecordReading.cpp: WordsOfNoLanguage)
+        int weak = 0;           // MARC-8: letters outside ASCII no mark made, of little use in those languages ("đ")
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };
@@ -134,7 +142,6 @@ private:
     mutable bool m_blankHolds = true;  // the blank leaders of the source are MARC-8's
     mutable bool m_trusted = false;     // the source's page proves itself (MARC-8 by its marks)
     mutable bool m_marc8Proved = false; // a record's MARC-8 marks made letters
-    mutable bool m_marc8Sure = false;   // ... and that record's MARC-8 is in no doubt (a rare letter made)
     mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
 };
 
