@@ -610,6 +610,9 @@ int Marc8Faults(const QString& text)
         } else if (IsSign(c) && (previous.isLetter() || next.isLetter())) {
             // A sign fastened to a word ("Đ£ka" of "Łąka", "Ha£ek" of "Hašek", "Krak©đw" of "Kraków").
             ++faults;
+        } else if (c.isUpper() && previous.isLower() && (u >= 0x80 || previous.unicode() >= 0x80)) {
+            // A capital inside a lower-case word ("KaŁrel" of the DOS 852 "Kaírel").
+            ++faults;
         }
     }
     return faults;

@@ -237,6 +237,22 @@ int WordsOfNoLanguage(const QString& text)
     return words;
 }
 
+// Whether every non-sorting mark of a text opens a word, as MARC records write them ("\u0098Die \u009cBlechtrommel"):
+// after a blank, a line's or a value's start, or a subfield's code. Inside a word such a byte is no mark of
+// the record's but another page's letter.
+bool NonSortingMarksOpenWords(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsNonSortingMark(text.at(i)))
+            continue;
+        const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
+                           || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
+        if (!opens || i + 1 >= text.size() || text.at(i + 1).isSpace())
+            return false;
+    }
+    return true;
+}
+
 // Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
 bool IsIsoRecord(const QByteArray& record)
 {
@@ -433,8 +449,11 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
             continue;
-        // The non-sorting marks of UTF-8 and MARC-8 records are their text's own (no control there).
-        const QString raw = page == Utf8 || page == Marc8 ? WithoutNonSortingMarks(Text(bytes, page)) : Text(bytes, page);
+        // The non-sorting marks of UTF-8 and MARC-8 records are their text's own (no control there) where they
+        // open a word.
+        QString raw = Text(bytes, page);
+        if ((page == Utf8 || page == Marc8) && NonSortingMarksOpenWords(raw))
+            raw = WithoutNonSortingMarks(raw);
         const QString text = raw.normalized(QString::NormalizationForm_C);
         // Bytes of another alphabet's page read as letters of no language are no text of the page.
         p.decodes = Decodes(text) && (page == Utf8 || !LettersOfNoLanguage(text));
@@ -553,12 +572,16 @@ bool Marc8Shown(const Weighing& w)
     return w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
-// The pages of those given that read the record as text too, with other letters that fit better than MARC-8's.
+// The pages of those given that read the record as text too, with other letters that fit better than MARC-8's,
+// or not clearly worse.
+// MARC-8 fits better only by a margin: letters six times as usual ("Kraków" against "Krakâow").
 QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
 {
+    static const double margin = std::log(6.0);
     QList<int> fitter;
     for (int page : pages)
-        if (page != Marc8 && w.pages[page].plausible && w.pages[page].hash != w.pages[Marc8].hash && w.pages[page].fit > w.pages[Marc8].fit)
+        if (page != Marc8 && w.pages[page].plausible && w.pages[page].hash != w.pages[Marc8].hash
+            && w.pages[page].fit > w.pages[Marc8].fit - margin)
             fitter << page;
     return fitter;
 }
@@ -568,11 +591,13 @@ QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
 // better ("Sándor" of Windows 1250, whose letters before a letter are MARC-8's marks now and then). The
 // letters that marks make in the languages of a catalogue leave no doubt: another page's reading of them
 // has letters as usual ("Dęu éreky" of "Dům u řeky").
-// A letter MARC-8 reads without a mark that is of little use in those languages ("przekđad", where Windows
-// 1250 reads "przekład") casts the same doubt.
+// Whatever letters the marks made: a one-byte page's letters before a letter are MARC-8's marks now and then
+// ("Kertšz" of the Windows 1250 "Kertész", "przekđad" of "przekład"), so a reading of another page whose
+// letters fit better casts the same doubt, also on genuine MARC-8 ("Dęum u éreky" of "Dům u řeky"): the record
+// alone does not decide between them, and is named.
 bool Marc8Doubted(const Weighing& w)
 {
-    return Marc8Shown(w) && (w.pages[Marc8].rare > 0 || w.pages[Marc8].weak > 0) && !FitterPages(w, Pages()).isEmpty();
+    return Marc8Shown(w) && !FitterPages(w, Pages()).isEmpty();
 }
 
 // Whether the record itself decides its reading in the page taken against every other reading of its bytes:
@@ -610,7 +635,8 @@ bool DeclarationHolds(const Weighing& w, bool blankHolds)
         return false;
     if (w.declared != Marc8 || Marc8Proved(w))
         return true;
-    return blankHolds;
+    // A record whose own bytes disprove it is not MARC-8 by its blank leader/09, whatever the others show.
+    return blankHolds && !Marc8Disproved(w);
 }
 
 // Whether a source's page proves itself for the records that decode in it: MARC-8 whose marks made

@@ -1275,7 +1275,7 @@ private slots:
         QCOMPARE(SaveRecord(e, {"001  $ad3", "100  $aNowak, Anna", "245  $aTrzeci"}), 1);
         QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',') FROM HASLA_OS"), QString("Nowak, Anna/100000011"));
         QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), 2);
-        QCOMPARE(p.messages, named);
+        QCOMPARE(p.messages, QStringList());
         e.CloseTables();
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
