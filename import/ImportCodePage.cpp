@@ -610,8 +610,8 @@ int Marc8Faults(const QString& text)
         } else if (IsSign(c) && (previous.isLetter() || next.isLetter())) {
             // A sign fastened to a word ("Đ£ka" of "Łąka", "Ha£ek" of "Hašek", "Krak©đw" of "Kraków").
             ++faults;
-        } else if (c.isUpper() && previous.isLower() && (u >= 0x80 || previous.unicode() >= 0x80)) {
-            // A capital inside a lower-case word ("KaŁrel" of the DOS 852 "Kaírel").
+        } else if (c.isUpper() && previous.isLower() && u >= 0x80 && c.decompositionTag() == QChar::NoDecomposition) {
+            // A capital of MARC-8's own (no mark made it) inside a lower-case word ("KaŁrel" of the DOS 852 "Kaírel").
             ++faults;
         }
     }

@@ -443,7 +443,8 @@ private slots:
     // A record alone under a blank leader/09, through the ISO 2709 reading module (a file of it) and the
     // Z39.50 client (a hit alone): read as MARC-8 as leader/09 says, as YAZ reads it; named with its one-byte
     // page's reading, for the question before the save, when MARC-8's marks made a letter of no language
-    // of a catalogue where that page reads a letter of one; genuine MARC-8 not named.
+    // of a catalogue where that page reads a letter of one; genuine MARC-8 named only where a one-byte page
+    // reads it as text with letters about as usual, its own reading first.
     void recordAloneNamedByItsLetters_data()
     {
         QTest::addColumn<int>("kind");
@@ -464,7 +465,9 @@ private slots:
             const QString titles = reading ? reading->titles.join(QStringLiteral(" | ")) : QString();
             const QString what = QStringLiteral("%1: %2\n read: %3\n titles: %4").arg(QLatin1String(where), title, read, titles);
             QVERIFY2(read == title && (!reading || reading->page == ImportCodePage::Marc8), qPrintable(what));
-            QVERIFY2(named == (kind == 0), qPrintable(what));
+            // Genuine MARC-8 is named where a one-byte page reads its bytes as text with letters about as usual
+            // ("Dęum u éreky" of "Dům u řeky"): its MARC-8 reading first, as taken.
+            QVERIFY2(named == (kind == 0) || (kind == 1 && reading->titles.value(0) == title && reading->titles.size() > 1), qPrintable(what));
             if (kind == 0) {
                 bool oneByte = false;
                 for (const QString& t : r.oneByte)
