@@ -544,21 +544,27 @@ private slots:
     }
 
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
-    // after the LF is the value's own ("Tytuł ciąg").
+    // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
+    // ("Tytuł 1999", "Tytuł ciąg").
     void lastValueGoesOnAfterALoneLf()
     {
         const QString path = m_dir.filePath(QStringLiteral("lf.txt"));
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(CodePageCases::IconvBytes(QByteArray("001  $alf1\r\n245  $aTytuł\nciąg"), "UTF-8", "CP1250"));
-        file.close();
-        Import e;
-        ImportTestProgress p;
-        e.dialog = &p;
-        e.Start(path, 0);
-        e.Wait();
-        QCOMPARE(e.recordsAdded, 1);
-        QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'lf1'"), QStringLiteral("Tytuł ciąg"));
+        int n = 0;
+        for (const char* rest : {"1999", "19", "ciąg"}) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray number = "lf" + QByteArray::number(++n);
+            file.write(CodePageCases::IconvBytes("001  $a" + number + "\r\n245  $aTytuł\n" + rest, "UTF-8", "CP1250"));
+            file.close();
+            Import e;
+            ImportTestProgress p;
+            e.dialog = &p;
+            e.Start(path, 0);
+            e.Wait();
+            QCOMPARE(e.recordsAdded, 1);
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = '" + QString::fromLatin1(number) + "'"),
+                     QStringLiteral("Tytuł ") + QString::fromUtf8(rest));
+        }
     }
 };
 
