@@ -278,14 +278,26 @@ private slots:
         QList<Set> sets;
         const QList<int> pages = {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
                                   ImportCodePage::Utf8};
+        // Shape 4: one MARC-8 record whose marks prove it first, then records whose only letter outside ASCII is
+        // "ł" (which MARC-8 reads as "đ").
+        const QStringList onlyL = {QStringLiteral("Lem, Stanisław"), QStringLiteral("Miłosz, Czesław"), QStringLiteral("Tytuł")};
         for (int page : pages)
-            for (int shape = 0; shape < 4; ++shape) {
-                const QList<Record> one = TitlesIn(ImportCodePage::Marc8, shape == 3 ? 13 : 1, page);
+            for (int shape = 0; shape < 5; ++shape) {
+                const QList<Record> one = shape == 4 ? QList<Record>{Record{ImportCodePage::Marc8,
+                                                                            Encode(QStringLiteral("Kraków i okolice"), ImportCodePage::Marc8),
+                                                                            QStringLiteral("Kraków i okolice")}}
+                                                     : TitlesIn(ImportCodePage::Marc8, shape == 3 ? 13 : 1, page);
                 QList<Record> many;
+                while (shape == 4 && many.size() < 25) {
+                    const QString t = onlyL.at(many.size() % onlyL.size());
+                    many << Record{page, Encode(t, page), t};
+                }
                 while (many.size() < 26 - one.size())
                     many += TitlesIn(page, int(26 - one.size() - many.size()), int(many.size()) + shape);
-                const QList<Record> records = shape == 0 ? one + many : shape == 1 ? many + one : shape == 2 ? many.mid(0, 19) + one + many.mid(19)
-                                                                                                  : Mixed(one, many, 2);
+                const QList<Record> records = shape == 0 || shape == 4 ? one + many
+                                              : shape == 1             ? many + one
+                                              : shape == 2             ? many.mid(0, 19) + one + many.mid(19)
+                                                                       : Mixed(one, many, 2);
                 sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
             }
         for (const Set& s : std::as_const(sets)) {
