@@ -201,16 +201,38 @@ private:
                                     .arg(what, QString::number(r + 1), ImportCodePage::Name(records.at(r).page), saved.value(word), expected)));
         }
     }
+    // The bytes as a file of the test's folder; its path.
+    QString Written(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    // The records as a file through the ISO 2709 command, the question answered with the page given (0: the
+    // page recognised); the messages it showed.
+    QStringList Command(const QByteArray& bytes, const QByteArray& source, int answer = 0)
+    {
+        m_command.pageAnswer = answer;
+        const QStringList messages = m_command.Run(Written(QString::fromLatin1(source) + QStringLiteral(".mrc"), bytes));
+        m_command.pageAnswer = 0;
+        return messages;
+    }
+    // The bytes as a MARC text file through the text import; the records it added.
+    int TextImport(const QByteArray& bytes, ImportTestProgress& p)
+    {
+        Import e;
+        e.dialog = &p;
+        e.Start(Written(QStringLiteral("text.txt"), bytes), 0);
+        e.Wait();
+        return e.recordsAdded;
+    }
     // The file through the ISO 2709 command, the question answered with the page recognised.
     void ThroughCommand(const QList<Record>& records, const QByteArray& source, char leader09 = ' ')
     {
-        const QString path = m_dir.filePath(QString::fromLatin1(source) + QStringLiteral(".mrc"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(records, source, leader09));
-        file.close();
         const QString before = LastStatement();
-        const QStringList messages = m_command.Run(path);
+        const QStringList messages = Command(IsoFile(records, source, leader09), source);
         QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku:")), qPrintable(messages.join('|')));
         const QString statement = LastStatement();
         CheckEach(records, source, statement == before ? QHash<QString, QString>() : SavedTitles(statement),
@@ -301,9 +323,7 @@ private slots:
                 sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
             }
         for (const Set& s : std::as_const(sets)) {
-            QFile file(m_dir.filePath(QStringLiteral("zebra/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(IsoFile(s.records, s.word));
+            QVERIFY(!Written(QStringLiteral("zebra/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         }
         // The server indexes the records as ISO-8859-2, which takes every byte: each record is found, whatever
         // its page; it sends their bytes as they are.
@@ -354,7 +374,6 @@ private slots:
         auto inPage = reinterpret_cast<const char* (*)(const char*, int)>(dlsym(handle, "ImportFileInPage"));
         QVERIFY(inPage);
         const QString& letters = CodePageCases::CatalogueLetters();
-        const QString path = m_dir.filePath(QStringLiteral("pair.mrc"));
         int tried = 0;
         QStringList wrong;
         for (qsizetype a = 0; a < letters.size(); ++a)
@@ -371,10 +390,7 @@ private slots:
                     const QByteArray bytes = Encode(title, page);
                     if (bytes.isEmpty() || Oracle(bytes, page) != title.normalized(QString::NormalizationForm_C))
                         continue;
-                    QFile file(path);
-                    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                    file.write(CodePageCases::IsoRecord({{"001", "p1"}, {"245", "00\x1F" "a" + bytes}}, leader09));
-                    file.close();
+                    const QString path = Written(QStringLiteral("pair.mrc"), CodePageCases::IsoRecord({{"001", "p1"}, {"245", "00\x1F" "a" + bytes}}, leader09));
                     ++tried;
                     const QString text = QString::fromUtf8(inPage(QFile::encodeName(path).constData(), 0)).normalized(QString::NormalizationForm_C);
                     const QStringList records = CIso2709Import::SplitRecords(text);
@@ -392,7 +408,7 @@ private slots:
         QVERIFY2(tried > 6000, qPrintable(QString::number(tried)));
         for (const QString& w : std::as_const(wrong))
             qWarning().noquote() << w;
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records read with other letters, not named").arg(wrong.size()).arg(tried)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records read with other letters, not named").arg(QString::number(wrong.size()), QString::number(tried))));
     }
 
     // UTF-8 whose non-filing parts are marked with MARC's control characters (U+0098/U+009C and U+0088/U+0089),
@@ -415,17 +431,12 @@ private slots:
         records << Record{ImportCodePage::Marc8, "\x88" "Die \x89" "Blechtrommel, G\xE8" "ottingen", QStringLiteral("Die Blechtrommel, Göttingen")};
         for (const char leader09 : {'a', ' '}) {
             const QByteArray source = leader09 == 'a' ? "nfa" : "nfb";
-            const QString path = m_dir.filePath(QString::fromLatin1(source) + QStringLiteral(".mrc"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QByteArray bytes;
             for (qsizetype r = 0; r < records.size(); ++r)
                 bytes += CodePageCases::IsoRecord(
                     {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
                     records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
-            file.write(bytes);
-            file.close();
-            const QStringList messages = m_command.Run(path);
+            const QStringList messages = Command(bytes, source);
             QVERIFY2(messages.value(0) == QStringLiteral("Zapisano opisy do banku: %1 z %1.").arg(records.size())
                          || messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: %1 z %1.\n").arg(records.size())),
                      qPrintable(messages.join('|')));
@@ -437,17 +448,9 @@ private slots:
         QByteArray text;
         for (qsizetype r = 0; r + 1 < records.size(); ++r)
             text += "001  $anft" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
-        const QString path = m_dir.filePath(QStringLiteral("nf.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) > 0);
-        file.close();
-        Import e;
         ImportTestProgress p;
-        e.dialog = &p;
-        e.Start(path, 0);
-        e.Wait();
+        QCOMPARE(TextImport(text, p), int(records.size()) - 1);
         QCOMPARE(p.messages, QStringList());
-        QCOMPARE(e.recordsAdded, int(records.size()) - 1);
         QStringList expected;
         for (qsizetype r = 0; r + 1 < records.size(); ++r)
             expected << records.at(r).read;
@@ -465,13 +468,8 @@ private slots:
         QList<Record> records;
         for (const QString& t : titles)
             records << Record{0, CodePageCases::IconvBytes(t.toUtf8(), "UTF-8", "CP1251"), t};
-        const QString path = m_dir.filePath(QStringLiteral("cp1251.mrc"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(records, "cyr"));
-        file.close();
         const QString before = LastStatement();
-        const QStringList messages = m_command.Run(path);
+        const QStringList messages = Command(IsoFile(records, "cyr"), "cyr");
         QCOMPARE(messages.value(0).left(35), QStringLiteral("Zapisano opisy do banku: 0 z 6.\nNie"));
         QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"1", "2", "3", "4", "5", "6"})), qPrintable(messages.join('|')));
         QCOMPARE(LastStatement(), before);
@@ -487,12 +485,7 @@ private slots:
                                        Record{ImportCodePage::Utf8, QByteArray("Krak\xC3\xB3wek"), QStringLiteral("Krakówek")},
                                        Record{ImportCodePage::Marc8, Encode(QStringLiteral("Dům u řeky"), ImportCodePage::Marc8),
                                               QStringLiteral("Dům u řeky")}};
-        const QString path = m_dir.filePath(QStringLiteral("utf8marc8.mrc"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(records, "um"));
-        file.close();
-        (void)m_command.Run(path);
+        (void)Command(IsoFile(records, "um"), "um");
         QHash<QString, QString> saved = SavedTitles(LastStatement());
         for (qsizetype r = 0; r < records.size(); ++r)
             QCOMPARE(saved.value(QString::fromLatin1(Word("um", r))), records.at(r).read);
@@ -501,16 +494,8 @@ private slots:
         QByteArray text;
         for (qsizetype r = 0; r < records.size(); ++r)
             text += "001  $aut" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
-        const QString textPath = m_dir.filePath(QStringLiteral("utf8marc8.txt"));
-        QFile textFile(textPath);
-        QVERIFY(textFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && textFile.write(text) > 0);
-        textFile.close();
-        Import e;
         ImportTestProgress p;
-        e.dialog = &p;
-        e.Start(textPath, 0);
-        e.Wait();
-        QCOMPARE(e.recordsAdded, int(records.size()));
+        QCOMPARE(TextImport(text, p), int(records.size()));
         QStringList expected;
         for (const Record& r : records)
             expected << r.read;
@@ -518,10 +503,7 @@ private slots:
                  expected.join('|'));
 
         const QList<Record> alone = {Record{ImportCodePage::Utf8, QByteArray("\xC7\xB1" "emal"), Kept(QStringLiteral("Ǳemal"))}};
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(alone, "ua"));
-        file.close();
-        (void)m_command.Run(path);
+        (void)Command(IsoFile(alone, "ua"), "ua");
         saved = SavedTitles(LastStatement());
         QCOMPARE(saved.value(QString::fromLatin1(Word("ua", 0))), alone.at(0).read);
     }
@@ -533,24 +515,14 @@ private slots:
     {
         const QList<Record> iso = {Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Ząb"), ImportCodePage::Iso88592), QStringLiteral("Z±b")},
                                    Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Miś"), ImportCodePage::Iso88592), QStringLiteral("Mi¶")}};
-        const QString path = m_dir.filePath(QStringLiteral("chosen.mrc"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(iso, "ch"));
-        file.close();
-        m_command.pageAnswer = ImportCodePage::Cp1250;
-        const QStringList messages = m_command.Run(path);
-        m_command.pageAnswer = 0;
+        (void)Command(IsoFile(iso, "ch"), "ch", ImportCodePage::Cp1250);
         QCOMPARE(m_command.pageNotes.size(), 1);
         QHash<QString, QString> saved = SavedTitles(LastStatement());
         for (qsizetype r = 0; r < iso.size(); ++r)
             QCOMPARE(saved.value(QString::fromLatin1(Word("ch", r))), iso.at(r).read);
 
         const QList<Record> declared = {Record{ImportCodePage::Marc8, QByteArray("Fisher-Price\xC3"), QStringLiteral("Fisher-Price©")}};
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(IsoFile(declared, "de"));
-        file.close();
-        (void)m_command.Run(path);
+        (void)Command(IsoFile(declared, "de"), "de");
         saved = SavedTitles(LastStatement());
         QCOMPARE(saved.value(QString::fromLatin1(Word("de", 0))), declared.at(0).read);
     }
@@ -560,20 +532,11 @@ private slots:
     // ("Tytuł 1999", "Tytuł ciąg").
     void lastValueGoesOnAfterALoneLf()
     {
-        const QString path = m_dir.filePath(QStringLiteral("lf.txt"));
-        QFile file(path);
         int n = 0;
         for (const char* rest : {"1999", "19", "ciąg"}) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             const QByteArray number = "lf" + QByteArray::number(++n);
-            file.write(CodePageCases::IconvBytes("001  $a" + number + "\r\n245  $aTytuł\n" + rest, "UTF-8", "CP1250"));
-            file.close();
-            Import e;
             ImportTestProgress p;
-            e.dialog = &p;
-            e.Start(path, 0);
-            e.Wait();
-            QCOMPARE(e.recordsAdded, 1);
+            QCOMPARE(TextImport(CodePageCases::IconvBytes("001  $a" + number + "\r\n245  $aTytuł\n" + rest, "UTF-8", "CP1250"), p), 1);
             QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = '" + QString::fromLatin1(number) + "'"),
                      QStringLiteral("Tytuł ") + QString::fromUtf8(rest));
         }
