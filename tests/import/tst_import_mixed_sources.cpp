@@ -527,6 +527,22 @@ private slots:
         QCOMPARE(saved.value(QString::fromLatin1(Word("de", 0))), declared.at(0).read);
     }
 
+    // The program's own export (its mark "vvey" in 001) converted to ISO-8859-2 or UTF-8 since: read in the page
+    // its records show, not in the Windows 1250 the export writes.
+    void ownExportConvertedToAnotherPage()
+    {
+        const QString text = QStringLiteral("001  $avvey%1\r\n245  $aŚląsk i źródła Wisły\r\n001  $avvey%2\r\n245  $aŻółć i jaźń\r\n");
+        int n = 0;
+        for (const char* page : {"ISO-8859-2", "UTF-8", "CP1250"}) {
+            ImportTestProgress p;
+            const QString first = QString::number(++n), second = QString::number(++n);
+            QCOMPARE(TextImport(CodePageCases::IconvBytes(text.arg(first, second).toUtf8(), "UTF-8", page), p), 2);
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER IN ('vvey" + first
+                                    + "', 'vvey" + second + "')"),
+                     QStringLiteral("Śląsk i źródła Wisły|Żółć i jaźń"));
+        }
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
