@@ -106,42 +106,6 @@ int MarksThatMadeLetters(const QString& raw, const QByteArray& bytes)
     return made + (bytes.contains('\x1B') ? 1 : 0);
 }
 
-// How many letters MARC-8's combining marks made that are no letter of the languages LetterWeight knows
-// ("ǹ", "ǰ"): YAZ's text holds each mark after its letter; a letter with its marks that composes into one
-// letter was made by them.
-int RareLettersMade(const QString& raw)
-{
-    int rare = 0;
-    for (qsizetype i = 0; i + 1 < raw.size(); ++i) {
-        if (!raw.at(i).isLetter() || raw.at(i + 1).category() != QChar::Mark_NonSpacing)
-            continue;
-        qsizetype end = i + 1;
-        while (end < raw.size() && raw.at(end).category() == QChar::Mark_NonSpacing)
-            ++end;
-        const QString made = raw.mid(i, end - i).normalized(QString::NormalizationForm_C);
-        if (made.size() == 1 && !LetterWeights().contains(made.at(0).toLower().unicode()))
-            ++rare;
-        i = end - 1;
-    }
-    return rare;
-}
-
-// How many letters outside ASCII MARC-8's reading holds that no mark made and that are of little use in the
-// languages LetterWeight knows ("đ" of "przekđad", where Windows 1250 reads "ł"): ANSEL's own letters, which
-// a one-byte page's Polish letters become.
-int WeakLettersRead(const QString& raw)
-{
-    int weak = 0;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QChar c = raw.at(i);
-        if (c.unicode() < 0x80 || !c.isLetter() || c.script() != QChar::Script_Latin || (i + 1 < raw.size() && raw.at(i + 1).category() == QChar::Mark_NonSpacing))
-            continue;
-        if (LetterWeight(c) <= 1)
-            ++weak;
-    }
-    return weak;
-}
-
 // The letters outside ASCII of each language written in Latin letters whose records a library meets (small).
 const QList<QString>& LanguageLetters()
 {
@@ -470,8 +434,6 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             }
         if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
-            p.rare = RareLettersMade(raw);
-            p.weak = WeakLettersRead(raw);
         }
         if (!title.isEmpty())
             p.title = ShortTitle(WithoutNonSortingMarks(Text(title, page)).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
@@ -586,15 +548,10 @@ QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
     return fitter;
 }
 
-// Whether the MARC-8 that the record's marks prove is in doubt: a mark made a letter of no language the
-// letters are weighed for ("Sǹdor"), while another page reads the record as text with letters that fit
-// better ("Sándor" of Windows 1250, whose letters before a letter are MARC-8's marks now and then). The
-// letters that marks make in the languages of a catalogue leave no doubt: another page's reading of them
-// has letters as usual ("Dęu éreky" of "Dům u řeky").
-// Whatever letters the marks made: a one-byte page's letters before a letter are MARC-8's marks now and then
-// ("Kertšz" of the Windows 1250 "Kertész", "przekđad" of "przekład"), so a reading of another page whose
-// letters fit better casts the same doubt, also on genuine MARC-8 ("Dęum u éreky" of "Dům u řeky"): the record
-// alone does not decide between them, and is named.
+// Whether the MARC-8 that the record's marks show is in doubt: another page reads the record as text with
+// letters that fit better or not clearly worse. A one-byte page's letters before a letter are MARC-8's marks
+// now and then ("Sǹdor" of "Sándor", "Kertšz" of the Windows 1250 "Kertész"), and MARC-8's marks read as a
+// one-byte page's letters ("Dęum u éreky" of "Dům u řeky"): the record alone does not decide between them.
 bool Marc8Doubted(const Weighing& w)
 {
     return Marc8Shown(w) && !FitterPages(w, Pages()).isEmpty();
@@ -802,8 +759,8 @@ ReadingChoice Source::Choose(const Weighing& w) const
             return named(others, true);
         if (differs(m_page))
             return named({m_page}, true);
-        // MARC-8 whose marks made a letter of no language it is weighed for, while another page reads it
-        // with letters that fit better ("Sándor" read "Sǹdor"): named with those readings.
+        // MARC-8 shown by its marks while another page reads it with letters that fit about as well or better
+        // ("Sándor" read "Sǹdor", "Kertész" read "Kertšz"): named with those readings.
         if (w.declared == Marc8 && Marc8Doubted(w))
             return named(FitterPages(w, others), true);
         return named(better(others), true);
