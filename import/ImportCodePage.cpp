@@ -650,7 +650,7 @@ int OneBytePageFaults(const QString& text)
             ++faults;
         } else if ((IsSign(c) || c.category() == QChar::Letter_Modifier)
                    && (IsAsciiLetter(previous) || IsAsciiLetter(next) || (previous.isLetter() && next.isLetter()))) {
-            // A sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka") or between letters ("Î´Î"); after a letter
+            // A sign or a spacing caron fastened to a word ("Mi¶", "¬ródła", "Đ£ka", "úˇdč") or between letters ("Î´Î"); after a letter
             // outside ASCII, ending a word, it may be the page's own ("Î±").
             ++faults;
         } else if (c.isUpper() && previous.isLower() && (u >= 0x80 || previous.unicode() >= 0x80)) {
