@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace RecordReading {
@@ -236,30 +237,40 @@ QString ShortTitle(QString text, bool iso)
 
 } // namespace
 
-QByteArray TitleBytes(const QByteArray& record)
+namespace {
+
+// The fields of a record's bytes, each its tag and its bytes after the indicators, in the record's order:
+// ISO 2709 through the directory (the control fields whole), or the lines of a MARC text record.
+QList<QPair<QByteArray, QByteArray>> FieldsOf(const QByteArray& record)
 {
-    // ISO 2709: the field 245 through the directory, its indicators left out.
+    QList<QPair<QByteArray, QByteArray>> fields;
     if (IsIsoRecord(record)) {
         const int base = record.mid(12, 5).toInt();
         for (qsizetype at = 24; at + 12 <= record.size() && record.at(at) != '\x1E'; at += 12) {
-            if (record.mid(at, 3) != "245")
-                continue;
             const int length = record.mid(at + 3, 4).toInt();
             const int start = record.mid(at + 7, 5).toInt();
-            if (base + start + length > record.size() || length < 3)
-                return QByteArray();
+            if (base + start + length > record.size() || length < 1)
+                break;
             QByteArray field = record.mid(base + start, length);
             field.chop(field.endsWith('\x1E') ? 1 : 0);
-            return field.mid(2);
+            const QByteArray tag = record.mid(at, 3);
+            fields << qMakePair(tag, tag < "010" ? field : field.mid(2));
         }
-        return QByteArray();
+        return fields;
     }
-    // A record of text lines: the line of 245, its tag and indicators left out.
-    for (qsizetype at = 0; at >= 0 && at < record.size(); at = record.indexOf('\n', at) < 0 ? -1 : record.indexOf('\n', at) + 1)
-        if (record.mid(at, 3) == "245") {
-            const qsizetype end = record.indexOf('\n', at);
-            return record.mid(at + 5, end < 0 ? -1 : end - at - 5);
-        }
+    for (const QByteArray& line : record.split('\n'))
+        if (line.size() > 5 && std::all_of(line.cbegin(), line.cbegin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+            fields << qMakePair(line.left(3), line.mid(5));
+    return fields;
+}
+
+} // namespace
+
+QByteArray TitleBytes(const QByteArray& record)
+{
+    for (const auto& [tag, bytes] : FieldsOf(record))
+        if (tag == "245")
+            return bytes;
     return QByteArray();
 }
 
@@ -444,6 +455,36 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         ++w.pages[Marc8].faults;
     for (int page : Pages())
         w.pages[page].plausible = w.pages[page].decodes && w.pages[page].faults == 0;
+    // Where the readings of the title are alike (its letters are ASCII, or the pages agree on them), the record
+    // is shown by the first field whose readings differ, with its tag ("pole 100: Lem, Stanisław").
+    const auto differ = [&w](const std::function<QString(int)>& reading) {
+        QString first;
+        bool any = false;
+        for (int page : Pages()) {
+            if (!w.pages[page].decodes)
+                continue;
+            const QString text = reading(page);
+            if (any && text != first)
+                return true;
+            first = text;
+            any = true;
+        }
+        return false;
+    };
+    if (!differ([&w](int page) { return w.pages[page].title; })) {
+        const bool iso = IsIsoRecord(bytes);
+        for (const auto& [tag, field] : FieldsOf(bytes)) {
+            const auto read = [&field = field](int page) {
+                return WithoutNonSortingMarks(Text(field, page)).normalized(QString::NormalizationForm_C);
+            };
+            if (!differ(read))
+                continue;
+            for (int page : Pages())
+                if (w.pages[page].decodes)
+                    w.pages[page].title = QStringLiteral("pole %1: %2").arg(QString::fromLatin1(tag), ShortTitle(read(page), iso));
+            break;
+        }
+    }
     return w;
 }
 

@@ -543,6 +543,19 @@ private slots:
         }
     }
 
+    // A record whose title reads alike in every page is shown in the question by the first field whose readings
+    // differ: the user sees the letters that decide.
+    void questionShowsTheFieldThatDiffers()
+    {
+        const QByteArray bytes = CodePageCases::IsoRecord({{"001", "fd1"}, {"100", "1 \x1F" "a" + Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Iso88592)},
+                                                           {"245", "10\x1F" "aSolaris"}});
+        (void)Command(bytes, "fd");
+        QCOMPARE(m_command.pageNotes.size(), 1);
+        const QString asked = m_command.pageNotes.value(0);
+        QVERIFY2(asked.contains(QStringLiteral("„pole 100: Lem, Stanisław”")) && asked.contains(QStringLiteral("„pole 100: Lem, Stanisđaw”")),
+                 qPrintable(asked));
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
