@@ -411,7 +411,9 @@ int Import::DetectCodePage()
         m_source.Choose(chosen);
         return chosen;
     }
-    if (sourceName == QLatin1String(kOwnExportSource)) {
+    // The export converted to another page since (ISO-8859-2, UTF-8) is read in the page its records show.
+    if (const int shown = m_source.Page(); sourceName == QLatin1String(kOwnExportSource)
+        && (shown == ImportCodePage::Cp1250 || shown == ImportCodePage::Mazovia || shown == ImportCodePage::Undecided)) {
         m_source.Choose(ImportCodePage::Cp1250);
         return ImportCodePage::Cp1250;
     }

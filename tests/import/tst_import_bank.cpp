@@ -323,7 +323,12 @@ private slots:
         ImportTestProgress p;
         const QString path = Write("bn.txt", Iconv(QString::fromUtf8(kTwoRecords), "CP1250"));
         Run(e, p, path);
-        QCOMPARE(p.messages, QStringList());
+        // "Ślady" alone: DOS 852 and Mazovia read its bytes as text too ("îlady"); whatever the other record
+        // shows, it is named with them.
+        const QStringList named{ImportCodePage::AmbiguousReadingsNote(
+            {QStringLiteral("2 (bn0002) – Windows 1250 „Ślady Anna Nowak” (możliwy też odczyt: DOS 852 „îlady Anna Nowak”, "
+                            "Mazovia „îlady Anna Nowak”)")})};
+        QCOMPARE(p.messages, named);
         QCOMPARE(e.recordsAdded, 2);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 2);
         const int id = I("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'bn0001'");
@@ -818,7 +823,8 @@ private slots:
         QTest::newRow("Windows 1250 among ISO-8859-2")
             << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
             << "Śląsk|Miś i źródła|Ząb|Wšwóz" << "ISO-8859-2"
-            << ambiguous("4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też odczyt: Windows 1250 „Wąwóz”)");
+            << ambiguous("3 (r3) – ISO-8859-2 „Ząb” (możliwy też odczyt: MARC-8 „Złb”); 4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też "
+                         "odczyt: Windows 1250 „Wąwóz”)");
         // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", not the
         // Windows 1250 "Haąek"), named with the other reading.
         QTest::newRow("Czech among Polish, ISO-8859-2")
@@ -829,10 +835,11 @@ private slots:
             << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")
             << "Zażółć gęślą jaźń|Śląsk|Wąwóz" << "Windows 1250"
             << otherPage("Windows 1250", "3 (r3) – Mazovia „Wąwóz” (możliwy też odczyt: DOS 852 „Wćwóz”)");
-        // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?".
+        // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?". DOS 852 reads
+        // its bytes as "úˇdč", a caron inside a word: no text.
         QTest::newRow("Windows 1250 among UTF-8")
             << records({"Łódź – Gdańsk", "Źródła"}, "UTF-8") + Iconv("001  $ar3\n245  $aŁódź\n", "CP1250")
-            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 „Łódź” (możliwy też odczyt: DOS 852 „úˇdč”)");
+            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250");
         // UTF-8 whose only character of more than one byte is a subscript before a letter ("H₂O"), or a flat
         // after one (which Windows 1250 reads "Bâ™­"): UTF-8, for sure (no other page is named), the
         // characters Windows 1250 lacks saved as "?".
@@ -1351,7 +1358,11 @@ private slots:
         Import e;
         ImportTestProgress p;
         Run(e, p, WriteText("de.txt", text), 0);
-        QCOMPARE(p.messages, QStringList());
+        // The German records alone are DOS 852 text as well ("Mńdchen"): named with it, read in Windows 1250.
+        QCOMPARE(p.messages, QStringList{ImportCodePage::AmbiguousReadingsNote(
+                                 {QStringLiteral("1 (d1) – Windows 1250 „Mädchen und Bären” (możliwy też odczyt: DOS 852 „Mńdchen und Bńren”)"),
+                                  QStringLiteral("3 (d3) – Windows 1250 „Hände Männer Fähre” (możliwy też odczyt: DOS 852 „Hńnde Mńnner "
+                                                 "Fńhre”)")})});
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
                  QString("Mädchen und Bären|Käse Ärger Äpfel|Hände Männer Fähre|Zażółć gęślą jaźń|Łódź"));
         QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250"));
@@ -1395,8 +1406,10 @@ private slots:
         ImportTestProgress p;
         Run(e, p, Write("page.txt", bytes), 0);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
+        // Read in its page; where UTF-8 reads a record's bytes too, the record is named with that reading.
         for (const QString& message : std::as_const(p.messages))
-            QVERIFY2(!message.contains("UTF-8"), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral(") – UTF-8")) && !message.contains(QStringLiteral("stronie kodowej UTF-8")),
+                     qPrintable(message));
     }
 
     // A tab between the tag and the subfields stands for the indicators.
