@@ -68,9 +68,6 @@ public:
     // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
     // field nor a continuation ("     $d...") nor blank has no field to be read into.
     static bool IsFieldLine(const QByteArray& line);
-    // Whether a reader line holds a control byte inside its text (ImportCodePage::IsControl; ReaderLine took
-    // those around it) other than MARC-8's escape: no page's text, its record is refused by name.
-    static bool ControlInText(const QByteArray& line);
     // A line of the file split where a byte-order mark inside it comes before a record start (a file without
     // a last line end joined with one saved by an editor); anywhere else only the mark is dropped. A mark
     // that begins the line stays for the reader to drop (ImportCodePage::WithoutByteOrderMark).

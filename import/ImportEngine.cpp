@@ -118,11 +118,6 @@ QByteArray Import::ReaderLine(QByteArray bytes)
     return bytes;
 }
 
-bool Import::ControlInText(const QByteArray& line)
-{
-    return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && ImportCodePage::IsControl(c); });
-}
-
 bool Import::IsFieldLine(const QByteArray& line)
 {
     return line.size() >= 3 && std::all_of(line.cbegin(), line.cbegin() + 3, [](char c) { return c >= '0' && c <= '9'; });
@@ -821,7 +816,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            if (recordPage == ImportCodePage::NoPage || ControlInText(bytes))
+            if (recordPage == ImportCodePage::NoPage || RecordReading::ControlInText(bytes, recordPage))
                 recordUnreadable = true;
             else if (recordPage != codePage && !recordInUtf8)
                 recordOtherPage = recordPage;

@@ -45,6 +45,41 @@ bool Marc8Lacks(unsigned char byte)
     return lacks[byte];
 }
 
+// Each byte of MARC-8 bytes that stands for a character of one byte, with whether ANSEL is the set of the
+// upper half there. The escapes are passed over: they put a set in G0 or G1 ("ESC (", "ESC ,", "ESC )",
+// "ESC -", each with "$" before it for a set of more bytes, and the set's final byte; "ESC s" and the like
+// put it in G0; "E" in G1 is ANSEL again). So are the characters of the East Asian set (final byte "1"),
+// whose three bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
+void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, bool)>& single)
+{
+    char g0 = 'B', g1 = 'E';
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b == 0x1B) {
+            qsizetype at = i + 1;
+            if (at < bytes.size() && bytes.at(at) == '$')
+                ++at;
+            char* set = &g0;
+            if (at < bytes.size() && (bytes.at(at) == '(' || bytes.at(at) == ',' || bytes.at(at) == ')' || bytes.at(at) == '-')) {
+                set = bytes.at(at) == ')' || bytes.at(at) == '-' ? &g1 : &g0;
+                ++at;
+            }
+            if (at < bytes.size() && bytes.at(at) == '!')
+                ++at;
+            if (at < bytes.size()) {
+                *set = bytes.at(at);
+                i = at;
+            }
+            continue;
+        }
+        if ((b < 0x80 ? g0 : g1) == '1' && b != ' ') {
+            i += 2;
+            continue;
+        }
+        single(b, g1 == 'E');
+    }
+}
+
 // Whether a control byte is a text's own: a line end, a tab, a record's terminators and delimiter. YAZ
 // drops any other (and these but the terminators and delimiter) from MARC-8 without a word.
 bool IsTextControl(unsigned char byte)
@@ -302,14 +337,10 @@ QString Marc8Reading(const QByteArray& bytes)
     text = QString::fromUtf8(out.data(), qsizetype(outPos - out.data()));
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
-    // The bytes of the upper half are ANSEL's while no escape has put another set in their place (G1:
-    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again). A control byte
-    // that is no text's own is no character either.
-    bool ansel = true;
-    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character.
+    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character; nor
+    // is a byte ANSEL lacks, nor a control byte that is no text's own.
     unsigned char firstHalf = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+    WalkMarc8(bytes, [&](unsigned char b, bool ansel) {
         if (ansel && (b == 0xEB || b == 0xFA)) {
             firstHalf = b;
         } else if (ansel && (b == 0xEC || b == 0xFB)) {
@@ -317,21 +348,19 @@ QString Marc8Reading(const QByteArray& bytes)
                 text += QChar(QChar::ReplacementCharacter);
             firstHalf = 0;
         }
-        if (b == 0x1B) {
-            qsizetype at = i + 1;
-            if (at < bytes.size() && bytes.at(at) == '$')
-                ++at;
-            if (at + 1 < bytes.size() && (bytes.at(at) == ')' || bytes.at(at) == '-')) {
-                qsizetype set = at + 1;
-                if (bytes.at(set) == '!' && set + 1 < bytes.size())
-                    ++set;
-                ansel = bytes.at(set) == 'E';
-            }
-        } else if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b))) {
+        if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b)))
             text += QChar(QChar::ReplacementCharacter);
-        }
-    }
+    });
     return text;
+}
+
+bool ControlInText(const QByteArray& line, int page)
+{
+    if (page != Marc8)
+        return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && IsControl(c); });
+    bool control = false;
+    WalkMarc8(line, [&control](unsigned char b, bool) { control = control || IsControl(char(b)); });
+    return control;
 }
 
 QString Text(const QByteArray& bytes, int page)

@@ -556,6 +556,41 @@ private slots:
                  qPrintable(asked));
     }
 
+    // MARC-8 with characters of its East Asian set, three bytes each, some of whose bytes are control bytes
+    // elsewhere (0x14, 0x19, 0x7F): text of MARC-8, read as YAZ reads it, through the ISO 2709 command and the
+    // MARC text import; outside such a character a control byte still refuses its record.
+    void eastAsianMarc8IsText()
+    {
+        const QList<QByteArray> titles = {"Chiny \x1B$1!0d\x21\x7F\x21\x1B(B i Japonia",
+                                          "Korea \x1B$1!0d\x21\x14\x30\x1B(B dzisiaj",
+                                          "Tokio \x1B$1\x19!0!0d\x1B(B nocą"};
+        QList<Record> records;
+        for (const QByteArray& t : titles) {
+            QByteArray bytes = t;
+            bytes.replace("ą", CodePageCases::Yaz("ą", "utf-8", "marc8"));
+            records << Record{ImportCodePage::Marc8, bytes, Oracle(bytes, ImportCodePage::Marc8)};
+        }
+        QVERIFY(records.at(0).read.startsWith(QStringLiteral("Chiny 人")));
+        const QStringList messages = Command(IsoFile(records, "ea"), "ea");
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 3 z 3.")), qPrintable(messages.join('|')));
+        const QHash<QString, QString> saved = SavedTitles(LastStatement());
+        for (qsizetype r = 0; r < records.size(); ++r)
+            QCOMPARE(saved.value(QString::fromLatin1(Word("ea", r))), Kept(records.at(r).read));
+
+        // The MARC text import: the same MARC-8 lines, and a record with a control byte outside such a character.
+        QByteArray text;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            text += "001  $aeat" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
+        text += "001  $aeat4\r\n245  $aChiny \x1B$1!0d\x1B(B i\x14 Japonia\r\n";
+        ImportTestProgress p;
+        QCOMPARE(TextImport(text, p), int(records.size()));
+        QStringList expected;
+        for (const Record& r : std::as_const(records))
+            expected << Kept(r.read);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'eat%'"),
+                 expected.join('|'));
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
