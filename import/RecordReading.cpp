@@ -17,42 +17,60 @@ namespace {
 
 using namespace ImportCodePage;
 
-// Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
-// byte without a word. Asked of YAZ once per byte.
-bool Marc8Lacks(unsigned char byte)
+// Whether MARC-8 has no character for the byte in the set of its half (the set's final byte: G0 for a byte
+// below 0x80, G1 above): YAZ drops such a byte without a word. Asked of YAZ once per set and byte.
+bool Marc8Lacks(char set, unsigned char byte)
 {
+    static const QString sets = QStringLiteral("BsEgbp2NQ34S");
     static const auto lacks = [] {
-        std::array<bool, 256> table{};
+        std::array<std::array<bool, 256>, 12> table{};
         yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
-        for (int b = 0x80; b < 0x100 && cd; ++b) {
-            char in[3] = {'a', char(b), 'a'};
-            char out[32];
-            char* inPos = in;
-            char* outPos = out;
-            size_t inLeft = sizeof in, outLeft = sizeof out;
-            yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-            (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
-            table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+        for (qsizetype s = 0; s < sets.size() && cd; ++s) {
+            const char final = char(sets.at(s).unicode());
+            for (int b = 0x21; b < 0x100; ++b) {
+                if (b == 0x7F)
+                    continue;
+                // The set is put in its half for the byte and the default set put back after it.
+                const bool upper = b >= 0x80;
+                QByteArray in("a\x1B");
+                in += upper ? ')' : '(';
+                in += final == 'E' ? "!E" : QByteArray(1, final);
+                in += char(b);
+                in += upper ? "\x1B)!E" : "\x1B(B";
+                in += 'a';
+                char out[64];
+                char* inPos = in.data();
+                char* outPos = out;
+                size_t inLeft = size_t(in.size()), outLeft = sizeof out;
+                yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+                (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+                table[size_t(s)][size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+            }
         }
         // The second halves of a ligature and of a double tilde: YAZ writes the pair as one mark after the
         // first half, and this one as nothing.
-        table[0xEC] = table[0xFB] = false;
+        table[2][0xEC] = table[2][0xFB] = false;
         if (cd)
             yaz_iconv_close(cd);
         return table;
     }();
-    return lacks[byte];
+    const qsizetype s = sets.indexOf(QLatin1Char(set));
+    // A set YAZ does not know stops its reading (a fault of its own).
+    return s >= 0 && lacks[size_t(s)][byte];
 }
 
-// Each byte of MARC-8 bytes that stands for a character of one byte, with whether ANSEL is the set of the
-// upper half there. The escapes are passed over: they put a set in G0 or G1 ("ESC (", "ESC ,", "ESC )",
-// "ESC -", each with "$" before it for a set of more bytes, and the set's final byte; "ESC s" and the like
-// put it in G0; "E" in G1 is ANSEL again). So are the characters of the East Asian set (final byte "1"),
-// whose three bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
-void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, bool)>& single)
+// Each byte of MARC-8 bytes that stands for a character of one byte, with the final byte of the set of its
+// half there (G0 below 0x80, G1 above). The escapes are passed over: they put a set in G0 or G1 ("ESC (",
+// "ESC ,", "ESC )", "ESC -", each with "$" before it for a set of more bytes, and the set's final byte;
+// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to the set already in
+// its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
+// page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
+// bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
+void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
 {
     char g0 = 'B', g1 = 'E';
+    const auto ascii = [](char set) { return set == 'B' || set == 's'; };
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes.at(i));
         if (b == 0x1B) {
@@ -67,16 +85,20 @@ void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, 
             if (at < bytes.size() && bytes.at(at) == '!')
                 ++at;
             if (at < bytes.size()) {
-                *set = bytes.at(at);
+                const char final = bytes.at(at);
+                if (final == *set || (set == &g0 && ascii(final) && ascii(g0)))
+                    single(b, *set);
+                *set = final;
                 i = at;
             }
             continue;
         }
-        if ((b < 0x80 ? g0 : g1) == '1' && b != ' ') {
+        const char set = b < 0x80 ? g0 : g1;
+        if (set == '1' && b != ' ') {
             i += 2;
             continue;
         }
-        single(b, g1 == 'E');
+        single(b, set);
     }
 }
 
@@ -338,9 +360,10 @@ QString Marc8Reading(const QByteArray& bytes)
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
     // A ligature's or double tilde's second half without its first, which YAZ drops, is no character; nor
-    // is a byte ANSEL lacks, nor a control byte that is no text's own.
+    // is a byte its set lacks, nor a control byte that is no text's own, nor an escape that changes nothing.
     unsigned char firstHalf = 0;
-    WalkMarc8(bytes, [&](unsigned char b, bool ansel) {
+    WalkMarc8(bytes, [&](unsigned char b, char set) {
+        const bool ansel = set == 'E';
         if (ansel && (b == 0xEB || b == 0xFA)) {
             firstHalf = b;
         } else if (ansel && (b == 0xEC || b == 0xFB)) {
@@ -348,7 +371,7 @@ QString Marc8Reading(const QByteArray& bytes)
                 text += QChar(QChar::ReplacementCharacter);
             firstHalf = 0;
         }
-        if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b)))
+        if ((b > 0x20 && b != 0x7F && Marc8Lacks(set, b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b)))
             text += QChar(QChar::ReplacementCharacter);
     });
     return text;
@@ -359,7 +382,7 @@ bool ControlInText(const QByteArray& line, int page)
     if (page != Marc8)
         return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && IsControl(c); });
     bool control = false;
-    WalkMarc8(line, [&control](unsigned char b, bool) { control = control || IsControl(char(b)); });
+    WalkMarc8(line, [&control](unsigned char b, char) { control = control || (b != 0x1B && IsControl(char(b))); });
     return control;
 }
 

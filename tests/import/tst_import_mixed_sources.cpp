@@ -591,6 +591,41 @@ private slots:
                  expected.join('|'));
     }
 
+    // A Windows 1250 file in which one record holds a stray escape (one that changes no set, "ESC ( B", "ESC s",
+    // or one to a set that has no character for the letters after it, "ESC b"), in a continuation line or in
+    // its 245 line: that record is refused by name alike wherever the escape stands, and the others are read in
+    // their own page, not as MARC-8 ("Stanisđaw"); through the MARC text import and the ISO 2709 command.
+    void strayEscapeDecidesNoOtherRecord()
+    {
+        int n = 0;
+        for (const QByteArray& escape : {QByteArray("\x1B(B"), QByteArray("\x1B" "s"), QByteArray("\x1B" "b")}) {
+            for (const bool continuation : {true, false}) {
+                const QByteArray word = "se" + QByteArray::number(++n) + "x";
+                QByteArray text = "001  $a" + word + "1\r\n245  $aLem, Stanisław\r\n001  $a" + word + "2\r\n245  $aMiłosz, Czesław :"
+                                  + (continuation ? "\r\n     " : " ") + "$bwiersze" + escape + " zebrane\r\n001  $a" + word
+                                  + "3\r\n245  $aŁódź i okolice, Wisła\r\n";
+                ImportTestProgress p;
+                QCOMPARE(TextImport(CodePageCases::IconvBytes(text, "UTF-8", "CP1250"), p), 2);
+                QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '" + QString::fromLatin1(word) + "%'"),
+                         QStringLiteral("Lem, Stanisław|Łódź i okolice, Wisła"));
+                QVERIFY2(p.messages.join('|').contains(QStringLiteral("nie są tekstem w żadnej")), qPrintable(p.messages.join('|')));
+            }
+            const QByteArray source = "si" + QByteArray::number(n);
+            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Lem, Stanisław")},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Miłosz, Czesław"), ImportCodePage::Cp1250) + escape + " wiersze",
+                                                  QString()},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Łódź i okolice"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Łódź i okolice")}};
+            const QStringList messages = Command(IsoFile(records, source), source);
+            QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 2 z 3.")), qPrintable(messages.join('|')));
+            QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"2"})), qPrintable(messages.join('|')));
+            const QHash<QString, QString> saved = SavedTitles(LastStatement());
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 0))), records.at(0).read);
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 2))), records.at(2).read);
+        }
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
