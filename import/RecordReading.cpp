@@ -886,7 +886,9 @@ ReadingChoice Source::Choose(const Weighing& w) const
     // and another reading of them is named with it.
     // MARC-8 without a mark that made a letter is no other reading of a one-byte page's record while its letters
     // fit worse ("Tytuđ" of "Tytuł", "Miœ" of "Miś") and no record of the source shows MARC-8: the record's own
-    // letters decide.
+    // letters decide. Not where the record's blank leader/09 names MARC-8 (a record of ISO 2709): alone, its
+    // declaration takes MARC-8 and names the other reading, and a genuine MARC-8 record of such letters
+    // ("Međugorje", read "Meługorje") is named whatever the other records of its source disprove.
     const auto unlessDecided = [&] {
         if (DecidesItself(w, choice.page))
             return choice;
@@ -895,7 +897,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
         for (int page : std::as_const(others))
             if (w.pages[page].strange <= taken.strange)
                 counted << page;
-        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.pages[Marc8].marks == 0
+        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.declared != Marc8 && w.pages[Marc8].marks == 0
             && w.pages[Marc8].fit < taken.fit)
             counted.removeAll(Marc8);
         return counted.isEmpty() ? choice : named(counted, true);

@@ -626,6 +626,19 @@ private slots:
         }
     }
 
+    // Genuine MARC-8 records (blank leader/09) whose only letters outside ASCII are MARC-8's own letters without a
+    // mark ("Međugorje", which Windows 1250 reads "Meługorje"), in files of Windows 1250 records that MARC-8 does not
+    // read: read as MARC-8 or named with their readings, as each is alone; through the ISO 2709 command.
+    void marc8OfOwnLettersAmongOneBytePage()
+    {
+        const QList<Record> marc8 = {Record{ImportCodePage::Marc8, Encode(QStringLiteral("Međugorje"), ImportCodePage::Marc8), QStringLiteral("Međugorje")},
+                                     Record{ImportCodePage::Marc8, Encode(QStringLiteral("Mađarska"), ImportCodePage::Marc8), QStringLiteral("Mađarska")}};
+        const QList<Record> cp1250 = TitlesIn(ImportCodePage::Cp1250, 3, 2);
+        int n = 0;
+        for (const QList<Record>& records : {marc8.mid(0, 1), marc8 + cp1250, cp1250 + marc8, cp1250.mid(0, 1) + marc8.mid(1)})
+            ThroughCommand(records, "mo" + QByteArray::number(++n));
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
