@@ -303,8 +303,19 @@ private slots:
         // Shape 4: one MARC-8 record whose marks prove it first, then records whose only letter outside ASCII is
         // "ł" (which MARC-8 reads as "đ").
         const QStringList onlyL = {QStringLiteral("Lem, Stanisław"), QStringLiteral("Miłosz, Czesław"), QStringLiteral("Tytuł")};
+        // Shape 5 (Windows 1250 alone): genuine MARC-8 records of MARC-8's own letters without a mark ("Međugorje")
+        // fetched in the second piece, after records that disprove MARC-8.
         for (int page : pages)
-            for (int shape = 0; shape < 5; ++shape) {
+            for (int shape = 0; shape < (page == ImportCodePage::Cp1250 ? 6 : 5); ++shape) {
+                if (shape == 5) {
+                    QList<Record> records;
+                    while (records.size() < 24)
+                        records += TitlesIn(page, 3, 2);
+                    for (const QString& t : {QStringLiteral("Međugorje"), QStringLiteral("Mađarska")})
+                        records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
+                    sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+                    continue;
+                }
                 const QList<Record> one = shape == 4 ? QList<Record>{Record{ImportCodePage::Marc8,
                                                                             Encode(QStringLiteral("Kraków i okolice"), ImportCodePage::Marc8),
                                                                             QStringLiteral("Kraków i okolice")}}
