@@ -175,6 +175,12 @@ public:
     int codePage = -1;
     // The file's records weighed for their page (DetectCodePage).
     RecordReading::Source m_source;
+    // The file is the program's own export in the Windows 1250 it writes (DetectCodePage): a record of it
+    // (its number marked as the export's, OwnExportRecord) declares that page; another record is read as any.
+    bool m_ownExport = false;
+    // The page a record of the file declares: Windows 1250 for a record of the program's own export while the
+    // file is read as one (m_ownExport); else none.
+    int DeclaredPage(const QByteArray& record) const;
     // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
     bool codePageGuessed = false;
     int createStatement = 0;

@@ -650,6 +650,27 @@ private slots:
             ThroughCommand(records, "mo" + QByteArray::number(++n));
     }
 
+    // The program's own export (Windows 1250, its mark "vvey" in 001) with records of another program joined to it
+    // (DOS 852, ISO-8859-2, UTF-8): the export's mark decides the export's records only; the others are read in
+    // their own page, not silently as Windows 1250 ("Zażółć gę¶l± jaĽń").
+    void ownExportJoinedWithOtherRecords()
+    {
+        int n = 0;
+        for (const char* page : {"CP852", "ISO-8859-2", "UTF-8"}) {
+            const QString w = QString::number(++n);
+            QByteArray text = CodePageCases::IconvBytes(QStringLiteral("001  $avveyj%1a\r\n245  $aŚląsk i źródła Wisły\r\n001  $avveyj%1b\r\n245  $aŻółć i jaźń\r\n"
+                                                                       "001  $avveyj%1c\r\n245  $aPięść i gęś\r\n001  $avveyj%1d\r\n245  $aĆma\r\n")
+                                                            .arg(w).toUtf8(),
+                                                        "UTF-8", "CP1250");
+            text += CodePageCases::IconvBytes(QStringLiteral("001  $aobcyj%1a\r\n245  $aZażółć gęślą jaźń\r\n001  $aobcyj%1b\r\n245  $aŁódź i Kraków\r\n").arg(w).toUtf8(),
+                                              "UTF-8", page);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(text, p), 6);
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '%j" + w + "_'"),
+                     QStringLiteral("Zażółć gęślą jaźń|Łódź i Kraków|Śląsk i źródła Wisły|Żółć i jaźń|Pięść i gęś|Ćma"));
+        }
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
