@@ -17,32 +17,89 @@ namespace {
 
 using namespace ImportCodePage;
 
-// Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
-// byte without a word. Asked of YAZ once per byte.
-bool Marc8Lacks(unsigned char byte)
+// Whether MARC-8 has no character for the byte in the set of its half (the set's final byte: G0 for a byte
+// below 0x80, G1 above): YAZ drops such a byte without a word. Asked of YAZ once per set and byte.
+bool Marc8Lacks(char set, unsigned char byte)
 {
+    static const QString sets = QStringLiteral("BsEgbp2NQ34S");
     static const auto lacks = [] {
-        std::array<bool, 256> table{};
+        std::array<std::array<bool, 256>, 12> table{};
         yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
-        for (int b = 0x80; b < 0x100 && cd; ++b) {
-            char in[3] = {'a', char(b), 'a'};
-            char out[32];
-            char* inPos = in;
-            char* outPos = out;
-            size_t inLeft = sizeof in, outLeft = sizeof out;
-            yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-            (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
-            table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+        for (qsizetype s = 0; s < sets.size() && cd; ++s) {
+            const char final = char(sets.at(s).unicode());
+            for (int b = 0x21; b < 0x100; ++b) {
+                if (b == 0x7F)
+                    continue;
+                // The set is put in its half for the byte and the default set put back after it.
+                const bool upper = b >= 0x80;
+                QByteArray in("a\x1B");
+                in += upper ? ')' : '(';
+                in += final == 'E' ? "!E" : QByteArray(1, final);
+                in += char(b);
+                in += upper ? "\x1B)!E" : "\x1B(B";
+                in += 'a';
+                char out[64];
+                char* inPos = in.data();
+                char* outPos = out;
+                size_t inLeft = size_t(in.size()), outLeft = sizeof out;
+                yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+                (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+                table[size_t(s)][size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+            }
         }
         // The second halves of a ligature and of a double tilde: YAZ writes the pair as one mark after the
         // first half, and this one as nothing.
-        table[0xEC] = table[0xFB] = false;
+        table[2][0xEC] = table[2][0xFB] = false;
         if (cd)
             yaz_iconv_close(cd);
         return table;
     }();
-    return lacks[byte];
+    const qsizetype s = sets.indexOf(QLatin1Char(set));
+    // A set YAZ does not know stops its reading (a fault of its own).
+    return s >= 0 && lacks[size_t(s)][byte];
+}
+
+// Each byte of MARC-8 bytes that stands for a character of one byte, with the final byte of the set of its
+// half there (G0 below 0x80, G1 above). The escapes are passed over: they put a set in G0 or G1 ("ESC (",
+// "ESC ,", "ESC )", "ESC -", each with "$" before it for a set of more bytes, and the set's final byte;
+// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to the set already in
+// its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
+// page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
+// bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
+void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
+{
+    char g0 = 'B', g1 = 'E';
+    const auto ascii = [](char set) { return set == 'B' || set == 's'; };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b == 0x1B) {
+            qsizetype at = i + 1;
+            if (at < bytes.size() && bytes.at(at) == '$')
+                ++at;
+            char* set = &g0;
+            if (at < bytes.size() && (bytes.at(at) == '(' || bytes.at(at) == ',' || bytes.at(at) == ')' || bytes.at(at) == '-')) {
+                set = bytes.at(at) == ')' || bytes.at(at) == '-' ? &g1 : &g0;
+                ++at;
+            }
+            if (at < bytes.size() && bytes.at(at) == '!')
+                ++at;
+            if (at < bytes.size()) {
+                const char final = bytes.at(at);
+                if (final == *set || (set == &g0 && ascii(final) && ascii(g0)))
+                    single(b, *set);
+                *set = final;
+                i = at;
+            }
+            continue;
+        }
+        const char set = b < 0x80 ? g0 : g1;
+        if (set == '1' && b != ' ') {
+            i += 2;
+            continue;
+        }
+        single(b, set);
+    }
 }
 
 // Whether a control byte is a text's own: a line end, a tab, a record's terminators and delimiter. YAZ
@@ -302,14 +359,11 @@ QString Marc8Reading(const QByteArray& bytes)
     text = QString::fromUtf8(out.data(), qsizetype(outPos - out.data()));
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
-    // The bytes of the upper half are ANSEL's while no escape has put another set in their place (G1:
-    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again). A control byte
-    // that is no text's own is no character either.
-    bool ansel = true;
-    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character.
+    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character; nor
+    // is a byte its set lacks, nor a control byte that is no text's own, nor an escape that changes nothing.
     unsigned char firstHalf = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+    WalkMarc8(bytes, [&](unsigned char b, char set) {
+        const bool ansel = set == 'E';
         if (ansel && (b == 0xEB || b == 0xFA)) {
             firstHalf = b;
         } else if (ansel && (b == 0xEC || b == 0xFB)) {
@@ -317,21 +371,19 @@ QString Marc8Reading(const QByteArray& bytes)
                 text += QChar(QChar::ReplacementCharacter);
             firstHalf = 0;
         }
-        if (b == 0x1B) {
-            qsizetype at = i + 1;
-            if (at < bytes.size() && bytes.at(at) == '$')
-                ++at;
-            if (at + 1 < bytes.size() && (bytes.at(at) == ')' || bytes.at(at) == '-')) {
-                qsizetype set = at + 1;
-                if (bytes.at(set) == '!' && set + 1 < bytes.size())
-                    ++set;
-                ansel = bytes.at(set) == 'E';
-            }
-        } else if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b))) {
+        if ((b > 0x20 && b != 0x7F && Marc8Lacks(set, b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b)))
             text += QChar(QChar::ReplacementCharacter);
-        }
-    }
+    });
     return text;
+}
+
+bool ControlInText(const QByteArray& line, int page)
+{
+    if (page != Marc8)
+        return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && IsControl(c); });
+    bool control = false;
+    WalkMarc8(line, [&control](unsigned char b, char) { control = control || (b != 0x1B && IsControl(char(b))); });
+    return control;
 }
 
 QString Text(const QByteArray& bytes, int page)
@@ -834,7 +886,9 @@ ReadingChoice Source::Choose(const Weighing& w) const
     // and another reading of them is named with it.
     // MARC-8 without a mark that made a letter is no other reading of a one-byte page's record while its letters
     // fit worse ("Tytuđ" of "Tytuł", "Miœ" of "Miś") and no record of the source shows MARC-8: the record's own
-    // letters decide.
+    // letters decide. Not where the record's blank leader/09 names MARC-8 (a record of ISO 2709): alone, its
+    // declaration takes MARC-8 and names the other reading, and a genuine MARC-8 record of such letters
+    // ("Međugorje", read "Meługorje") is named whatever the other records of its source disprove.
     const auto unlessDecided = [&] {
         if (DecidesItself(w, choice.page))
             return choice;
@@ -843,7 +897,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
         for (int page : std::as_const(others))
             if (w.pages[page].strange <= taken.strange)
                 counted << page;
-        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.pages[Marc8].marks == 0
+        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.declared != Marc8 && w.pages[Marc8].marks == 0
             && w.pages[Marc8].fit < taken.fit)
             counted.removeAll(Marc8);
         return counted.isEmpty() ? choice : named(counted, true);

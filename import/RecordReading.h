@@ -55,6 +55,10 @@ int Declared(const char* record, int length);
 int DeclaredInText(const QString& recordText);
 // The MARC-8 bytes as text; a byte MARC-8 has no character for becomes U+FFFD.
 QString Marc8Reading(const QByteArray& bytes);
+// Whether a line of a MARC text record read in a page holds a control byte inside its text
+// (ImportCodePage::IsControl; the reader took those around it) other than MARC-8's escape: no page's text,
+// its record is refused by name. In MARC-8 the bytes of its East Asian characters are no control bytes.
+bool ControlInText(const QByteArray& line, int page);
 // The text of the bytes in a page (ImportCodePage's pages and MARC-8); U+FFFD where a byte is no character.
 QString Text(const QByteArray& bytes, int page);
 // The text of a line of a record read in a page, as the program keeps it (ImportCodePage::Decode; MARC-8

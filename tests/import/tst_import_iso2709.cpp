@@ -421,12 +421,14 @@ private slots:
                                   "Sprawdź te opisy.").arg(page, declared);
         };
         // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
-        // the one whose letters differ there is named. "Wrocław" is no MARC-8 "Wrocđaw": no combining mark,
-        // and its letters fit Windows 1250 better.
+        // the one whose letters differ there is named. "Wrocław" is read in Windows 1250, whose letters fit
+        // better than MARC-8's "Wrocđaw" (no combining mark), and named with it: its blank leader/09 names
+        // MARC-8, as that of a genuine MARC-8 "Međugorje" (read "Meługorje") does, and alone it is named so.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
                                       << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250") + "\n" + ambiguous
-                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”); 4 – Windows 1250 „Ósmy "
-                                               "cud” (możliwy też odczyt: DOS 852 „Ësmy cud”).";
+                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”); 2 – Windows 1250 „Wrocław” "
+                                               "(możliwy też odczyt: MARC-8 „Wrocđaw”); 4 – Windows 1250 „Ósmy cud” (możliwy też odczyt: "
+                                               "DOS 852 „Ësmy cud”).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
                                  << "Zażółć gęślą jaźń|Łódź"
                                  << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852") + "\n" + ambiguous

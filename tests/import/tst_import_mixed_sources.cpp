@@ -303,8 +303,19 @@ private slots:
         // Shape 4: one MARC-8 record whose marks prove it first, then records whose only letter outside ASCII is
         // "ł" (which MARC-8 reads as "đ").
         const QStringList onlyL = {QStringLiteral("Lem, Stanisław"), QStringLiteral("Miłosz, Czesław"), QStringLiteral("Tytuł")};
+        // Shape 5 (Windows 1250 alone): genuine MARC-8 records of MARC-8's own letters without a mark ("Međugorje")
+        // fetched in the second piece, after records that disprove MARC-8.
         for (int page : pages)
-            for (int shape = 0; shape < 5; ++shape) {
+            for (int shape = 0; shape < (page == ImportCodePage::Cp1250 ? 6 : 5); ++shape) {
+                if (shape == 5) {
+                    QList<Record> records;
+                    while (records.size() < 24)
+                        records += TitlesIn(page, 3, 2);
+                    for (const QString& t : {QStringLiteral("Međugorje"), QStringLiteral("Mađarska")})
+                        records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
+                    sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+                    continue;
+                }
                 const QList<Record> one = shape == 4 ? QList<Record>{Record{ImportCodePage::Marc8,
                                                                             Encode(QStringLiteral("Kraków i okolice"), ImportCodePage::Marc8),
                                                                             QStringLiteral("Kraków i okolice")}}
@@ -554,6 +565,110 @@ private slots:
         const QString asked = m_command.pageNotes.value(0);
         QVERIFY2(asked.contains(QStringLiteral("„pole 100: Lem, Stanisław”")) && asked.contains(QStringLiteral("„pole 100: Lem, Stanisđaw”")),
                  qPrintable(asked));
+    }
+
+    // MARC-8 with characters of its East Asian set, three bytes each, some of whose bytes are control bytes
+    // elsewhere (0x14, 0x19, 0x7F): text of MARC-8, read as YAZ reads it, through the ISO 2709 command and the
+    // MARC text import; outside such a character a control byte still refuses its record.
+    void eastAsianMarc8IsText()
+    {
+        const QList<QByteArray> titles = {"Chiny \x1B$1!0d\x21\x7F\x21\x1B(B i Japonia",
+                                          "Korea \x1B$1!0d\x21\x14\x30\x1B(B dzisiaj",
+                                          "Tokio \x1B$1\x19!0!0d\x1B(B nocą"};
+        QList<Record> records;
+        for (const QByteArray& t : titles) {
+            QByteArray bytes = t;
+            bytes.replace("ą", CodePageCases::Yaz("ą", "utf-8", "marc8"));
+            records << Record{ImportCodePage::Marc8, bytes, Oracle(bytes, ImportCodePage::Marc8)};
+        }
+        QVERIFY(records.at(0).read.startsWith(QStringLiteral("Chiny 人")));
+        const QStringList messages = Command(IsoFile(records, "ea"), "ea");
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 3 z 3.")), qPrintable(messages.join('|')));
+        const QHash<QString, QString> saved = SavedTitles(LastStatement());
+        for (qsizetype r = 0; r < records.size(); ++r)
+            QCOMPARE(saved.value(QString::fromLatin1(Word("ea", r))), Kept(records.at(r).read));
+
+        // The MARC text import: the same MARC-8 lines, and a record with a control byte outside such a character.
+        QByteArray text;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            text += "001  $aeat" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
+        text += "001  $aeat4\r\n245  $aChiny \x1B$1!0d\x1B(B i\x14 Japonia\r\n";
+        ImportTestProgress p;
+        QCOMPARE(TextImport(text, p), int(records.size()));
+        QStringList expected;
+        for (const Record& r : std::as_const(records))
+            expected << Kept(r.read);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'eat%'"),
+                 expected.join('|'));
+    }
+
+    // A Windows 1250 file in which one record holds a stray escape (one that changes no set, "ESC ( B", "ESC s",
+    // or one to a set that has no character for the letters after it, "ESC b"), in a continuation line or in
+    // its 245 line: that record is refused by name alike wherever the escape stands, and the others are read in
+    // their own page, not as MARC-8 ("Stanisđaw"); through the MARC text import and the ISO 2709 command.
+    void strayEscapeDecidesNoOtherRecord()
+    {
+        int n = 0;
+        for (const QByteArray& escape : {QByteArray("\x1B(B"), QByteArray("\x1B" "s"), QByteArray("\x1B" "b")}) {
+            for (const bool continuation : {true, false}) {
+                const QByteArray word = "se" + QByteArray::number(++n) + "x";
+                QByteArray text = "001  $a" + word + "1\r\n245  $aLem, Stanisław\r\n001  $a" + word + "2\r\n245  $aMiłosz, Czesław :"
+                                  + (continuation ? "\r\n     " : " ") + "$bwiersze" + escape + " zebrane\r\n001  $a" + word
+                                  + "3\r\n245  $aŁódź i okolice, Wisła\r\n";
+                ImportTestProgress p;
+                QCOMPARE(TextImport(CodePageCases::IconvBytes(text, "UTF-8", "CP1250"), p), 2);
+                QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '" + QString::fromLatin1(word) + "%'"),
+                         QStringLiteral("Lem, Stanisław|Łódź i okolice, Wisła"));
+                QVERIFY2(p.messages.join('|').contains(QStringLiteral("nie są tekstem w żadnej")), qPrintable(p.messages.join('|')));
+            }
+            const QByteArray source = "si" + QByteArray::number(n);
+            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Lem, Stanisław")},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Miłosz, Czesław"), ImportCodePage::Cp1250) + escape + " wiersze",
+                                                  QString()},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Łódź i okolice"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Łódź i okolice")}};
+            const QStringList messages = Command(IsoFile(records, source), source);
+            QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 2 z 3.")), qPrintable(messages.join('|')));
+            QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"2"})), qPrintable(messages.join('|')));
+            const QHash<QString, QString> saved = SavedTitles(LastStatement());
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 0))), records.at(0).read);
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 2))), records.at(2).read);
+        }
+    }
+
+    // Genuine MARC-8 records (blank leader/09) whose only letters outside ASCII are MARC-8's own letters without a
+    // mark ("Međugorje", which Windows 1250 reads "Meługorje"), in files of Windows 1250 records that MARC-8 does not
+    // read: read as MARC-8 or named with their readings, as each is alone; through the ISO 2709 command.
+    void marc8OfOwnLettersAmongOneBytePage()
+    {
+        const QList<Record> marc8 = {Record{ImportCodePage::Marc8, Encode(QStringLiteral("Međugorje"), ImportCodePage::Marc8), QStringLiteral("Međugorje")},
+                                     Record{ImportCodePage::Marc8, Encode(QStringLiteral("Mađarska"), ImportCodePage::Marc8), QStringLiteral("Mađarska")}};
+        const QList<Record> cp1250 = TitlesIn(ImportCodePage::Cp1250, 3, 2);
+        int n = 0;
+        for (const QList<Record>& records : {marc8.mid(0, 1), marc8 + cp1250, cp1250 + marc8, cp1250.mid(0, 1) + marc8.mid(1)})
+            ThroughCommand(records, "mo" + QByteArray::number(++n));
+    }
+
+    // The program's own export (Windows 1250, its mark "vvey" in 001) with records of another program joined to it
+    // (DOS 852, ISO-8859-2, UTF-8): the export's mark decides the export's records only; the others are read in
+    // their own page, not silently as Windows 1250 ("Zażółć gę¶l± jaĽń").
+    void ownExportJoinedWithOtherRecords()
+    {
+        int n = 0;
+        for (const char* page : {"CP852", "ISO-8859-2", "UTF-8"}) {
+            const QString w = QString::number(++n);
+            QByteArray text = CodePageCases::IconvBytes(QStringLiteral("001  $avveyj%1a\r\n245  $aŚląsk i źródła Wisły\r\n001  $avveyj%1b\r\n245  $aŻółć i jaźń\r\n"
+                                                                       "001  $avveyj%1c\r\n245  $aPięść i gęś\r\n001  $avveyj%1d\r\n245  $aĆma\r\n")
+                                                            .arg(w).toUtf8(),
+                                                        "UTF-8", "CP1250");
+            text += CodePageCases::IconvBytes(QStringLiteral("001  $aobcyj%1a\r\n245  $aZażółć gęślą jaźń\r\n001  $aobcyj%1b\r\n245  $aŁódź i Kraków\r\n").arg(w).toUtf8(),
+                                              "UTF-8", page);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(text, p), 6);
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '%j" + w + "_'"),
+                     QStringLiteral("Zażółć gęślą jaźń|Łódź i Kraków|Śląsk i źródła Wisły|Żółć i jaźń|Pięść i gęś|Ćma"));
+        }
     }
 
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
