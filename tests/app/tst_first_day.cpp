@@ -1353,6 +1353,7 @@ private slots:
             {CMD_DESCRIPTIONS, Qt::Key_unknown, nullptr, QStringLiteral("Opisy bibliograficzne")},
             {CMD_LOANS_REPORT, Qt::Key_unknown, nullptr, QStringLiteral("Raport wypożyczeń")},
             {CMD_ACCESSIONS, Qt::Key_unknown, nullptr, QStringLiteral("Akcesja czasopism")},
+            {CMD_WITHDRAWALS, Qt::Key_unknown, nullptr, QStringLiteral("Księgi inwentarzowe - ubytki")},
             {CMD_INVENTORY_BOOKS, Qt::Key_F7, "F7", QStringLiteral("Księgi inwentarzowe - egzemplarze")},
             {CMD_CATALOGUE, Qt::Key_F3, "F3", QStringLiteral("Katalog")},
             {CMD_READERS_LIST, Qt::Key_F2, "F2", QStringLiteral("Lista czytelników")},
