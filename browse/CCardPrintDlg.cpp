@@ -55,6 +55,7 @@ CCardPrintDlg::CCardPrintDlg(QWidget* parent)
     CVEYPrinter::CopyPrinterSettings(CVEYPrinter::ApplicationPrinter(), *m_printer);
 
     m_printDialog = [this](QPrinter& printer) {
+        m_chosenInDialog = true;
         return CVEYPrinter::RunPrintDialog(printer, QStringLiteral("Karty katalogowe"), this, [](QPrintDialog& dialog) {
             dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
             dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -417,10 +418,13 @@ void CCardPrintDlg::OnPrint()
     if (m_cards.isEmpty())
         return;
     m_printer->setPageOrientation(m_portrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
+    m_chosenInDialog = false;
     if (!m_printDialog || !m_printDialog(*m_printer) || !CVEYPrinter::CanPrintTo(*m_printer))
         return;
     switch (CatalogueCardPainter::Print(*m_printer, m_cards, m_settings)) {
     case CatalogueCardPainter::PrintResult::Printed:
+        if (m_chosenInDialog)
+            CVEYPrinter::TellPdfFile(*m_printer);
         break;
     case CatalogueCardPainter::PrintResult::NoDevice:
         VeyMessageBox(QStringLiteral("Wystąpił błąd alokacji kontekstu drukarki !"), Vey::MB_OK | Vey::MB_ICONINFORMATION);

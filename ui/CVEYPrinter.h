@@ -165,6 +165,9 @@ public:
     // A printout can go to the printer: a PDF file with a name, or a printer of the machine. Where it
     // cannot, the user is told that nothing was printed and why, and the answer is false.
     static bool CanPrintTo(const QPrinter& printer);
+    // After a printout the user sent to a PDF file in the print dialog: says in which file it is (on a
+    // machine without a printer nothing else shows where the printout went). Nothing for a printer.
+    static void TellPdfFile(const QPrinter& printer);
 
     // ---- Report members, set after Reset ---------------------------------------------------------
     QString m_Title;

@@ -199,6 +199,14 @@ bool CVEYPrinter::CanPrintTo(const QPrinter& printer)
     return false;
 }
 
+void CVEYPrinter::TellPdfFile(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().trimmed().isEmpty())
+        return;
+    VeyMessageBox(QStringLiteral("Wydruk zapisano w pliku PDF:\n") + QDir::toNativeSeparators(printer.outputFileName()),
+                  Vey::MB_OK | Vey::MB_ICONINFORMATION);
+}
+
 bool CVEYPrinter::RunPrintDialog(QPrinter& printer, const QString& documentName, QWidget* parent,
                                  const std::function<void(QPrintDialog&)>& options)
 {
@@ -364,7 +372,8 @@ bool CVEYPrinter::PrintDoc()
     int from = 1;
     int to = count;
     bool accepted;
-    if (DialogHook()) {
+    const bool askedUser = !DialogHook();
+    if (!askedUser) {
         accepted = DialogHook()(*printer, from, to);
     } else {
         accepted = RunPrintDialog(*printer, m_Title, nullptr, [&](QPrintDialog& dialog) {
@@ -423,6 +432,8 @@ bool CVEYPrinter::PrintDoc()
     }
     m_lastPrintStatus = ok ? 1 : -1;
     m_printing = false;
+    if (ok && askedUser)
+        TellPdfFile(*printer);
     return ok;
 }
 

@@ -284,7 +284,9 @@ private slots:
         QCOMPARE(offered, user.Documents() + QStringLiteral("/Karty katalogowe.pdf"));
         QVERIFY2(QFileInfo::exists(offered), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QVERIFY(PdfText(offered).contains(QStringLiteral("Pan Tadeusz")));
-        QCOMPARE(boxes.count(), 0);
+        // The user is told where the cards went.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Wydruk zapisano w pliku PDF:\n") + offered});
+        boxes.clear();
 
         // A PDF file without a name (chosen otherwise than in the dialog): nothing is printed, and the
         // user is told why.

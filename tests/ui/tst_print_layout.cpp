@@ -376,8 +376,10 @@ private slots:
             QCOMPARE(user.offered, user.Documents() + QLatin1Char('/') + name);
             QCOMPARE(PdfPages(user.offered), 3);
             QVERIFY(PdfText(user.offered, 3).contains("Wiersz 60"));
+            // The user is told where the printout went.
+            QCOMPARE(boxes.texts().value(boxes.count() - 1), QStringLiteral("Wydruk zapisano w pliku PDF:\n") + user.offered);
         }
-        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(boxes.count(), 2);
     }
 
     // Word-wrapped cells given less height than their text needs, at the fonts and widths the program's
