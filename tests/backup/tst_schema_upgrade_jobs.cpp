@@ -318,6 +318,39 @@ private:
         return true;
     }
 
+    // The start-up's upgrade on the server's machine (backups, boxes and index windows answered), while
+    // `stop` is let go once `waits` holds or after `timeoutMs`. The start-up waits without its window's
+    // events, so the stop is let go from a thread of its own. Returns the start-up's result (-100: the main
+    // connection did not open); `waited` says whether `waits` held, `failure` is the start-up's failure text.
+    int StartUpLettingGo(Stopper& stop, const std::function<bool()>& waits, int timeoutMs, bool* waited = nullptr,
+                         QString* failure = nullptr)
+    {
+        BackupMade services;
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        bool held = false;
+        std::thread letGo([&] {
+            QElapsedTimer t;
+            t.start();
+            while (!(held = waits()) && t.elapsed() < timeoutMs)
+                QThread::msleep(50);
+            stop.Release();
+        });
+        CVEY2000App app;
+        app.m_settings.m_bServerMachine = 1;
+        const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
+        letGo.join();
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        if (waited)
+            *waited = held;
+        if (failure)
+            *failure = app.m_upgradeFailure;
+        return result;
+    }
+
     // Runs a statement on a connection of its own (the test's, beside the program's).
     bool Admin(const QString& sql)
     {
@@ -942,27 +975,7 @@ private slots:
             return stop.OtherWaits() || LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
         };
         if (startUp) {
-            BackupMade services;
-            TestMessageBoxes boxes;
-            WindowAnswers answers;
-            answers.SetTick(CloseIndexWindows);
-            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-            // The start-up waits without its window's events: the stop is let go from a thread of its own.
-            std::thread letGo([&] {
-                QElapsedTimer t;
-                t.start();
-                while (!nextWaits() && t.elapsed() < 120000)
-                    QThread::msleep(50);
-                stop.Release();
-            });
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            CSQLConnection& main = VeyApp().m_mainConnection;
-            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
-            letGo.join();
-            SetSchemaUpgradeHost(nullptr);
-            main.Close();
-            QCOMPARE(result, 1);
+            QCOMPARE(StartUpLettingGo(stop, nextWaits, 120000), 1);
         } else {
             std::unique_ptr<QProcess> next = StartJob();
             QElapsedTimer t;
@@ -1119,29 +1132,12 @@ private slots:
         };
         Ended b;
         if (startUp) {
-            BackupMade services;
-            TestMessageBoxes boxes;
-            WindowAnswers answers;
-            answers.SetTick(CloseIndexWindows);
-            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-            // The start-up waits without its window's events: the stop is let go from a thread of its own.
             bool waited = false;
-            std::thread letGo([&] {
-                QElapsedTimer t;
-                t.start();
-                while (!(waited = secondWaits()) && t.elapsed() < 240000)
-                    QThread::msleep(50);
-                stop.Release();
-            });
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
-            letGo.join();
-            SetSchemaUpgradeHost(nullptr);
-            VeyApp().m_mainConnection.Close();
+            QString failure;
+            const int result = StartUpLettingGo(stop, secondWaits, 240000, &waited, &failure);
             QVERIFY(waited);
             b.exitCode = result == 1 ? 2 : result;
-            b.output = app.m_upgradeFailure + QStringLiteral("Baza została zaktualizowana, ale nie w całości.");
+            b.output = failure + QStringLiteral("Baza została zaktualizowana, ale nie w całości.");
         } else {
             std::unique_ptr<QProcess> second = StartJob();
             QElapsedTimer t;

@@ -234,18 +234,9 @@ private slots:
             if (!record.isEmpty())
                 m_records << record + '\x1D';
         QCOMPARE(m_records.size(), 3);
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
-        QVERIFY(m_bank->ok());
-        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
-        QVERIFY(VeyApp().m_bankConnection.Open());
-        InstallImportServices();
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder())); // the program makes its folders at start
+        QVERIFY(OpenCommandBank(m_bank));
     }
-    void cleanupTestCase()
-    {
-        VeyApp().m_bankConnection.Close();
-        m_bank.reset();
-    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
 
     void commandSavesIntoTheBank()
     {

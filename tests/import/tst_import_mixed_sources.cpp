@@ -242,19 +242,10 @@ private:
 private slots:
     void initTestCase()
     {
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
-        QVERIFY(m_bank->ok());
-        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
-        QVERIFY(VeyApp().m_bankConnection.Open());
-        InstallImportServices();
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder()));
+        QVERIFY(OpenCommandBank(m_bank));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra/records")));
     }
-    void cleanupTestCase()
-    {
-        VeyApp().m_bankConnection.Close();
-        m_bank.reset();
-    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
 
     // Files of MARC-8 with records of another page (each one-byte page and UTF-8): one of one page among
     // five of the other, three and three, in every order, through the ISO 2709 command.

@@ -413,18 +413,9 @@ private slots:
                                                                               {QStringLiteral("l2"), QStringLiteral("iso-8859-2")},
                                                                               {QStringLiteral("d852"), QStringLiteral("cp852")},
                                                                               {QStringLiteral("maz"), QStringLiteral("cp437")}}));
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
-        QVERIFY(m_bank->ok());
-        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
-        QVERIFY(VeyApp().m_bankConnection.Open());
-        InstallImportServices();
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder()));
+        QVERIFY(OpenCommandBank(m_bank));
     }
-    void cleanupTestCase()
-    {
-        VeyApp().m_bankConnection.Close();
-        m_bank.reset();
-    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
 
     // The ISO 2709 reading module, recognised and with the page chosen, and the command into the bank.
     void isoCommand_data() { Samples(); }
