@@ -102,6 +102,8 @@ public:
     // The most the data of an archive may take once decompressed, in megabytes: INI [Archiwizacja]
     // "MaxRestoreDataMB", else the default. A larger archive is refused before anything is written.
     static qint64 RestoreDataLimitMb();
+    // Why the restore refuses an archive whose data pass that limit once decompressed.
+    static QString RestoreLimitText(qint64 limitMb);
     static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
     // The restore's own check of a dump, made before anything of it would be written (its table of contents
     // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built

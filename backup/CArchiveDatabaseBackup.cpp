@@ -635,6 +635,29 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return QuickBackupFailed;
     }
 
+    // The dump is read back whole (every data block decompressed) from here on, while it is checked, packed
+    // and the archive is tested; the archive's own test below proves that the archive holds exactly these bytes.
+    // The read-back measures the data as the restore does before anything is written: an archive whose
+    // data pass the restore's limit of the settings is one the restore refuses as long as they stay.
+    QString verifyErrors;
+    bool dumpWhole = false;
+    bool overRestoreLimit = false;
+    const qint64 restoreLimitMb = RestoreDataLimitMb();
+    qint64 readBackMs = 0;
+    std::thread verifier([&] {
+        QElapsedTimer readBack;
+        readBack.start();
+        const PgTools::Result measured = PgTools::MeasureContents(BackupPath(), restoreLimitMb * 1024 * 1024, m_cancel);
+        overRestoreLimit = measured.overLimit;
+        dumpWhole = measured.ok();
+        verifyErrors = measured.errors;
+        // Measuring stops at the limit (or never started): the dump is read back whole all the same.
+        if (!dumpWhole && !measured.cancelled)
+            dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
+        readBackMs = readBack.elapsed();
+    });
+    JoinAtEnd joiner{verifier};
+
     // 2a. A backup counts only when the program's own restore would take it: the dump is checked as the
     //     restore checks an archive before anything of it is written. One it would refuse makes no archive
     //     (it would stand as the newest and let older archives that restore be deleted): what keeps it from
@@ -659,10 +682,14 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                         .arg(m_sqlError.trimmed()));
     }
     QString restoreUnchecked;
-    if (restorable < 0) {
+    if (restorable < 0)
         restoreUnchecked = UncheckedRestoreText(m_sqlError);
+    // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
+    // not read (the row gone since the program logged in) is not known to restore.
+    else if (m_dumpedVersion < 0)
+        restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
+    if (!restoreUnchecked.isEmpty())
         m_log.WriteLine(restoreUnchecked);
-    }
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
     //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
@@ -691,19 +718,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
 
-    // The dump is read back whole (every data block decompressed) while it is packed and the archive is
-    // tested; the archive's own test below proves that the archive holds exactly these bytes.
-    QString verifyErrors;
-    bool dumpWhole = false;
-    qint64 readBackMs = 0;
-    std::thread verifier([&] {
-        QElapsedTimer readBack;
-        readBack.start();
-        dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
-        readBackMs = readBack.elapsed();
-    });
     m_stepTimes.append({QStringLiteral("miejsce na dysku"), stepTimer.restart()});
-    JoinAtEnd joiner{verifier};
 
     // 4. Packing. The dump is compressed by pg_dump already: it is stored in the zip as it is (deflating it
     //    again gains about a tenth of its size and costs a third of the dump's own time).
@@ -801,7 +816,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
                                                           QString::number(m_params.schemaVersion).left(3), crc);
     const QString finalPath = target + name;
-    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty();
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty() && !overRestoreLimit;
     // What the mark, the log and the report say: each check that could not run, with its reason.
     QStringList uncheckedWhy;
     if (m_checkResult != CDatabaseCheck::Consistent)
@@ -810,6 +825,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                             m_checkReport;
     if (!restoreUnchecked.isEmpty())
         uncheckedWhy << restoreUnchecked;
+    if (overRestoreLimit)
+        uncheckedWhy << QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy przy obecnych ustawieniach, więc starsze "
+                                       "archiwa pozostają: ") +
+                            RestoreLimitText(restoreLimitMb) + QStringLiteral("; zwiększ to ustawienie.");
     bool markMade = false;
     if (!checked) {
         const int fd = ::open(QFile::encodeName(UncheckedMarkPath(finalPath)).constData(),

@@ -109,6 +109,13 @@ void CArchiveDatabase::ForgetReferences()
     SchemaReferences().made.clear();
 }
 
+QString CArchiveDatabase::RestoreLimitText(qint64 limitMb)
+{
+    return QStringLiteral("Dane archiwum po rozpakowaniu zajmują więcej niż %1 MB, na ile pozwalają ustawienia programu "
+                          "(VEYLumetra.ini, [Archiwizacja] %2)")
+        .arg(QString::number(limitMb), QString::fromLatin1(kRestoreLimitKey));
+}
+
 qint64 CArchiveDatabase::RestoreDataLimitMb()
 {
     // A school library's database takes a few hundred megabytes; the default leaves it room to grow many times.
@@ -871,9 +878,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             const qint64 limitMb = RestoreDataLimitMb();
             const PgTools::Result measured = PgTools::MeasureContents(backupPath, limitMb * 1024 * 1024, m_cancel);
             if (measured.overLimit) {
-                m_sqlError = QStringLiteral("Dane archiwum po rozpakowaniu zajmują więcej niż %1 MB, na ile pozwalają ustawienia "
-                                            "programu (VEYLumetra.ini, [Archiwizacja] %2): archiwum nie zostanie odtworzone.")
-                                 .arg(QString::number(limitMb), QString::fromLatin1(kRestoreLimitKey));
+                m_sqlError = RestoreLimitText(limitMb) + QStringLiteral(": archiwum nie zostanie odtworzone.");
                 m_refused = true;
                 m_log.WriteLine(m_sqlError);
                 return -102;

@@ -1,6 +1,7 @@
 #include "CQuickArchiveFilesDlg.h"
 
 #include "CArchiveDatabase.h"
+#include "CVolumeArchive.h"
 #include "ui/HeaderCaptions.h"
 
 #include "db/AppContext.h"
@@ -188,18 +189,39 @@ void CQuickArchiveFilesDlg::OnDelete()
         return;
     }
     const QString path = m_folder + m_list->GetItemText(row, 4);
-    // The newest archive whose database and restore were checked stays while every newer one is marked as
-    // unchecked (CArchiveDatabase::UncheckedMarkPath): it may be the last one known to restore.
+    // An archive not marked as unchecked (CArchiveDatabase::UncheckedMarkPath) and whole (its checksum the
+    // name's) may be the last one known to restore: it goes only while a newer archive of the same library
+    // stands in for it, one not marked and whole. Another library's archive in the folder, or a damaged
+    // one, does not.
     const auto unchecked = [this](int r) {
         return QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(m_folder + m_list->GetItemText(r, 4)));
     };
-    bool newerChecked = false;
-    for (int r = 0; r < row && !newerChecked; ++r)
-        newerChecked = !unchecked(r);
-    if (!newerChecked && !unchecked(row)) {
-        VeyMessageBox(QStringLiteral("Nie można usunąć najnowszej sprawdzonej kopii zapasowej: nowsze kopie nie zostały sprawdzone!"),
-                      Vey::MB_OK | Vey::MB_ICONWARNING);
-        return;
+    const auto whole = [this](int r) {
+        quint32 expected = 0;
+        return CVolumeArchive::ParseQuickArchiveName(m_list->GetItemText(r, 4), nullptr, &expected) &&
+               QuickArchiveFiles::Test(m_folder + m_list->GetItemText(r, 4), expected);
+    };
+    if (!unchecked(row)) {
+        const QString library = QuickArchiveFiles::Library(path);
+        bool newerOfLibrary = false, standsIn = false;
+        for (int r = 0; r < row && !standsIn; ++r) {
+            if (QuickArchiveFiles::Library(m_folder + m_list->GetItemText(r, 4)) != library)
+                continue;
+            newerOfLibrary = true;
+            standsIn = !unchecked(r) && whole(r);
+        }
+        if (!standsIn && whole(row)) {
+            bool everyNewerMarked = newerOfLibrary;
+            for (int r = 0; r < row && everyNewerMarked; ++r)
+                everyNewerMarked = QuickArchiveFiles::Library(m_folder + m_list->GetItemText(r, 4)) != library || unchecked(r);
+            VeyMessageBox(everyNewerMarked
+                              ? QStringLiteral("Nie można usunąć najnowszej sprawdzonej kopii zapasowej: nowsze kopie nie zostały sprawdzone!")
+                              : QStringLiteral("Nie można usunąć ostatniej sprawdzonej kopii zapasowej bazy '%1': nie ma nowszej kopii tej "
+                                               "bazy, która byłaby sprawdzona i miała sumę kontrolną zgodną z nazwą!")
+                                    .arg(library),
+                          Vey::MB_OK | Vey::MB_ICONWARNING);
+            return;
+        }
     }
     if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć plik szybkiej archiwizacji:\n%1 ?").arg(QDir::toNativeSeparators(path)),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)

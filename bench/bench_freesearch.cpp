@@ -6,7 +6,8 @@
 // counted, the grid's first screen read and the number found, the buttons and the caption shown; the
 // painting that follows is left out. "table" is the making and filling of the result table alone, "screen"
 // the grid's first screen of the results sent bare (the statement the grid sends). Median of 15 runs each,
-// the window, the table, the bare selection and the screen taking turns. Every round the window's results (the descriptions in its result
+// the window and the bare side (the table, the screen and the bare selection) taking turns, the window
+// first in every other round; the ratio is the median of the rounds' own ratios. Every round the window's results (the descriptions in its result
 // table and those its grid shows) are checked against the bare selection's.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
@@ -146,35 +147,50 @@ int main(int argc, char** argv)
             // The first round whose rows differ: the window's rows, those its grid shows, and the bare selection's.
             bool wrong = false;
             QList<int> wrongRows, wrongShown, expectedRows;
+            std::vector<double> ratios;
             for (int round = 0; round < kRuns && !failed; ++round) {
-                form.AskConditionsAgain();
-                const double ms = searchTime.nsecsElapsed() / 1e6;
-                failed = form.Level() != 1 || !form.Grid()->IsOpen();
-                windowMs.push_back(ms);
-                // The window paints what it shows before the next search.
-                QApplication::processEvents();
-                // What the window found, read before the table alone fills the session's result table
-                // again: the rows of its results and the descriptions its grid read for the first screen.
+                // The window's side: its search, its painting, and what it found, read at once (before the
+                // table alone fills the session's result table again): the rows of its results and the
+                // descriptions its grid read for the first screen.
                 QList<int> windowRows, shownRows;
-                failed = failed || !Sql::Ints(&c, QStringLiteral("SELECT opis_id FROM ") + FreeTextResults::QualifiedName(), windowRows);
-                for (int r = 0; r < form.Grid()->GetRowCount(); ++r)
-                    shownRows << form.Grid()->GetCellInt(kGridIdColumn, r);
-                QElapsedTimer t;
-                t.start();
-                failed = failed || !results.Run(k.doc);
-                tableMs.push_back(t.nsecsElapsed() / 1e6);
-                // The first screen of those results sent bare, the statement the window's grid sends.
-                QList<QStringList> screenRows;
-                t.restart();
-                failed = failed || !Sql::Rows(&c, QStringLiteral("SELECT %1 FROM %2 ORDER BY AUTOR ASC, 1, 2, 3, 4, 5, 6, 7, 8, 9 LIMIT %3")
-                                                      .arg(FreeTextResults::GridSelectList(), results.GridTable(),
-                                                           QString::number(form.Grid()->GetVisibleRowCount())),
-                                                  screenRows);
-                screenMs.push_back(t.nsecsElapsed() / 1e6);
+                const auto windowSide = [&] {
+                    form.AskConditionsAgain();
+                    const double ms = searchTime.nsecsElapsed() / 1e6;
+                    failed = failed || form.Level() != 1 || !form.Grid()->IsOpen();
+                    windowMs.push_back(ms);
+                    QApplication::processEvents();
+                    failed = failed || !Sql::Ints(&c, QStringLiteral("SELECT opis_id FROM ") + FreeTextResults::QualifiedName(), windowRows);
+                    for (int r = 0; r < form.Grid()->GetRowCount(); ++r)
+                        shownRows << form.Grid()->GetCellInt(kGridIdColumn, r);
+                };
+                // The bare side: the result table alone, the first screen of those results sent bare (the
+                // statement the window's grid sends), and the bare selection.
                 QList<int> ids;
-                t.restart();
-                failed = failed || !Sql::Ints(&c, select, ids);
-                bareMs.push_back(t.nsecsElapsed() / 1e6);
+                const auto bareSide = [&] {
+                    QElapsedTimer t;
+                    t.start();
+                    failed = failed || !results.Run(k.doc);
+                    tableMs.push_back(t.nsecsElapsed() / 1e6);
+                    QList<QStringList> screenRows;
+                    t.restart();
+                    failed = failed || !Sql::Rows(&c, QStringLiteral("SELECT %1 FROM %2 ORDER BY AUTOR ASC, 1, 2, 3, 4, 5, 6, 7, 8, 9 LIMIT %3")
+                                                          .arg(FreeTextResults::GridSelectList(), results.GridTable(),
+                                                               QString::number(form.Grid()->GetVisibleRowCount())),
+                                                      screenRows);
+                    screenMs.push_back(t.nsecsElapsed() / 1e6);
+                    t.restart();
+                    failed = failed || !Sql::Ints(&c, select, ids);
+                    bareMs.push_back(t.nsecsElapsed() / 1e6);
+                };
+                // The two sides take turns: the window first in even rounds, the bare side in odd ones.
+                if (round % 2) {
+                    bareSide();
+                    windowSide();
+                } else {
+                    windowSide();
+                    bareSide();
+                }
+                ratios.push_back(windowMs.back() / std::max(bareMs.back() + screenMs.back(), 1e-6));
                 bareFound = int(ids.size());
                 // The window's rows are the bare selection's, and its grid shows some of them (none only
                 // when there are none).
@@ -200,8 +216,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s: a search failed\n", k.name);
                 return 1;
             }
-            std::printf("%-72s %8d %10.1f %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare, screen,
-                        window / (bare + screen));
+            // The ratio is the median of the rounds' own ratios, each round's sides measured a moment apart.
+            const double ratio = Median(ratios);
+            std::printf("%-72s %8d %10.1f %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare, screen, ratio);
             // The window's number is the bare selection's, in its grid and in the caption it shows.
             static const QRegularExpression shownNumber(QStringLiteral("^Znalezione opisy: (\\d+)"));
             const QRegularExpressionMatch m = shownNumber.match(shown);
@@ -217,7 +234,7 @@ int main(int argc, char** argv)
             goals.Same(figure + QStringLiteral(", found in the window's caption"), m.hasMatch() ? m.captured(1).toLongLong() : -1, bareFound);
             if (found != bareFound || !m.hasMatch() || m.captured(1).toInt() != bareFound)
                 std::printf("  WRONG: the window shows \"%s\", its grid counts %d\n", qPrintable(shown), found);
-            goals.AtMost(figure + QStringLiteral(", window against the bare selection and first screen"), window / (bare + screen), kRatioGoal);
+            goals.AtMost(figure + QStringLiteral(", window against the bare selection and first screen"), ratio, kRatioGoal);
             if (size == kDescriptions)
                 goals.AtMost(figure + QStringLiteral(", window ms"), window, kMsGoal);
         }

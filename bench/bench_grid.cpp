@@ -1,7 +1,8 @@
 // The data-bound grid over a catalogue table of 20,000 and then 200,000 rows, against the bare
 // SELECT ... LIMIT that each of its blocks needs, measured in the same run on a fresh database:
 //   opening the grid, 100 page-downs and then 100 page-ups (beside the same blocks asked for bare by
-//   OFFSET and from the last title read), a seek by prefix, and the process's peak memory.
+//   OFFSET and from the last title read), a seek by prefix, and the process's peak memory. The grid and
+//   the bare statements take turns round by round; a step's ratio is the median of its rounds' ratios.
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
 #include "bench/BenchGoals.h"
 #include "db/CSQLQuery.h"
@@ -64,6 +65,70 @@ void SetUp(CVEYGridQuery& g, CSQLConnection& c)
 
 constexpr double kGridGoal = 2.0;
 
+// The time of a step on a grid opened for it, ms.
+template <typename F>
+double OnOpenGrid(CSQLConnection& c, F step)
+{
+    CVEYGridQuery g;
+    SetUp(g, c);
+    g.Open();
+    QElapsedTimer t;
+    t.start();
+    step(g);
+    return Ms(t);
+}
+
+// The step's runs, the grid's side and the bare side taking turns: in even rounds the grid first, in odd
+// rounds the bare side first, so that both meet the same share of the run and of the machine's load. The
+// figures are the medians of each side, and the ratio the median of the rounds' own ratios (each round's
+// two sides measured a moment apart).
+struct Step {
+    std::vector<double> grid, bare;
+    std::vector<std::vector<double>> others; // further bare sides, printed beside (by offset, a count)
+    std::vector<double> ratios;
+};
+
+// Runs a step reps times; grid() and each of bare() return ms; the first bare side is the one compared.
+template <typename G, typename... B>
+Step Measure(int reps, G grid, B... bare)
+{
+    Step s;
+    s.others.resize(sizeof...(B));
+    for (int i = 0; i < reps; ++i) {
+        double g = 0;
+        std::vector<double> b;
+        const auto bareSides = [&] { b = {bare()...}; };
+        if (i % 2) {
+            bareSides();
+            g = grid();
+        } else {
+            g = grid();
+            bareSides();
+        }
+        s.grid.push_back(g);
+        s.bare.push_back(b.front());
+        for (size_t k = 0; k < b.size(); ++k)
+            s.others[k].push_back(b[k]);
+        s.ratios.push_back(g / std::max(b.front(), 1e-6));
+    }
+    return s;
+}
+
+void Print(const char* name, double grid, double bare, double ratio)
+{
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", name, grid, bare, ratio);
+}
+
+// A step with two bare sides: printed beside the second (for contrast) and beside the first, whose
+// ratio has the goal.
+void Report(BenchGoals& goals, int rows, const Step& s, const char* contrast, const char* compared, const char* goal)
+{
+    const double grid = Median(s.grid), other = Median(s.others[1]);
+    Print(contrast, grid, other, grid / other);
+    Print(compared, grid, Median(s.bare), Median(s.ratios));
+    goals.AtMost(QStringLiteral("%1 rows, %2").arg(QString::number(rows), QString::fromUtf8(goal)), Median(s.ratios), kGridGoal);
+}
+
 void Run(CSQLConnection& c, int rows, BenchGoals& goals)
 {
     // Each figure is the median of its runs: 15 for a single step, 7 for the 100 page-downs and page-ups.
@@ -72,140 +137,149 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
     std::printf("\n%d rows, %d visible rows\n", rows, V);
     std::printf("%-34s %12s %12s %8s\n", "step", "grid ms", "bare ms", "ratio");
 
-    // Opening: count + description + first block, against the bare first block (and the bare count).
-    std::vector<double> gridOpen, bareOpen, bareCount;
-    for (int i = 0; i < reps; ++i) {
-        CVEYGridQuery g;
-        SetUp(g, c);
-        QElapsedTimer t;
-        t.start();
-        g.Open();
-        gridOpen.push_back(Ms(t));
-        t.restart();
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols, QString::number(V)));
-        bareOpen.push_back(Ms(t));
-        t.restart();
-        Bare(c, QStringLiteral("SELECT Count(*) FROM katalog"));
-        bareCount.push_back(Ms(t));
-    }
-    const double go = Median(gridOpen), bo = Median(bareOpen), bc = Median(bareCount);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "open (block only)", go, bo, go / bo);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "open (count + block)", go, bo + bc, go / (bo + bc));
-    goals.AtMost(QStringLiteral("%1 rows, open against the bare count and block").arg(rows), go / (bo + bc), kGridGoal);
+    // Opening: count + description + first block, against the bare count and first block.
+    const Step open = Measure(
+        reps,
+        [&] {
+            CVEYGridQuery g;
+            SetUp(g, c);
+            QElapsedTimer t;
+            t.start();
+            g.Open();
+            return Ms(t);
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols, QString::number(V)));
+            Bare(c, QStringLiteral("SELECT Count(*) FROM katalog"));
+            return Ms(t);
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols, QString::number(V)));
+            return Ms(t);
+        });
+    Report(goals, rows, open, "open (block only)", "open (count + block)", "open against the bare count and block");
 
-    // 100 page-downs from the top, against the same 100 blocks asked for bare (by offset, the form
-    // the grid uses, and by keyset, the cheapest a block can be had).
-    std::vector<double> gridPages, barePages, keysetPages, gridUp, keysetUp;
-    for (int i = 0; i < pageReps; ++i) {
-        CVEYGridQuery g;
-        SetUp(g, c);
-        g.Open();
-        const QString top = g.GetCellText(0, 0);
-        QElapsedTimer t;
-        t.start();
-        for (int p = 0; p < 100; ++p)
-            g.PageDown();
-        gridPages.push_back(Ms(t));
-        // And back up to the top.
-        t.restart();
-        for (int p = 0; p < 100; ++p)
-            g.PageUp();
-        gridUp.push_back(Ms(t));
-        if (g.GetCellText(0, 0) != top)
-            std::fprintf(stderr, "100 page-ups did not come back to the top\n");
-        t.restart();
-        for (int p = 1; p <= 100; ++p)
-            Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2 OFFSET %3")
-                        .arg(kCols, QString::number(V), QString::number(p * V)));
-        barePages.push_back(Ms(t));
-        // Keyset: each block after the last title of the previous one.
-        t.restart();
-        QString last;
-        for (int p = 0; p <= 100; ++p) {
-            CSQLQuery q;
-            q.SetConnection(&c);
-            q.SetCursorType(SQL_CURSOR_STATIC);
-            q.SetRowsetSize(V);
-            q.SetSQL(QStringLiteral("SELECT %1 FROM katalog %2 ORDER BY tytul ASC, id LIMIT %3")
-                         .arg(kCols, last.isEmpty() ? QString() : QStringLiteral("WHERE tytul > '%1'").arg(QuoteSQL(last, true)),
-                              QString::number(V)));
-            if (q.Open() && q.ToFirst() == Fetched::Row)
-                last = q.GetString(1, q.GetRowsInBlock() - 1);
-        }
-        keysetPages.push_back(Ms(t));
-        // Keyset up: each block before the first title of the one below it.
-        t.restart();
-        QString first = last;
-        for (int p = 0; p < 100; ++p) {
-            CSQLQuery q;
-            q.SetConnection(&c);
-            q.SetCursorType(SQL_CURSOR_STATIC);
-            q.SetRowsetSize(V);
-            q.SetSQL(QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
-                         .arg(kCols, QuoteSQL(first, true), QString::number(V)));
-            if (q.Open() && q.ToFirst() == Fetched::Row)
-                first = q.GetString(1, q.GetRowsInBlock() - 1);
-        }
-        keysetUp.push_back(Ms(t));
-    }
-    const double gp = Median(gridPages), bp = Median(barePages), kp = Median(keysetPages);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by offset)", gp, bp, gp / bp);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by keyset)", gp, kp, gp / kp);
-    goals.AtMost(QStringLiteral("%1 rows, 100 page-downs against the bare keyset").arg(rows), gp / kp, kGridGoal);
-    const double gu = Median(gridUp), ku = Median(keysetUp);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-ups (bare by keyset)", gu, ku, gu / ku);
-    goals.AtMost(QStringLiteral("%1 rows, 100 page-ups against the bare keyset").arg(rows), gu / ku, kGridGoal);
+    // 100 page-downs from the top, against the same 100 blocks asked for bare (by keyset, the cheapest a
+    // block can be had, and by offset); then 100 page-ups back to the top against the same blocks asked
+    // bare before the first title of the block below.
+    std::vector<double> upGrid, upBare, upRatios;
+    const Step down = Measure(
+        pageReps,
+        [&] {
+            CVEYGridQuery g;
+            SetUp(g, c);
+            g.Open();
+            const QString top = g.GetCellText(0, 0);
+            QElapsedTimer t;
+            t.start();
+            for (int p = 0; p < 100; ++p)
+                g.PageDown();
+            const double ms = Ms(t);
+            t.restart();
+            for (int p = 0; p < 100; ++p)
+                g.PageUp();
+            upGrid.push_back(Ms(t));
+            if (g.GetCellText(0, 0) != top)
+                std::fprintf(stderr, "100 page-ups did not come back to the top\n");
+            return ms;
+        },
+        [&] {
+            // Keyset: each block after the last title of the previous one, then back up before the first.
+            QElapsedTimer t;
+            t.start();
+            QString last;
+            for (int p = 0; p <= 100; ++p) {
+                CSQLQuery q;
+                q.SetConnection(&c);
+                q.SetCursorType(SQL_CURSOR_STATIC);
+                q.SetRowsetSize(V);
+                q.SetSQL(QStringLiteral("SELECT %1 FROM katalog %2 ORDER BY tytul ASC, id LIMIT %3")
+                             .arg(kCols, last.isEmpty() ? QString() : QStringLiteral("WHERE tytul > '%1'").arg(QuoteSQL(last, true)),
+                                  QString::number(V)));
+                if (q.Open() && q.ToFirst() == Fetched::Row)
+                    last = q.GetString(1, q.GetRowsInBlock() - 1);
+            }
+            const double ms = Ms(t);
+            t.restart();
+            QString first = last;
+            for (int p = 0; p < 100; ++p) {
+                CSQLQuery q;
+                q.SetConnection(&c);
+                q.SetCursorType(SQL_CURSOR_STATIC);
+                q.SetRowsetSize(V);
+                q.SetSQL(QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
+                             .arg(kCols, QuoteSQL(first, true), QString::number(V)));
+                if (q.Open() && q.ToFirst() == Fetched::Row)
+                    first = q.GetString(1, q.GetRowsInBlock() - 1);
+            }
+            upBare.push_back(Ms(t));
+            return ms;
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            for (int p = 1; p <= 100; ++p)
+                Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2 OFFSET %3")
+                            .arg(kCols, QString::number(V), QString::number(p * V)));
+            return Ms(t);
+        });
+    for (size_t i = 0; i < upGrid.size(); ++i)
+        upRatios.push_back(upGrid[i] / std::max(upBare[i], 1e-6));
+    Report(goals, rows, down, "100 page-downs (bare by offset)", "100 page-downs (bare by keyset)",
+           "100 page-downs against the bare keyset");
+    Print("100 page-ups (bare by keyset)", Median(upGrid), Median(upBare), Median(upRatios));
+    goals.AtMost(QStringLiteral("%1 rows, 100 page-ups against the bare keyset").arg(rows), Median(upRatios), kGridGoal);
 
     // Seek by prefix from the top of an open grid.
-    std::vector<double> gridSeek, bareSeek;
-    for (int i = 0; i < reps; ++i) {
-        CVEYGridQuery g;
-        SetUp(g, c);
-        g.Open();
-        QElapsedTimer t;
-        t.start();
-        g.Seek(QStringLiteral("Lalka 8"));
-        gridSeek.push_back(Ms(t));
-        t.restart();
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul >= 'Lalka 8' ORDER BY tytul ASC LIMIT %2")
-                    .arg(kCols, QString::number(V)));
-        bareSeek.push_back(Ms(t));
-    }
-    const double gs = Median(gridSeek), bs = Median(bareSeek);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "seek \"Lalka 8\"", gs, bs, gs / bs);
-    goals.AtMost(QStringLiteral("%1 rows, seek against its bare query").arg(rows), gs / bs, kGridGoal);
+    const Step seek = Measure(
+        reps,
+        [&] { return OnOpenGrid(c, [](CVEYGridQuery& g) { g.Seek(QStringLiteral("Lalka 8")); }); },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul >= 'Lalka 8' ORDER BY tytul ASC LIMIT %2")
+                        .arg(kCols, QString::number(V)));
+            return Ms(t);
+        });
+    Print("seek \"Lalka 8\"", Median(seek.grid), Median(seek.bare), Median(seek.ratios));
+    goals.AtMost(QStringLiteral("%1 rows, seek against its bare query").arg(rows), Median(seek.ratios), kGridGoal);
 
-    // Last block (End key) and back up a page.
-    std::vector<double> gridEnd, bareEnd, keysetEnd;
-    for (int i = 0; i < reps; ++i) {
-        CVEYGridQuery g;
-        SetUp(g, c);
-        g.Open();
-        QElapsedTimer t;
-        t.start();
-        g.MoveLastBlock();
-        g.PageUp();
-        gridEnd.push_back(Ms(t));
-        t.restart();
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols, QString::number(V)));
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
-        bareEnd.push_back(Ms(t));
-        // The page up before the first title of the last block.
-        t.restart();
-        CSQLQuery q;
-        q.SetConnection(&c);
-        q.SetCursorType(SQL_CURSOR_STATIC);
-        q.SetRowsetSize(V);
-        q.SetSQL(QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC, id DESC LIMIT %2").arg(kCols, QString::number(V)));
-        if (q.Open() && q.ToFirst() == Fetched::Row)
-            Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
-                        .arg(kCols, QuoteSQL(q.GetString(1, q.GetRowsInBlock() - 1), true), QString::number(V)));
-        keysetEnd.push_back(Ms(t));
-    }
-    const double ge = Median(gridEnd), be = Median(bareEnd), ke = Median(keysetEnd);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by offset)", ge, be, ge / be);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by keyset)", ge, ke, ge / ke);
-    goals.AtMost(QStringLiteral("%1 rows, last block and a page up against the bare keyset").arg(rows), ge / ke, kGridGoal);
+    // Last block (End key) and back up a page, against the page up asked bare before the first title of
+    // the last block (keyset) and by offset.
+    const Step end = Measure(
+        reps,
+        [&] {
+            return OnOpenGrid(c, [](CVEYGridQuery& g) {
+                g.MoveLastBlock();
+                g.PageUp();
+            });
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            CSQLQuery q;
+            q.SetConnection(&c);
+            q.SetCursorType(SQL_CURSOR_STATIC);
+            q.SetRowsetSize(V);
+            q.SetSQL(QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC, id DESC LIMIT %2").arg(kCols, QString::number(V)));
+            if (q.Open() && q.ToFirst() == Fetched::Row)
+                Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
+                            .arg(kCols, QuoteSQL(q.GetString(1, q.GetRowsInBlock() - 1), true), QString::number(V)));
+            return Ms(t);
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols, QString::number(V)));
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
+            return Ms(t);
+        });
+    Report(goals, rows, end, "last block + page up (by offset)", "last block + page up (by keyset)",
+           "last block and a page up against the bare keyset");
     std::printf("%-34s %12ld\n", "peak memory so far (kB)", PeakKb());
 }
 } // namespace

@@ -1,7 +1,8 @@
 // What the texts kept beside the links (WYST_SZUK) cost the index update and what a librarian's save
 // waits while the update runs. A catalogue of generated descriptions (50,000 unless an argument says
 // otherwise) with a title, an author and a subject heading each is given its indexes anew by the index
-// update job, once with the kept texts and once with their table and triggers gone; in the middle of each
+// update job four times, the two ways taking turns (with the kept texts, with their table and triggers
+// gone, gone, with), the medians of each way compared; in the middle of each
 // run a second connection (not a workstation of the program, which the job would refuse) saves a new
 // description with a new title and a new author. Printed: the run, its cost per link, and the save's
 // time and outcome. Before them, 200 saves of new descriptions one after another with and without the kept
@@ -20,9 +21,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,22 @@ Run IndexUpdate(TestDb::Fresh& db, CSQLConnection& saver, int n, int tag)
     if (save.joinable())
         save.join();
     return r;
+}
+
+// The run of the median update time among runs of one way (the middle one; of two, their mean time):
+// the saves in the middle count as done only when every run's save was done, and the outcome is
+// the first that was not Done.
+Run MedianRun(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.jobMs < b.jobMs; });
+    Run m = runs[runs.size() / 2];
+    m.jobMs = runs.size() % 2 ? m.jobMs : (runs[runs.size() / 2 - 1].jobMs + m.jobMs) / 2;
+    for (const Run& r : runs) {
+        m.saved = m.saved && r.saved;
+        if (r.outcome != CIndexRebuildJob::Done)
+            m.outcome = r.outcome;
+    }
+    return m;
 }
 
 // kSaves saves of new descriptions one after another; ms a save, -1 when one failed.
@@ -169,18 +188,29 @@ int main(int argc, char** argv)
         (withKept ? savesKept : savesBare) += ms / 4;
     }
     std::printf("machine's load (1, 5, 15 minutes) after the saves: %s\n", qPrintable(LoadAverage()));
-    const Run kept = IndexUpdate(db, saver, n, 1);
-    const QString size = db.scalar(QStringLiteral("SELECT count(*) || ' rows, ' || pg_size_pretty(pg_total_relation_size('wyst_szuk')) || "
-                                                  "' with its indexes (' || pg_total_relation_size('wyst_szuk') / greatest(count(*), 1) || "
-                                                  "' bytes a row)' FROM wyst_szuk"));
-    std::printf("kept texts: %s\n", qPrintable(size));
-    // The same without the kept texts: their triggers and table gone.
-    if (!DropKeptTexts(db)) {
-        std::fprintf(stderr, "could not drop the kept texts\n");
-        return 1;
+    // The index update four times, the two ways taking turns (with, without, without, with): each way
+    // meets the same share of the run and of the machine's load; the figures are the medians of each way.
+    // The saves left the kept texts as the last block had them (with).
+    std::vector<Run> keptRuns, bareRuns;
+    QString size;
+    int runTag = 1;
+    for (const bool withKept : {true, false, false, true}) {
+        if (withKept != keptNow && !(withKept ? MakeKeptTexts(db) : DropKeptTexts(db))) {
+            std::fprintf(stderr, "could not %s the kept texts\n", withKept ? "make" : "drop");
+            return 1;
+        }
+        keptNow = withKept;
+        const Run r = IndexUpdate(db, saver, n, runTag++);
+        std::printf("index update %s kept texts: %.1f s\n", withKept ? "with" : "without", r.jobMs / 1000.0);
+        if (withKept && size.isEmpty())
+            size = db.scalar(QStringLiteral("SELECT count(*) || ' rows, ' || pg_size_pretty(pg_total_relation_size('wyst_szuk')) || "
+                                            "' with its indexes (' || pg_total_relation_size('wyst_szuk') / greatest(count(*), 1) || "
+                                            "' bytes a row)' FROM wyst_szuk"));
+        (withKept ? keptRuns : bareRuns).push_back(r);
     }
-    const Run bare = IndexUpdate(db, saver, n, 2);
+    std::printf("kept texts: %s\n", qPrintable(size));
     std::printf("machine's load (1, 5, 15 minutes) after the index updates: %s\n", qPrintable(LoadAverage()));
+    const Run kept = MedianRun(keptRuns), bare = MedianRun(bareRuns);
     const int links = 3 * n;
     std::printf("%-24s %12s %12s %14s %12s %10s %14s\n", "", "update s", "ms per link", "save starts s", "save waits s",
                 "saved", "a save ms");
@@ -191,7 +221,7 @@ int main(int argc, char** argv)
     saver.Close();
     if (kept.outcome != CIndexRebuildJob::Done || bare.outcome != CIndexRebuildJob::Done)
         return 1;
-    // The goals: the index update with the kept texts at most 1.5× the same without them; a librarian's
+    // The goals: the index update with the kept texts at most 1.5× the same without them (the medians); a librarian's
     // save at most 2× (each save fires five statement triggers that keep the texts, a few milliseconds in
     // all, whatever the save's own time: docs/free-text-search.md); and the save in the middle of the
     // update done.

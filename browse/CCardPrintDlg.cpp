@@ -55,12 +55,12 @@ CCardPrintDlg::CCardPrintDlg(QWidget* parent)
     CVEYPrinter::CopyPrinterSettings(CVEYPrinter::ApplicationPrinter(), *m_printer);
 
     m_printDialog = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        return dialog.exec() == QDialog::Accepted;
+        m_chosenInDialog = true;
+        return CVEYPrinter::RunPrintDialog(printer, QStringLiteral("Karty katalogowe"), this, [](QPrintDialog& dialog) {
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+            dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        });
     };
     m_pageSetupDialog = [this](QPrinter& printer) {
         QPageSetupDialog dialog(&printer, this);
@@ -418,10 +418,13 @@ void CCardPrintDlg::OnPrint()
     if (m_cards.isEmpty())
         return;
     m_printer->setPageOrientation(m_portrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
-    if (!m_printDialog || !m_printDialog(*m_printer))
+    m_chosenInDialog = false;
+    if (!m_printDialog || !m_printDialog(*m_printer) || !CVEYPrinter::CanPrintTo(*m_printer))
         return;
     switch (CatalogueCardPainter::Print(*m_printer, m_cards, m_settings)) {
     case CatalogueCardPainter::PrintResult::Printed:
+        if (m_chosenInDialog)
+            CVEYPrinter::TellPdfFile(*m_printer);
         break;
     case CatalogueCardPainter::PrintResult::NoDevice:
         VeyMessageBox(QStringLiteral("Wystąpił błąd alokacji kontekstu drukarki !"), Vey::MB_OK | Vey::MB_ICONINFORMATION);

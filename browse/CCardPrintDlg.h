@@ -70,6 +70,8 @@ public:
     // The print dialog and the printer set-up dialog (tests replace them): false for Cancel.
     std::function<bool(QPrinter&)> m_printDialog;
     std::function<bool(QPrinter&)> m_pageSetupDialog;
+    // The last print's device was chosen by the user in the print dialog (not set otherwise).
+    bool m_chosenInDialog = false;
 
     const QList<CCatalogueCard>& Cards() const { return m_cards; }
     const QList<CallNumberEntry>& CallNumbers() const { return m_entries; }

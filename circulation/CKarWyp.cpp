@@ -5,7 +5,6 @@
 #include "CExtendLoanDlg.h"
 #include "CPeriodicalLoanDlg.h"
 #include "CUDS.h"
-#include "DeskKeys.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -398,7 +397,7 @@ void CKarWyp::WypozZwrot(int copyId)
             ShowFoto();
         // A copy named by its id (found on this reader's account by the readers list) is returned; a
         // code lends, or returns what is on this reader's account.
-        m_codeRefused = false;
+        m_refusedCode.Mended();
         if (copyId > 0 ? m_czyt.ZwrotEgz(copyId, text, m_readerId, true) : m_czyt.Wypoz(text, m_readerId)) {
             m_codeBox->clear();
             Reopen();
@@ -412,7 +411,7 @@ void CKarWyp::WypozZwrot(int copyId)
         } else {
             // The refused code stays in view; the next code typed or scanned takes its place, not its end
             // (the selection alone would not hold: the window's return from the message clears it).
-            m_codeRefused = true;
+            m_refusedCode.Ran();
             m_codeBox->selectAll();
         }
         if (AlternativeReturnMode())
@@ -721,17 +720,13 @@ bool CKarWyp::eventFilter(QObject* watched, QEvent* event)
     if (t != QEvent::KeyPress) {
         // A click in the code field: the librarian mends the refused code.
         if (watched == m_codeBox)
-            m_codeRefused = false;
+            m_refusedCode.Mended();
         return QDialog::eventFilter(watched, event);
     }
     auto* e = static_cast<QKeyEvent*>(event);
-    if (watched == m_codeBox && m_codeRefused && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
-        // After a refused code: a new code takes its place; any other key mends it.
-        m_codeRefused = false;
-        if (DeskKeys::BeginsCode(e))
-            m_codeBox->clear();
-    }
     if (watched == m_codeBox) {
+        // After a refused code: a new code takes its place; any other key mends it.
+        m_refusedCode.Key(*m_codeBox, e);
         if (m_view == 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
             if (!m_codeBox->text().isEmpty()) {
                 WypozZwrot();
@@ -763,7 +758,7 @@ bool CKarWyp::eventFilter(QObject* watched, QEvent* event)
     if (QWidget* popup = QApplication::activePopupWidget(); popup && Owns(popup))
         popup->close();
     m_codeBox->setFocus(Qt::OtherFocusReason);
-    m_codeRefused = false;
+    m_refusedCode.Mended();
     m_codeBox->clear();
     m_codeBox->insert(e->text());
     return true;

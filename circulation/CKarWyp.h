@@ -7,6 +7,7 @@
 
 #include "CCzyt.h"
 #include "CLoanCardData.h"
+#include "DeskKeys.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -111,7 +112,9 @@ private:
     int m_view = 0;
     bool m_undoEnabled = false;
     // The code field holds a refused code: the next code typed or scanned takes its place.
-    bool m_codeRefused = false;
+    DeskKeys::RunCode m_refusedCode;
+    // While the card is open a message box over it takes no part of a scanned code.
+    DeskKeys::BoxesTakeNoCode m_boxesTakeNoCode;
     bool m_initialised = false;
     bool m_firstShow = true;
     // The photo: the card's own copy of the reader's picture bytes; empty once the photo has ended.

@@ -1,5 +1,4 @@
 #include "CLstCzyt.h"
-#include "DeskKeys.h"
 #include "ui/CommandButton.h"
 
 #include "CCzyt.h"
@@ -322,6 +321,10 @@ void CLstCzyt::OnBarcodeEnter()
     const QString code = m_barcode->text().trimmed();
     if (code.isEmpty())
         return;
+    // The code stays in view; the next code typed or scanned takes its place.
+    m_runBarcode.Ran();
+    // A question the code raises takes no part of a code scanned next.
+    DeskKeys::BoxesTakeNoCode boxesTakeNoCode;
     CCzyt c;
     const int kind = c.FindInwKod(code, false);
     if (kind < 0) {
@@ -515,6 +518,9 @@ void CLstCzyt::showEvent(QShowEvent* event)
 
 bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click in the barcode field: the librarian mends the code run before.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_barcode)
+        m_runBarcode.Mended();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);
@@ -522,6 +528,9 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
     const bool onGrid = watched == m_grid || watched == m_grid->viewport();
     const bool onSearch = search && watched == search;
     const bool onBarcode = watched == m_barcode;
+    // The code run before stays in view: a new code takes its place, not its end.
+    if (onBarcode)
+        m_runBarcode.Key(*m_barcode, e);
     switch (e->key()) {
     case Qt::Key_Escape:
         OnClose();
@@ -570,14 +579,21 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
             return sendTo(search);
         return QWidget::eventFilter(watched, event);
     }
+    // A code begun on another control starts the barcode field afresh: it is the code typed now, not
+    // joined to what the field held.
+    auto toBarcode = [this, &sendTo] {
+        m_runBarcode.Mended();
+        m_barcode->clear();
+        return sendTo(m_barcode);
+    };
     if (onGrid)
-        return sendTo(IsDigitKey(e) ? static_cast<QWidget*>(m_barcode) : search ? search : static_cast<QWidget*>(m_grid));
+        return IsDigitKey(e) ? toBarcode() : sendTo(search ? search : static_cast<QWidget*>(m_grid));
     if (onSearch && IsDigitKey(e)) {
         auto* box = static_cast<QLineEdit*>(search);
         if (box->text().isEmpty() || box->hasSelectedText()) {
             if (box->hasSelectedText())
                 box->clear();
-            return sendTo(m_barcode);
+            return toBarcode();
         }
     }
     return QWidget::eventFilter(watched, event);

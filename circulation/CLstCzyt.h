@@ -6,6 +6,7 @@
 
 #include "CCardUidLookup.h"
 #include "COpenReaderMarks.h"
+#include "DeskKeys.h"
 
 #include <QWidget>
 #include <functional>
@@ -69,6 +70,8 @@ public:
 
     CVEYGrid* m_grid = nullptr;
     CVEYEdit* m_barcode = nullptr;     // 1045
+    // The barcode field's code has been run: the next code typed or scanned takes its place.
+    DeskKeys::RunCode m_runBarcode;
     QCheckBox* m_byClass = nullptr;    // 1066 "K&L"
     QPushButton* m_card = nullptr;     // 1042 "&Karta"
     QPushButton* m_data = nullptr;     // 1036 "&Dane"

@@ -39,7 +39,8 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
                                  bool maximised, int mode)
 {
     bool joinsFilling = false;
-    if (!frame) {
+    const bool isNew = !frame;
+    if (isNew) {
         QMdiArea* area = m_mdiArea ? m_mdiArea() : nullptr;
         if (!area || !t.factory)
             return nullptr;
@@ -62,15 +63,30 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
         if (&frame == &m_readersList || &frame == &m_repository)
             m_lastReadersView = view;
     }
-    if (maximised || joinsFilling)
-        frame->showMaximized();
-    else
-        frame->showNormal();
+    if (isNew) {
+        if (maximised || joinsFilling)
+            frame->showMaximized();
+        else
+            frame->showNormal();
+    }
+    // Another window that fills the main window now (before this one comes up over it).
+    bool otherFills = false;
+    if (QMdiArea* area = frame->mdiArea())
+        for (QMdiSubWindow* w : area->subWindowList())
+            otherFills = otherFills || (w != frame && w->isVisible() && w->isMaximized() && !w->isMinimized());
     // New or not, the window comes up and is the current one, also when it was put down (minimized).
     BringUpWindow(frame);
+    // A window already open, once up, takes the size the desk shows it at: filling the main window when
+    // asked to or when another one fills it, else its own.
+    if (!isNew && !frame->isMinimized() && (maximised || otherFills) != frame->isMaximized()) {
+        if (maximised || otherFills)
+            frame->showMaximized();
+        else
+            frame->showNormal();
+    }
     // The keyboard goes to the control the view chose (its search field, its list), where the view hears
-    // its keys (Esc closes it), not to the view's background.
-    if (QWidget* view = frame->widget())
+    // its keys (Esc closes it), not to the view's background; only once the window is up.
+    if (QWidget* view = frame->isMinimized() ? nullptr : frame->widget())
         (view->focusWidget() ? view->focusWidget() : view)->setFocus(Qt::OtherFocusReason);
     return frame;
 }

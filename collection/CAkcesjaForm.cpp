@@ -5,11 +5,11 @@
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridSearchEdit.h"
 #include "ui/VeyResources.h"
+#include "ui/UiHelpers.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -66,7 +66,7 @@ void CAkcesjaForm::showEvent(QShowEvent* event)
             s->SetDlgFont(this);
         ShowTitles();
         if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            QTimer::singleShot(0, frame, [frame] { frame->showMaximized(); });
+            FillWorkAreaSoon(frame);
         m_grid->setFocus();
     }
     QWidget::showEvent(event);

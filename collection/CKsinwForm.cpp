@@ -14,11 +14,11 @@
 #include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYPrinter.h"
 #include "ui/VeyResources.h"
+#include "ui/UiHelpers.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -130,7 +130,7 @@ void CKsinwForm::OnInitialUpdate()
         frame->resize(640, 440);
         if (QWidget* area = frame->parentWidget())
             frame->move(qMax(0, (area->width() - 640) / 2), qMax(0, (area->height() - 440) / 2));
-        QTimer::singleShot(0, frame, [frame] { frame->showMaximized(); });
+        FillWorkAreaSoon(frame);
     }
 }
 

@@ -14,11 +14,11 @@
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYPrinter.h"
+#include "ui/UiHelpers.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -100,7 +100,7 @@ void CUbytkiForm::OnInitialUpdate()
     m_initialised = true;
     Load(ColNumber);
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        QTimer::singleShot(0, frame, [frame] { frame->showMaximized(); });
+        FillWorkAreaSoon(frame);
     m_grid->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "db/Logger.h"
 #include "db/OdbcCalls.h"
 #include "db/SqlStatement.h"
+#include "db/StocktakingScope.h"
 
 #include <QDate>
 #include <QVariant>
@@ -227,13 +228,40 @@ StartOutcome Start(CSQLConnection* connection, const StartRequest& request, QStr
 
 int UnendHoldingCheck(CSQLConnection* connection, QStringList* messages)
 {
+    // The reopening and what its copies went through while it was closed, in one transaction: a copy deleted
+    // or withdrawn meanwhile (or one whose withdrawal was moved back) is counted as a deletion or withdrawal
+    // made while it is open would leave it, never as a copy still to be found. A change of a copy under way
+    // elsewhere ends first (it holds the mark of the open stocktaking the reopening sets); one begun after
+    // waits for the commit and follows the reopened stocktaking.
+    if (!connection->BeginTrans()) {
+        if (messages)
+            messages->append(connection->m_lastEndError);
+        return -1;
+    }
     BoundStatement st(connection);
     QList<QStringList> rows;
     const bool ok = st.Run(QStringLiteral("SELECT vey_holdingcheck_unend()"), &rows);
     Pass(messages, st);
-    if (!ok || rows.isEmpty())
-        return -1;
-    return rows.first().value(0).toInt();
+    const int result = ok && !rows.isEmpty() ? rows.first().value(0).toInt() : -1;
+    if (result != 0) {
+        connection->RollbackTrans();
+        return result;
+    }
+    QString error;
+    if (!StocktakingScope::FollowReopened(connection, &error)) {
+        connection->RollbackTrans();
+        if (messages)
+            messages->append(error);
+        return 1;
+    }
+    if (!connection->CommitTrans()) {
+        if (connection->InTransaction())
+            connection->RollbackTrans();
+        if (messages)
+            messages->append(connection->m_lastEndError);
+        return 1;
+    }
+    return 0;
 }
 
 int Delete(CSQLConnection* connection, int holdingCheckId, QStringList* messages)

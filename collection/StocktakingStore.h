@@ -43,7 +43,9 @@ QString JoinIds(const QList<int>& ids);
 
 StartOutcome Start(CSQLConnection* connection, const StartRequest& request, QStringList* messages = nullptr);
 
-// vey_holdingcheck_unend quietly: 0 reopened, 1 failed, 2 no stocktaking, 3 one is open; -1 not run.
+// vey_holdingcheck_unend quietly: 0 reopened, 1 failed, 2 no stocktaking, 3 one is open; -1 not run. In the
+// same transaction the reopened stocktaking takes in what its copies went through while it was closed
+// (StocktakingScope::FollowReopened).
 int UnendHoldingCheck(CSQLConnection* connection, QStringList* messages = nullptr);
 
 // vey_holdingcheck_del: res of the procedure (0 deleted, 1 none, 2 open, 3 named by a later one, 9 failed);

@@ -265,31 +265,9 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
 bool WithdrawalRegister::FollowInStocktaking(int copyId, bool withdrawn)
 {
     // The open stocktaking's row is held against a close, as a marking holds it: the entries of a
-    // stocktaking do not change after it is closed. The copy's entry: the one that keeps its id, or one made
-    // before the ids were kept that has its book and number.
-    const QString head =
-        QStringLiteral("WITH open_check AS (SELECT id, lastholdingcheck_id, lastholdingcheckold_id FROM HOLDINGCHECK "
-                       "WHERE status = 0 FOR SHARE) UPDATE HOLDINGCHECKENTRY e SET %1 FROM open_check, ZASOB z "
-                       "WHERE e.holdingcheckid = open_check.id AND z.ZAS_ID = %2 AND %4 AND %3");
-    // Withdrawn: the entry is one of the withdrawn ones and keeps the status it had (to be found, found, on
-    // loan at the start). Back in the collection: that status again; an entry withdrawn at the start has
-    // none kept and becomes what the start makes of a copy in the collection: a shortage, absolute when
-    // the earlier stocktaking named at the start missed the same number of the same book.
-    const QString set = withdrawn ? QStringLiteral("statusbeforewithdrawal = e.status, status = 4")
-                                  : QStringLiteral(
-                                        "status = COALESCE(e.statusbeforewithdrawal, CASE WHEN EXISTS (SELECT 1 FROM "
-                                        "HOLDINGCHECKENTRY p WHERE p.holdingcheckid = open_check.lastholdingcheck_id "
-                                        "AND p.inventorybookid = e.inventorybookid AND p.inventorynumber = e.inventorynumber "
-                                        "AND p.status IN (1, 2)) OR EXISTS (SELECT 1 FROM SKONTRUM s JOIN ZASOB w ON w.ZAS_ID = "
-                                        "s.SK_ZAS_ID WHERE s.SK_SKI_ID = open_check.lastholdingcheckold_id AND s.SK_UB IN (1, 2) "
-                                        "AND w.ZAS_KSINW_ID = e.inventorybookid AND w.ZAS_NRI = e.inventorynumber) THEN 2 ELSE 1 "
-                                        "END), statusbeforewithdrawal = NULL");
-    // An old-storage stocktaking left open by an earlier version follows the register as well.
-    return Sql::Exec(m_connection,
-                     head.arg(set, QString::number(copyId),
-                              withdrawn ? QStringLiteral("e.status IN (1, 2, 3, 5)") : QStringLiteral("e.status = 4"),
-                              StocktakingScope::EntryOfCopy(QStringLiteral("e"), QStringLiteral("z"))),
-                     &m_error) &&
+    // stocktaking do not change after it is closed. An old-storage stocktaking left open by an earlier
+    // version follows the register as well.
+    return StocktakingScope::FollowWithdrawal(m_connection, QStringLiteral("z.ZAS_ID = %1").arg(copyId), withdrawn, &m_error) &&
            StocktakingScope::FollowInLegacy(m_connection, copyId, withdrawn, &m_error);
 }
 

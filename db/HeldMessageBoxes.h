@@ -14,6 +14,8 @@ public:
     HeldMessageBoxes(const HeldMessageBoxes&) = delete;
     HeldMessageBoxes& operator=(const HeldMessageBoxes&) = delete;
     void Discard() { m_kept.clear(); }
+    // No box has been kept.
+    bool Empty() const { return m_kept.isEmpty(); }
     // Called by VeyMessageBox: true when the box is kept.
     bool Keep(const Vey::MessageBoxRequest& request);
     // The innermost holder of the calling thread, if any.

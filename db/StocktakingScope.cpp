@@ -9,7 +9,8 @@ namespace {
 // The open stocktaking of the new storage, held against a close.
 QString OpenCheck()
 {
-    return QStringLiteral("open_check AS (SELECT id FROM HOLDINGCHECK WHERE status = 0 FOR SHARE)");
+    return QStringLiteral("open_check AS (SELECT id, lastholdingcheck_id, lastholdingcheckold_id FROM HOLDINGCHECK "
+                          "WHERE status = 0 FOR SHARE)");
 }
 
 // The open stocktakings of the old storage, held against vey_skontrum_end.
@@ -52,6 +53,37 @@ bool RemoveCopy(CSQLConnection* connection, int copyId, QString* error)
                          .arg(OpenCheck(), QString::number(copyId), EntryOfCopy(QStringLiteral("e"), QStringLiteral("z"))),
                      error) &&
            Sql::Exec(connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), error);
+}
+
+bool FollowWithdrawal(CSQLConnection* connection, const QString& copies, bool withdrawn, QString* error)
+{
+    const QString set = withdrawn ? QStringLiteral("statusbeforewithdrawal = e.status, status = 4")
+                                  : QStringLiteral(
+                                        "status = COALESCE(e.statusbeforewithdrawal, CASE WHEN EXISTS (SELECT 1 FROM "
+                                        "HOLDINGCHECKENTRY p WHERE p.holdingcheckid = open_check.lastholdingcheck_id "
+                                        "AND p.inventorybookid = e.inventorybookid AND p.inventorynumber = e.inventorynumber "
+                                        "AND p.status IN (1, 2)) OR EXISTS (SELECT 1 FROM SKONTRUM s JOIN ZASOB w ON w.ZAS_ID = "
+                                        "s.SK_ZAS_ID WHERE s.SK_SKI_ID = open_check.lastholdingcheckold_id AND s.SK_UB IN (1, 2) "
+                                        "AND w.ZAS_KSINW_ID = e.inventorybookid AND w.ZAS_NRI = e.inventorynumber) THEN 2 ELSE 1 "
+                                        "END), statusbeforewithdrawal = NULL");
+    return Sql::Exec(connection,
+                     QStringLiteral("WITH %1 UPDATE HOLDINGCHECKENTRY e SET %2 FROM open_check, ZASOB z "
+                                    "WHERE e.holdingcheckid = open_check.id AND %3 AND %4 AND (%5)")
+                         .arg(OpenCheck(), set, EntryOfCopy(QStringLiteral("e"), QStringLiteral("z")),
+                              withdrawn ? QStringLiteral("e.status IN (1, 2, 3, 5)") : QStringLiteral("e.status = 4"), copies),
+                     error);
+}
+
+bool FollowReopened(CSQLConnection* connection, QString* error)
+{
+    // A copy is withdrawn when the register marks it so (ZAS_STATUS 1), as the start tells it.
+    return Sql::Exec(connection,
+                     QStringLiteral("WITH %1 DELETE FROM HOLDINGCHECKENTRY e USING open_check WHERE e.holdingcheckid = "
+                                    "open_check.id AND NOT EXISTS (SELECT 1 FROM ZASOB z WHERE %2)")
+                         .arg(OpenCheck(), EntryOfCopy(QStringLiteral("e"), QStringLiteral("z"))),
+                     error) &&
+           FollowWithdrawal(connection, QStringLiteral("z.ZAS_STATUS = 1"), true, error) &&
+           FollowWithdrawal(connection, QStringLiteral("z.ZAS_STATUS <> 1"), false, error);
 }
 
 bool FollowInLegacy(CSQLConnection* connection, int copyId, bool withdrawn, QString* error)

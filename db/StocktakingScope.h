@@ -32,6 +32,20 @@ QString EntryOfCopy(const QString& entry, const QString& copy);
 // (a row set aside by a withdrawal stays, unread: the copy it names is never returned).
 [[nodiscard]] bool RemoveCopy(CSQLConnection* connection, int copyId, QString* error = nullptr);
 
+// The open stocktaking's entries of the copies a condition on `z` (ZASOB) chooses follow the register:
+// withdrawn (true), an entry to be found, found or on loan at the start becomes a withdrawn one and keeps the
+// status it had; back in the collection (false), a withdrawn entry gets that status again, and one withdrawn
+// at the start (none kept) becomes what the start makes of a copy in the collection: a shortage, absolute
+// when the earlier stocktaking named at the start missed the same number of the same book. The entries
+// themselves stay those of the start.
+[[nodiscard]] bool FollowWithdrawal(CSQLConnection* connection, const QString& copies, bool withdrawn, QString* error = nullptr);
+
+// The stocktaking just reopened (in the caller's transaction, before its commit) takes in what happened to
+// its copies while it was closed, by the rules it follows while open: the entries of copies deleted since
+// leave it, those of copies withdrawn since are withdrawn ones, those of copies whose withdrawal was moved
+// back return to what they were. Marks of found copies stay.
+[[nodiscard]] bool FollowReopened(CSQLConnection* connection, QString* error = nullptr);
+
 // The copy was withdrawn (withdrawn true) or came back into the collection (false) while an old-storage
 // stocktaking is open: withdrawn, it leaves the list of copies not found (its row is kept aside,
 // SKONTRUM_UBYTEK, with its mark); back, the row kept aside returns with its mark. A copy found before its

@@ -12,6 +12,7 @@
 #include <yaz/zoom.h>
 
 #include <QList>
+#include <QTcpSocket>
 #include <QPair>
 
 #include <sys/socket.h>
@@ -316,6 +317,41 @@ QString CZ3950Client::ErrorText(int code, Server server)
     default: text = QStringLiteral("Błąd komunikacji"); break;
     }
     return server == Patron ? QStringLiteral("Patron - ") + text : text;
+}
+
+QString CZ3950Client::ConnectErrorText(int code, Server server, const QString& host, const QString& reason)
+{
+    QString text = ErrorText(code, server) + QStringLiteral(" z serwerem ") + host;
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
+}
+
+QString CZ3950Client::UnreachableReason(const QString& host, int timeoutMs)
+{
+    QString address = host.section(QLatin1Char('/'), 0, 0).trimmed();
+    if (address.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive))
+        address = address.mid(4);
+    int port = 210;
+    if (const qsizetype colon = address.lastIndexOf(QLatin1Char(':')); colon > 0 && !address.contains(QLatin1Char(']'), Qt::CaseSensitive)) {
+        bool ok = false;
+        const int given = address.mid(colon + 1).toInt(&ok);
+        if (!ok || given <= 0 || given > 65535)
+            return QStringLiteral("błędny numer portu");
+        port = given;
+        address = address.left(colon);
+    }
+    if (address.isEmpty())
+        return QStringLiteral("brak nazwy serwera");
+    QTcpSocket socket;
+    socket.connectToHost(address, quint16(port));
+    if (socket.waitForConnected(timeoutMs)) {
+        socket.abort();
+        return QString();
+    }
+    const QString reason = socket.errorString();
+    socket.abort();
+    return reason;
 }
 
 QString CZ3950Client::DiagnosticText(int code, const QString& message, Server server)

@@ -73,6 +73,13 @@ public:
     // The status text of a connection error: 10004 to 10007 their own, any other "Błąd komunikacji";
     // preceded by "Patron - " for the ORPEG server.
     static QString ErrorText(int code, Server server);
+    // A connection that failed: ErrorText, the server's address as given (host[:port][/database]) and
+    // the reason where one is known.
+    static QString ConnectErrorText(int code, Server server, const QString& host, const QString& reason);
+    // Why a server cannot be reached: the network's reason for a connection to its host and port (210
+    // when none is given), tried within timeoutMs; empty when the connection is made (the link itself
+    // works and the failure came later).
+    static QString UnreachableReason(const QString& host, int timeoutMs);
     // The status text of a server's diagnostic: "Błąd serwera nr " with its number and text.
     static QString DiagnosticText(int code, const QString& message, Server server);
     // Rendered bytes (UTF-8) as text, NFC. Characters outside the program's repertoire stay: the import

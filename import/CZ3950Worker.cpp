@@ -46,7 +46,13 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
     client.ChoosePage(codePage);
     const int error = client.Connect(host);
     if (error != 0) {
-        const QString text = CZ3950Client::ErrorText(error, m_server);
+        // The message names the server and, where the link could not be made, the network's reason.
+        const QString text =
+            again || m_stop
+                ? CZ3950Client::ErrorText(error, m_server)
+                : CZ3950Client::ConnectErrorText(error, m_server, host,
+                                                 client.LastErrorIsDiagnostic() ? client.LastErrorText()
+                                                                                : CZ3950Client::UnreachableReason(host, 5000));
         emit status(text);
         // A failed reconnect is only shown in the status line: the worker tries again or gives up. A
         // connect that Stop cut short is no error.

@@ -68,9 +68,6 @@ public:
     // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
     // field nor a continuation ("     $d...") nor blank has no field to be read into.
     static bool IsFieldLine(const QByteArray& line);
-    // Whether a reader line holds a control byte inside its text (ImportCodePage::IsControl; ReaderLine took
-    // those around it) other than MARC-8's escape: no page's text, its record is refused by name.
-    static bool ControlInText(const QByteArray& line);
     // A line of the file split where a byte-order mark inside it comes before a record start (a file without
     // a last line end joined with one saved by an editor); anywhere else only the mark is dropped. A mark
     // that begins the line stays for the reader to drop (ImportCodePage::WithoutByteOrderMark).
@@ -178,6 +175,12 @@ public:
     int codePage = -1;
     // The file's records weighed for their page (DetectCodePage).
     RecordReading::Source m_source;
+    // The file is the program's own export in the Windows 1250 it writes (DetectCodePage): a record of it
+    // (its number marked as the export's, OwnExportRecord) declares that page; another record is read as any.
+    bool m_ownExport = false;
+    // The page a record of the file declares: Windows 1250 for a record of the program's own export while the
+    // file is read as one (m_ownExport); else none.
+    int DeclaredPage(const QByteArray& record) const;
     // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
     bool codePageGuessed = false;
     int createStatement = 0;

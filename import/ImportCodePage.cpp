@@ -490,7 +490,7 @@ QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes)
     const QString text = ToCp1250Repertoire(raw);
     if (notes && text != raw) {
         // Bytes that are no UTF-8 in a UTF-8 file are named on their own.
-        QString known = raw;
+        QString known = WithoutNonSortingMarks(raw);
         known.remove(QChar(QChar::ReplacementCharacter));
         if (ToCp1250Repertoire(known) != known)
             notes->replaced = true;
@@ -610,6 +610,9 @@ int Marc8Faults(const QString& text)
         } else if (IsSign(c) && (previous.isLetter() || next.isLetter())) {
             // A sign fastened to a word ("Đ£ka" of "Łąka", "Ha£ek" of "Hašek", "Krak©đw" of "Kraków").
             ++faults;
+        } else if (c.isUpper() && previous.isLower() && u >= 0x80 && c.decompositionTag() == QChar::NoDecomposition) {
+            // A capital of MARC-8's own (no mark made it) inside a lower-case word ("KaŁrel" of the DOS 852 "Kaírel").
+            ++faults;
         }
     }
     return faults;
@@ -645,8 +648,9 @@ int OneBytePageFaults(const QString& text)
         } else if (c.category() == QChar::Number_Other && next.isLetter()) {
             // A superscript or a fraction before a letter ("²eky"); after one it may be the text's own ("m²").
             ++faults;
-        } else if (IsSign(c) && (IsAsciiLetter(previous) || IsAsciiLetter(next) || (previous.isLetter() && next.isLetter()))) {
-            // A sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka") or between letters ("Î´Î"); after a letter
+        } else if ((IsSign(c) || c.category() == QChar::Letter_Modifier)
+                   && (IsAsciiLetter(previous) || IsAsciiLetter(next) || (previous.isLetter() && next.isLetter()))) {
+            // A sign or a spacing caron fastened to a word ("Mi¶", "¬ródła", "Đ£ka", "úˇdč") or between letters ("Î´Î"); after a letter
             // outside ASCII, ending a word, it may be the page's own ("Î±").
             ++faults;
         } else if (c.isUpper() && previous.isLower() && (u >= 0x80 || previous.unicode() >= 0x80)) {
@@ -748,6 +752,18 @@ QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage)
     return out;
 }
 
+bool IsNonSortingMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x0088 || u == 0x0089 || u == 0x0098 || u == 0x009C;
+}
+
+QString WithoutNonSortingMarks(QString text)
+{
+    text.removeIf(IsNonSortingMark);
+    return text;
+}
+
 QString ToCp1250Repertoire(const QString& text)
 {
     bool plain = true;
@@ -774,6 +790,9 @@ QString ToCp1250Repertoire(const QString& text)
             out += text.at(i);
             continue;
         }
+        // The marks of a non-filing part are no characters of the text: the part stays, the marks go.
+        if (IsNonSortingMark(text.at(i)))
+            continue;
         auto it = known.find(code);
         if (it == known.end()) {
             const QByteArray converted = toCp1250.Convert(text.mid(i, len).toUtf8(), [](const unsigned char*, size_t n) { return n; });

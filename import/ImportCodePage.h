@@ -138,7 +138,14 @@ QString AmbiguousReadingsNote(const QStringList& records);
 QString UnreadableRecordsNote(const QStringList& records);
 // Only the 18 Polish letters of the code page replaced by the Windows 1250 bytes; other bytes stay.
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
-// The text with every character outside Windows 1250 replaced by "?" (through iconv).
+// The marks MARC records put around a non-filing part of a value ("\u0098Die \u009cBlechtrommel"): U+0098 and
+// U+009C as UTF-8 records write them (and as YAZ reads MARC-8's 0x88 and 0x89), U+0088 and U+0089 as some
+// programs write them. They are text of UTF-8 and MARC-8 records, no control; the program keeps the value
+// without them.
+bool IsNonSortingMark(QChar c);
+QString WithoutNonSortingMarks(QString text);
+// The text with every character outside Windows 1250 replaced by "?" (through iconv); the non-sorting
+// marks left out.
 QString ToCp1250Repertoire(const QString& text);
 // The closing note of an import that wrote "?" for characters outside Windows 1250: the records named.
 QString ReplacedCharactersNote(const QStringList& records);

@@ -163,7 +163,7 @@ int Import::ConvertRecord(const QString& line)
     if (indicator.isDigit() && ((tag == 245 && !secondTitle) || tag == 240))
         (tag == 245 ? titleSkip : uniformSkip) = indicator;
     QString text = ConvertToCp1250(line.mid(5));
-    if (text != QStringView(line).mid(5))
+    if (text != ImportCodePage::WithoutNonSortingMarks(line.mid(5)))
         charactersReplaced = 1;
     const bool really700 = tag == 700;
     if (tag == 710) {

@@ -6,6 +6,7 @@
 
 #include "ImportCodePage.h"
 #include "ImportProgress.h"
+#include "RecordReading.h"
 
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
@@ -276,7 +277,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         if (continuation)
             bytes.remove(0, 5);
         // A control byte inside a line's text (but MARC-8's escape) is no page's text: the record is refused.
-        if (ControlInText(bytes))
+        if (RecordReading::ControlInText(bytes, reading.page))
             recordUnreadable = true;
         pending += DecodeLine(bytes, reading.page);
         anyLine = true;

@@ -47,11 +47,16 @@ bool IsContinuation(const QByteArray& line)
 
 } // namespace
 
+int Import::DeclaredPage(const QByteArray& record) const
+{
+    return m_ownExport && record.startsWith("001  $avvey") ? int(ImportCodePage::Cp1250) : int(ImportCodePage::Undecided);
+}
+
 ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
 {
     // A NUL byte damages its record on its own (named as such), whatever page the rest is in.
     bytes.replace('\0', ' ');
-    ImportCodePage::ReadingChoice choice = m_source.Of(bytes);
+    ImportCodePage::ReadingChoice choice = m_source.Of(bytes, DeclaredPage(bytes));
     // A record of letters of no page (RecordReading::Plain) is read in the file's page.
     if (RecordReading::Plain(bytes))
         choice.page = codePage;
@@ -116,11 +121,6 @@ QByteArray Import::ReaderLine(QByteArray bytes)
     // Any other tab is a blank of the text ("Seria\t;" ends with its mark after a blank).
     bytes.replace('\t', ' ');
     return bytes;
-}
-
-bool Import::ControlInText(const QByteArray& line)
-{
-    return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && ImportCodePage::IsControl(c); });
 }
 
 bool Import::IsFieldLine(const QByteArray& line)
@@ -368,6 +368,7 @@ QString Import::FormatRefusal() const
 int Import::DetectCodePage()
 {
     m_source = RecordReading::Source();
+    m_ownExport = false;
     codePageGuessed = false;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -378,9 +379,12 @@ int Import::DetectCodePage()
     ImportCodePage::SkipByteOrderMark(file);
     ImportCodePage::LineSplitter lines;
     QByteArray record;
+    QList<QByteArray> records;
     const auto flush = [&] {
-        if (!record.isEmpty())
-            m_source.Add(record.replace('\0', ' '));
+        if (!record.isEmpty()) {
+            records << record.replace('\0', ' ');
+            m_source.Add(records.back());
+        }
         record.clear();
     };
     const auto feed = [&](const QByteArray& raw) {
@@ -411,8 +415,15 @@ int Import::DetectCodePage()
         m_source.Choose(chosen);
         return chosen;
     }
-    if (sourceName == QLatin1String(kOwnExportSource)) {
-        m_source.Choose(ImportCodePage::Cp1250);
+    // The export converted to another page since (ISO-8859-2, UTF-8) is read in the page its records show.
+    // The export's own records declare Windows 1250; records of another program joined to it (their numbers
+    // not the export's) are read, and named, each as its bytes are.
+    if (const int shown = m_source.Page(); sourceName == QLatin1String(kOwnExportSource)
+        && (shown == ImportCodePage::Cp1250 || shown == ImportCodePage::Mazovia || shown == ImportCodePage::Undecided)) {
+        m_ownExport = true;
+        m_source = RecordReading::Source();
+        for (const QByteArray& r : std::as_const(records))
+            m_source.Add(r, DeclaredPage(r));
         return ImportCodePage::Cp1250;
     }
     // Another page that reads every record as text too makes the page taken a guess: named at the end
@@ -823,7 +834,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            if (recordPage == ImportCodePage::NoPage || ControlInText(bytes))
+            if (recordPage == ImportCodePage::NoPage || RecordReading::ControlInText(bytes, recordPage))
                 recordUnreadable = true;
             else if (recordPage != codePage && !recordInUtf8)
                 recordOtherPage = recordPage;

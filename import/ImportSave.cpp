@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -795,6 +796,14 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     return 1;
 }
 
+namespace {
+// How far apart, and for how long from the first time, the server is asked again whether a batch whose
+// COMMIT lost its answer was stored. A link that takes long to fail (a network gone, no answer to the
+// connection) is not tried again after that time.
+constexpr std::chrono::milliseconds kLostCommitPause{250};
+constexpr std::chrono::milliseconds kLostCommitWithin{2000};
+} // namespace
+
 bool Import::CommitLostButStored(const QString& transactionId, int descriptions, QString* reason)
 {
     const QString notSaved = QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(descriptions);
@@ -810,15 +819,28 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions,
         return false;
     }
     // The link died at the COMMIT: the server may have stored the descriptions all the same. It is asked
-    // over the link made again, on which the session's functions are made anew.
-    const LostCommit::Outcome outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), [this](CSQLConnection* bank) {
+    // over the link made again, on which the session's functions are made anew. A link that cannot be
+    // made at once, or is lost again before the answer (a server restarting, a link that drops twice),
+    // is made again, a while apart, for two seconds before the outcome is left unknown.
+    const auto reconnect = [this](CSQLConnection* bank) {
         bank->Close();
         if (!bank->Open())
             return false;
         ReadFoldedIndexes();
         m_termFunction = CreateTermFunction();
         return true;
-    });
+    };
+    const auto until = std::chrono::steady_clock::now() + kLostCommitWithin;
+    LostCommit::Outcome outcome = LostCommit::Outcome::Unknown;
+    for (bool first = true;; first = false) {
+        if (!first)
+            std::this_thread::sleep_for(kLostCommitPause);
+        outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), reconnect);
+        // Asked and answered, or the server's own answer left it unknown: asking again tells no more.
+        if (outcome != LostCommit::Outcome::Unknown || (Bank()->IsConnected() && !Bank()->m_linkLost)
+            || std::chrono::steady_clock::now() + kLostCommitPause >= until)
+            break;
+    }
     switch (outcome) {
     case LostCommit::Outcome::Stored:
         return true;

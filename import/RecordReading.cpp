@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace RecordReading {
@@ -16,32 +17,89 @@ namespace {
 
 using namespace ImportCodePage;
 
-// Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
-// byte without a word. Asked of YAZ once per byte.
-bool Marc8Lacks(unsigned char byte)
+// Whether MARC-8 has no character for the byte in the set of its half (the set's final byte: G0 for a byte
+// below 0x80, G1 above): YAZ drops such a byte without a word. Asked of YAZ once per set and byte.
+bool Marc8Lacks(char set, unsigned char byte)
 {
+    static const QString sets = QStringLiteral("BsEgbp2NQ34S");
     static const auto lacks = [] {
-        std::array<bool, 256> table{};
+        std::array<std::array<bool, 256>, 12> table{};
         yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
-        for (int b = 0x80; b < 0x100 && cd; ++b) {
-            char in[3] = {'a', char(b), 'a'};
-            char out[32];
-            char* inPos = in;
-            char* outPos = out;
-            size_t inLeft = sizeof in, outLeft = sizeof out;
-            yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-            (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
-            table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+        for (qsizetype s = 0; s < sets.size() && cd; ++s) {
+            const char final = char(sets.at(s).unicode());
+            for (int b = 0x21; b < 0x100; ++b) {
+                if (b == 0x7F)
+                    continue;
+                // The set is put in its half for the byte and the default set put back after it.
+                const bool upper = b >= 0x80;
+                QByteArray in("a\x1B");
+                in += upper ? ')' : '(';
+                in += final == 'E' ? "!E" : QByteArray(1, final);
+                in += char(b);
+                in += upper ? "\x1B)!E" : "\x1B(B";
+                in += 'a';
+                char out[64];
+                char* inPos = in.data();
+                char* outPos = out;
+                size_t inLeft = size_t(in.size()), outLeft = sizeof out;
+                yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+                (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+                table[size_t(s)][size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+            }
         }
         // The second halves of a ligature and of a double tilde: YAZ writes the pair as one mark after the
         // first half, and this one as nothing.
-        table[0xEC] = table[0xFB] = false;
+        table[2][0xEC] = table[2][0xFB] = false;
         if (cd)
             yaz_iconv_close(cd);
         return table;
     }();
-    return lacks[byte];
+    const qsizetype s = sets.indexOf(QLatin1Char(set));
+    // A set YAZ does not know stops its reading (a fault of its own).
+    return s >= 0 && lacks[size_t(s)][byte];
+}
+
+// Each byte of MARC-8 bytes that stands for a character of one byte, with the final byte of the set of its
+// half there (G0 below 0x80, G1 above). The escapes are passed over: they put a set in G0 or G1 ("ESC (",
+// "ESC ,", "ESC )", "ESC -", each with "$" before it for a set of more bytes, and the set's final byte;
+// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to the set already in
+// its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
+// page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
+// bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
+void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
+{
+    char g0 = 'B', g1 = 'E';
+    const auto ascii = [](char set) { return set == 'B' || set == 's'; };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b == 0x1B) {
+            qsizetype at = i + 1;
+            if (at < bytes.size() && bytes.at(at) == '$')
+                ++at;
+            char* set = &g0;
+            if (at < bytes.size() && (bytes.at(at) == '(' || bytes.at(at) == ',' || bytes.at(at) == ')' || bytes.at(at) == '-')) {
+                set = bytes.at(at) == ')' || bytes.at(at) == '-' ? &g1 : &g0;
+                ++at;
+            }
+            if (at < bytes.size() && bytes.at(at) == '!')
+                ++at;
+            if (at < bytes.size()) {
+                const char final = bytes.at(at);
+                if (final == *set || (set == &g0 && ascii(final) && ascii(g0)))
+                    single(b, *set);
+                *set = final;
+                i = at;
+            }
+            continue;
+        }
+        const char set = b < 0x80 ? g0 : g1;
+        if (set == '1' && b != ' ') {
+            i += 2;
+            continue;
+        }
+        single(b, set);
+    }
 }
 
 // Whether a control byte is a text's own: a line end, a tab, a record's terminators and delimiter. YAZ
@@ -106,24 +164,115 @@ int MarksThatMadeLetters(const QString& raw, const QByteArray& bytes)
     return made + (bytes.contains('\x1B') ? 1 : 0);
 }
 
-// How many letters MARC-8's combining marks made that are no letter of the languages LetterWeight knows
-// ("ǹ", "ǰ"): YAZ's text holds each mark after its letter; a letter with its marks that composes into one
-// letter was made by them.
-int RareLettersMade(const QString& raw)
+// The letters outside ASCII of each language written in Latin letters whose records a library meets (small).
+const QList<QString>& LanguageLetters()
 {
-    int rare = 0;
-    for (qsizetype i = 0; i + 1 < raw.size(); ++i) {
-        if (!raw.at(i).isLetter() || raw.at(i + 1).category() != QChar::Mark_NonSpacing)
+    static const QList<QString> languages = {
+        QStringLiteral("ąćęłńóśźż"),           // Polish
+        QStringLiteral("áčďéěíňóřšťúůýž"),     // Czech
+        QStringLiteral("áäčďéíĺľňóôŕšťúýž"),   // Slovak
+        QStringLiteral("čćěłńóřšśźžŕ"),        // Sorbian
+        QStringLiteral("äöüß"),                // German
+        QStringLiteral("àâæçéèêëîïôœùûüÿ"),    // French
+        QStringLiteral("áéíóöőúüű"),           // Hungarian
+        QStringLiteral("ąčęėįšųūž"),           // Lithuanian
+        QStringLiteral("āčēģīķļņšūž"),         // Latvian
+        QStringLiteral("äõöüšž"),              // Estonian
+        QStringLiteral("çğıöşüâî"),            // Turkish
+        QStringLiteral("čćđšž"),               // Croatian, Slovene, Bosnian
+        QStringLiteral("ăâîșțşţ"),             // Romanian
+        QStringLiteral("áéíñóúü"),             // Spanish
+        QStringLiteral("áâãàçéêíóôõú"),        // Portuguese
+        QStringLiteral("àèéìíîòóùú"),          // Italian
+        QStringLiteral("àçèéíïòóúü"),          // Catalan
+        QStringLiteral("áðéíóúýþæö"),          // Icelandic
+        QStringLiteral("æøåäöéü"),             // Danish, Norwegian, Swedish, Finnish
+        QStringLiteral("çë"),                  // Albanian
+        QStringLiteral("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜü"), // Pinyin
+        QStringLiteral("ĭėʹʺ"),                // romanised Cyrillic
+    };
+    return languages;
+}
+
+// Whether a run of characters outside ASCII (no ASCII character between them) is a word's own: letters of
+// one script other than Latin (Greek, Cyrillic), or Latin letters of one language.
+bool RunOfOneLanguage(const QString& run)
+{
+    if (std::all_of(run.cbegin(), run.cend(), [&](QChar c) { return c.isLetter() && c.script() == run.at(0).script(); })
+        && run.at(0).script() != QChar::Script_Latin)
+        return true;
+    const QString small = run.toLower();
+    return std::any_of(LanguageLetters().cbegin(), LanguageLetters().cend(), [&](const QString& letters) {
+        return std::all_of(small.cbegin(), small.cend(), [&](QChar c) { return letters.contains(c); });
+    });
+}
+
+// Whether a reading is letters of no language: at least half of its characters outside ASCII stand in runs
+// of three or more that are no word's own ("Âîéíŕ č ěčđ", Windows 1250's reading of a Windows 1251 "Война
+// и мир"). Latin text holds its letters outside ASCII one or two at a time, or in runs of one language
+// ("żółć"); a page that reads another alphabet's bytes so reads no text.
+bool LettersOfNoLanguage(const QString& text)
+{
+    int outside = 0, foreign = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i).unicode() < 0x80) {
+            ++i;
             continue;
-        qsizetype end = i + 1;
-        while (end < raw.size() && raw.at(end).category() == QChar::Mark_NonSpacing)
+        }
+        qsizetype end = i;
+        while (end < text.size() && text.at(end).unicode() >= 0x80)
             ++end;
-        const QString made = raw.mid(i, end - i).normalized(QString::NormalizationForm_C);
-        if (made.size() == 1 && !LetterWeights().contains(made.at(0).toLower().unicode()))
-            ++rare;
-        i = end - 1;
+        const QString run = text.mid(i, end - i);
+        outside += int(run.size());
+        if (run.size() >= 3 && !RunOfOneLanguage(run))
+            foreign += int(run.size());
+        i = end;
     }
-    return rare;
+    return foreign > 0 && 2 * foreign >= outside;
+}
+
+// How many words of a reading are of no language: their letters outside ASCII are letters of no one language
+// ("Ksišżka", ISO-8859-2's reading of the Windows 1250 "Książka"), or letters of two scripts ("MΣdchen").
+int WordsOfNoLanguage(const QString& text)
+{
+    int words = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!text.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        QString outside;
+        QSet<int> scripts;
+        while (end < text.size() && (text.at(end).isLetter() || text.at(end).category() == QChar::Mark_NonSpacing)) {
+            const QChar c = text.at(end);
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+            if (c.isLetter() && c.unicode() >= 0x80)
+                outside += c;
+            ++end;
+        }
+        if (scripts.size() > 1 || (!outside.isEmpty() && scripts.contains(int(QChar::Script_Latin)) && !RunOfOneLanguage(outside)))
+            ++words;
+        i = end;
+    }
+    return words;
+}
+
+// Whether every non-sorting mark of a text opens a word, as MARC records write them ("\u0098Die \u009cBlechtrommel"):
+// after a blank, a line's or a value's start, or a subfield's code. Inside a word such a byte is no mark of
+// the record's but another page's letter.
+bool NonSortingMarksOpenWords(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsNonSortingMark(text.at(i)))
+            continue;
+        const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
+                           || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
+        if (!opens || i + 1 >= text.size() || text.at(i + 1).isSpace())
+            return false;
+    }
+    return true;
 }
 
 // Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
@@ -145,30 +294,40 @@ QString ShortTitle(QString text, bool iso)
 
 } // namespace
 
-QByteArray TitleBytes(const QByteArray& record)
+namespace {
+
+// The fields of a record's bytes, each its tag and its bytes after the indicators, in the record's order:
+// ISO 2709 through the directory (the control fields whole), or the lines of a MARC text record.
+QList<QPair<QByteArray, QByteArray>> FieldsOf(const QByteArray& record)
 {
-    // ISO 2709: the field 245 through the directory, its indicators left out.
+    QList<QPair<QByteArray, QByteArray>> fields;
     if (IsIsoRecord(record)) {
         const int base = record.mid(12, 5).toInt();
         for (qsizetype at = 24; at + 12 <= record.size() && record.at(at) != '\x1E'; at += 12) {
-            if (record.mid(at, 3) != "245")
-                continue;
             const int length = record.mid(at + 3, 4).toInt();
             const int start = record.mid(at + 7, 5).toInt();
-            if (base + start + length > record.size() || length < 3)
-                return QByteArray();
+            if (base + start + length > record.size() || length < 1)
+                break;
             QByteArray field = record.mid(base + start, length);
             field.chop(field.endsWith('\x1E') ? 1 : 0);
-            return field.mid(2);
+            const QByteArray tag = record.mid(at, 3);
+            fields << qMakePair(tag, tag < "010" ? field : field.mid(2));
         }
-        return QByteArray();
+        return fields;
     }
-    // A record of text lines: the line of 245, its tag and indicators left out.
-    for (qsizetype at = 0; at >= 0 && at < record.size(); at = record.indexOf('\n', at) < 0 ? -1 : record.indexOf('\n', at) + 1)
-        if (record.mid(at, 3) == "245") {
-            const qsizetype end = record.indexOf('\n', at);
-            return record.mid(at + 5, end < 0 ? -1 : end - at - 5);
-        }
+    for (const QByteArray& line : record.split('\n'))
+        if (line.size() > 5 && std::all_of(line.cbegin(), line.cbegin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+            fields << qMakePair(line.left(3), line.mid(5));
+    return fields;
+}
+
+} // namespace
+
+QByteArray TitleBytes(const QByteArray& record)
+{
+    for (const auto& [tag, bytes] : FieldsOf(record))
+        if (tag == "245")
+            return bytes;
     return QByteArray();
 }
 
@@ -200,14 +359,11 @@ QString Marc8Reading(const QByteArray& bytes)
     text = QString::fromUtf8(out.data(), qsizetype(outPos - out.data()));
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
-    // The bytes of the upper half are ANSEL's while no escape has put another set in their place (G1:
-    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again). A control byte
-    // that is no text's own is no character either.
-    bool ansel = true;
-    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character.
+    // A ligature's or double tilde's second half without its first, which YAZ drops, is no character; nor
+    // is a byte its set lacks, nor a control byte that is no text's own, nor an escape that changes nothing.
     unsigned char firstHalf = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+    WalkMarc8(bytes, [&](unsigned char b, char set) {
+        const bool ansel = set == 'E';
         if (ansel && (b == 0xEB || b == 0xFA)) {
             firstHalf = b;
         } else if (ansel && (b == 0xEC || b == 0xFB)) {
@@ -215,21 +371,19 @@ QString Marc8Reading(const QByteArray& bytes)
                 text += QChar(QChar::ReplacementCharacter);
             firstHalf = 0;
         }
-        if (b == 0x1B) {
-            qsizetype at = i + 1;
-            if (at < bytes.size() && bytes.at(at) == '$')
-                ++at;
-            if (at + 1 < bytes.size() && (bytes.at(at) == ')' || bytes.at(at) == '-')) {
-                qsizetype set = at + 1;
-                if (bytes.at(set) == '!' && set + 1 < bytes.size())
-                    ++set;
-                ansel = bytes.at(set) == 'E';
-            }
-        } else if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b))) {
+        if ((b > 0x20 && b != 0x7F && Marc8Lacks(set, b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b)))
             text += QChar(QChar::ReplacementCharacter);
-        }
-    }
+    });
     return text;
+}
+
+bool ControlInText(const QByteArray& line, int page)
+{
+    if (page != Marc8)
+        return std::any_of(line.cbegin(), line.cend(), [](char c) { return c != '\x1B' && IsControl(c); });
+    bool control = false;
+    WalkMarc8(line, [&control](unsigned char b, char) { control = control || (b != 0x1B && IsControl(char(b))); });
+    return control;
 }
 
 QString Text(const QByteArray& bytes, int page)
@@ -243,7 +397,7 @@ QString Decode(const QByteArray& bytes, int page, DecodeNotes* notes)
         return ImportCodePage::Decode(bytes, page, notes);
     const QString raw = Marc8Reading(bytes).normalized(QString::NormalizationForm_C);
     const QString text = ToCp1250Repertoire(raw);
-    if (notes && text != raw)
+    if (notes && text != WithoutNonSortingMarks(raw))
         notes->replaced = true;
     return text;
 }
@@ -322,12 +476,18 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
             continue;
-        const QString raw = Text(bytes, page);
+        // The non-sorting marks of UTF-8 and MARC-8 records are their text's own (no control there) where they
+        // open a word.
+        QString raw = Text(bytes, page);
+        if ((page == Utf8 || page == Marc8) && NonSortingMarksOpenWords(raw))
+            raw = WithoutNonSortingMarks(raw);
         const QString text = raw.normalized(QString::NormalizationForm_C);
-        p.decodes = Decodes(text);
+        // Bytes of another alphabet's page read as letters of no language are no text of the page.
+        p.decodes = Decodes(text) && (page == Utf8 || !LettersOfNoLanguage(text));
         if (!p.decodes)
             continue;
         p.faults = ReadingFaults(text, page);
+        p.strange = WordsOfNoLanguage(text);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -337,10 +497,9 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             }
         if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
-            p.rare = RareLettersMade(raw);
         }
         if (!title.isEmpty())
-            p.title = ShortTitle(Text(title, page).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
+            p.title = ShortTitle(WithoutNonSortingMarks(Text(title, page)).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
     }
     // Bytes that are valid UTF-8 with characters of more than one byte are no MARC-8 text unless its marks
     // make letters: its signs and specials before the bytes that continue a UTF-8 character ("Krak©đw").
@@ -348,6 +507,36 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         ++w.pages[Marc8].faults;
     for (int page : Pages())
         w.pages[page].plausible = w.pages[page].decodes && w.pages[page].faults == 0;
+    // Where the readings of the title are alike (its letters are ASCII, or the pages agree on them), the record
+    // is shown by the first field whose readings differ, with its tag ("pole 100: Lem, Stanisław").
+    const auto differ = [&w](const std::function<QString(int)>& reading) {
+        QString first;
+        bool any = false;
+        for (int page : Pages()) {
+            if (!w.pages[page].decodes)
+                continue;
+            const QString text = reading(page);
+            if (any && text != first)
+                return true;
+            first = text;
+            any = true;
+        }
+        return false;
+    };
+    if (!differ([&w](int page) { return w.pages[page].title; })) {
+        const bool iso = IsIsoRecord(bytes);
+        for (const auto& [tag, field] : FieldsOf(bytes)) {
+            const auto read = [&field = field](int page) {
+                return WithoutNonSortingMarks(Text(field, page)).normalized(QString::NormalizationForm_C);
+            };
+            if (!differ(read))
+                continue;
+            for (int page : Pages())
+                if (w.pages[page].decodes)
+                    w.pages[page].title = QStringLiteral("pole %1: %2").arg(QString::fromLatin1(tag), ShortTitle(read(page), iso));
+            break;
+        }
+    }
     return w;
 }
 
@@ -431,24 +620,48 @@ bool Marc8Proved(const Weighing& w)
     return w.declared == Marc8 && w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
 }
 
-// The pages of those given that read the record as text too, with other letters that fit better than MARC-8's.
+// Whether the record's own bytes show MARC-8, whatever it declares: a plausible reading whose marks made
+// letters, or escapes to its other sets.
+bool Marc8Shown(const Weighing& w)
+{
+    return w.pages[Marc8].plausible && w.pages[Marc8].marks > 0;
+}
+
+// The pages of those given that read the record as text too, with other letters that fit better than MARC-8's,
+// or not clearly worse.
+// MARC-8 fits better only by a margin: letters six times as usual ("Kraków" against "Krakâow").
 QList<int> FitterPages(const Weighing& w, const QList<int>& pages)
 {
+    static const double margin = std::log(6.0);
     QList<int> fitter;
     for (int page : pages)
-        if (page != Marc8 && w.pages[page].plausible && w.pages[page].hash != w.pages[Marc8].hash && w.pages[page].fit > w.pages[Marc8].fit)
+        if (page != Marc8 && w.pages[page].plausible && w.pages[page].hash != w.pages[Marc8].hash
+            && w.pages[page].fit > w.pages[Marc8].fit - margin)
             fitter << page;
     return fitter;
 }
 
-// Whether the MARC-8 that the record's marks prove is in doubt: a mark made a letter of no language the
-// letters are weighed for ("Sǹdor"), while another page reads the record as text with letters that fit
-// better ("Sándor" of Windows 1250, whose letters before a letter are MARC-8's marks now and then). The
-// letters that marks make in the languages of a catalogue leave no doubt: another page's reading of them
-// has letters as usual ("Dęu éreky" of "Dům u řeky").
+// Whether the MARC-8 that the record's marks show is in doubt: another page reads the record as text with
+// letters that fit better or not clearly worse. A one-byte page's letters before a letter are MARC-8's marks
+// now and then ("Sǹdor" of "Sándor", "Kertšz" of the Windows 1250 "Kertész"), and MARC-8's marks read as a
+// one-byte page's letters ("Dęum u éreky" of "Dům u řeky"): the record alone does not decide between them.
 bool Marc8Doubted(const Weighing& w)
 {
-    return Marc8Proved(w) && w.pages[Marc8].rare > 0 && !FitterPages(w, Pages()).isEmpty();
+    return Marc8Shown(w) && !FitterPages(w, Pages()).isEmpty();
+}
+
+// Whether the record itself decides its reading in the page taken against every other reading of its bytes:
+// UTF-8 (bytes of other pages are valid UTF-8 with characters of more than one byte but by rare chance), or
+// MARC-8 shown by its own marks beyond doubt. A one-byte page never decides alone against another page that
+// reads the same bytes as plausible text with other letters: nothing in the bytes tells the two apart.
+bool DecidesItself(const Weighing& w, int page)
+{
+    if (page == Utf8)
+        return true;
+    if (page != Marc8 || !Marc8Shown(w) || Marc8Doubted(w))
+        return false;
+    // A record that declares nothing (a text file's) shows MARC-8 only where no other page's letters fit better.
+    return w.declared == Marc8 || FitterPages(w, Pages()).isEmpty();
 }
 
 // Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 does not read them plausibly,
@@ -472,7 +685,8 @@ bool DeclarationHolds(const Weighing& w, bool blankHolds)
         return false;
     if (w.declared != Marc8 || Marc8Proved(w))
         return true;
-    return blankHolds;
+    // A record whose own bytes disprove it is not MARC-8 by its blank leader/09, whatever the others show.
+    return blankHolds && !Marc8Disproved(w);
 }
 
 // Whether a source's page proves itself for the records that decode in it: MARC-8 whose marks made
@@ -525,7 +739,6 @@ void Source::Decide() const
         disproved += Marc8Disproved(w) ? 1 : 0;
     }
     m_marc8Proved = proved > 0;
-    m_marc8Sure = std::any_of(m_records.cbegin(), m_records.cend(), [](const Weighing& w) { return Marc8Proved(w) && !Marc8Doubted(w); });
     m_blankHolds = m_chosen == Undecided && disproved <= proved;
     QList<const Weighing*> undeclared;
     for (const Weighing& w : m_records)
@@ -635,12 +848,12 @@ ReadingChoice Source::Choose(const Weighing& w) const
     // source proving it; when the source's page reads it otherwise; when another page reads it with fewer
     // faults.
     if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
-        if (w.declared == Marc8 && !Marc8Proved(w) && !m_marc8Sure)
+        if (w.declared == Marc8 && !Marc8Proved(w))
             return named(others, true);
         if (differs(m_page))
             return named({m_page}, true);
-        // MARC-8 whose marks made a letter of no language it is weighed for, while another page reads it
-        // with letters that fit better ("Sándor" read "Sǹdor"): named with those readings.
+        // MARC-8 shown by its marks while another page reads it with letters that fit about as well or better
+        // ("Sándor" read "Sǹdor", "Kertész" read "Kertšz"): named with those readings.
         if (w.declared == Marc8 && Marc8Doubted(w))
             return named(FitterPages(w, others), true);
         return named(better(others), true);
@@ -669,8 +882,28 @@ ReadingChoice Source::Choose(const Weighing& w) const
     bool own = false;
     for (char16_t c : taken.others)
         own = own || m_letters.value(c) <= 1;
+    // Whatever the rest of the source proved, a record whose own bytes do not decide between the page taken
+    // and another reading of them is named with it.
+    // MARC-8 without a mark that made a letter is no other reading of a one-byte page's record while its letters
+    // fit worse ("Tytuđ" of "Tytuł", "Miœ" of "Miś") and no record of the source shows MARC-8: the record's own
+    // letters decide. Not where the record's blank leader/09 names MARC-8 (a record of ISO 2709): alone, its
+    // declaration takes MARC-8 and names the other reading, and a genuine MARC-8 record of such letters
+    // ("Međugorje", read "Meługorje") is named whatever the other records of its source disprove.
+    const auto unlessDecided = [&] {
+        if (DecidesItself(w, choice.page))
+            return choice;
+        // Nor is a reading with more words of no language than the one taken ("Ksišżka" of "Książka").
+        QList<int> counted;
+        for (int page : std::as_const(others))
+            if (w.pages[page].strange <= taken.strange)
+                counted << page;
+        if (choice.page != Marc8 && choice.page != Utf8 && !m_marc8Proved && w.declared != Marc8 && w.pages[Marc8].marks == 0
+            && w.pages[Marc8].fit < taken.fit)
+            counted.removeAll(Marc8);
+        return counted.isEmpty() ? choice : named(counted, true);
+    };
     if (!own)
-        return choice;
+        return unlessDecided();
     for (int page : std::as_const(others)) {
         // UTF-8 and MARC-8 that another page reads as text too are no sign of a record of another program.
         if (page == Utf8 || page == Marc8)
@@ -681,7 +914,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
         if (sourceLetters)
             return named(others, true);
     }
-    return choice;
+    return unlessDecided();
 }
 
 ReadingChoice Choose(const char* record, int length)

@@ -22,10 +22,17 @@
 // - a record is read in another page only when the source's page does not read it: in the page that
 //   reads it plausibly alone, weighed the same way; a record that no page reads so is refused, never
 //   saved changed.
+// Whatever the source proved, a record that another page reads as plausible text with other letters is
+// saved silently only when the record itself decides between them: UTF-8, or MARC-8 shown by its own marks
+// whose letters no other page's plausible reading comes near ("Kraków", not "Dům u řeky", which Windows 1250
+// reads "Dęum u éreky", nor the Windows 1250 "Kertész", which MARC-8 reads "Kertšz"), or the page the user
+// chose. Otherwise it is named. Bytes that
+// a page reads as letters of no language (another alphabet's page) are no text of that page; the marks of
+// a non-filing part (U+0098/U+009C, U+0088/U+0089) are text of UTF-8 and MARC-8, kept without them.
 // A record read as well in another page, with other letters, is named with the readings and its title in
 // each when it was read outside the source's page, when its letters are found in no other record of the
 // source while the other page reads it with theirs, when it is MARC-8 by its blank leader/09 alone or by
-// marks that made a letter of no language weighed while another page's letters fit better ("Sǹdor"), when
+// marks while another page's letters fit about as well or better ("Sǹdor", "Kertšz"), when
 // the reading taken has faults that another page's has not, and when the source overruled its blank
 // leader/09 although other records prove MARC-8; the user can choose the source's page (Choose) and read
 // it again.
@@ -48,6 +55,10 @@ int Declared(const char* record, int length);
 int DeclaredInText(const QString& recordText);
 // The MARC-8 bytes as text; a byte MARC-8 has no character for becomes U+FFFD.
 QString Marc8Reading(const QByteArray& bytes);
+// Whether a line of a MARC text record read in a page holds a control byte inside its text
+// (ImportCodePage::IsControl; the reader took those around it) other than MARC-8's escape: no page's text,
+// its record is refused by name. In MARC-8 the bytes of its East Asian characters are no control bytes.
+bool ControlInText(const QByteArray& line, int page);
 // The text of the bytes in a page (ImportCodePage's pages and MARC-8); U+FFFD where a byte is no character.
 QString Text(const QByteArray& bytes, int page);
 // The text of a line of a record read in a page, as the program keeps it (ImportCodePage::Decode; MARC-8
@@ -93,7 +104,7 @@ struct Weighing {
         size_t hash = 0;        // of the text, to tell readings apart
         double fit = 0;         // how usual its letters are (higher: more)
         int marks = 0;          // MARC-8: marks that made letters, and escapes to its other sets
-        int rare = 0;           // MARC-8: letters its marks made that are no letter of the languages weighed
+        int strange = 0;        // words of no language (RecordReading.cpp: WordsOfNoLanguage)
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };
@@ -134,7 +145,6 @@ private:
     mutable bool m_blankHolds = true;  // the blank leaders of the source are MARC-8's
     mutable bool m_trusted = false;     // the source's page proves itself (MARC-8 by its marks)
     mutable bool m_marc8Proved = false; // a record's MARC-8 marks made letters
-    mutable bool m_marc8Sure = false;   // ... and that record's MARC-8 is in no doubt (a rare letter made)
     mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
 };
 

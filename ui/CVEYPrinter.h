@@ -28,6 +28,7 @@ class CVEYStatGrid;
 class QAbstractItemView;
 class QPaintDevice;
 class QPainter;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -153,6 +154,20 @@ public:
     // returns false for Cancel. Returns the previous hook.
     using PrintDialogHook = std::function<bool(QPrinter& printer, int& fromPage, int& toPage)>;
     static PrintDialogHook SetPrintDialogHook(PrintDialogHook hook);
+    // The print dialog of every printout ("Drukowanie"), shown modal: the machine's printers and a PDF
+    // file (Qt's own PDF output); where the machine has no printer, or the printout goes to a PDF file
+    // not named yet, the PDF file is chosen at first, named after the printout in the user's documents
+    // folder. True when the user chose where to print (OK with a printer or a file); false for Cancel.
+    // OK with neither a printer nor a file says so and shows the dialog again.
+    // options sets the dialog's options and page range.
+    static bool RunPrintDialog(QPrinter& printer, const QString& documentName, QWidget* parent,
+                               const std::function<void(QPrintDialog&)>& options = {});
+    // A printout can go to the printer: a PDF file with a name, or a printer of the machine. Where it
+    // cannot, the user is told that nothing was printed and why, and the answer is false.
+    static bool CanPrintTo(const QPrinter& printer);
+    // After a printout the user sent to a PDF file in the print dialog: says in which file it is (on a
+    // machine without a printer nothing else shows where the printout went). Nothing for a printer.
+    static void TellPdfFile(const QPrinter& printer);
 
     // ---- Report members, set after Reset ---------------------------------------------------------
     QString m_Title;

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -18,6 +20,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -149,6 +153,79 @@ void CVEYPrinter::CopyPrinterSettings(const QPrinter& from, QPrinter& to)
     to.setPageLayout(from.pageLayout());
     to.setColorMode(from.colorMode());
     to.setDuplex(from.duplex());
+}
+
+namespace {
+
+// A PDF file for the printout in the user's documents folder (the home folder when there is none), named
+// after the printout; a name already taken gets a number.
+QString PdfFileFor(const QString& documentName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString base = documentName.trimmed();
+    base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]+")), QStringLiteral(" "));
+    base = base.simplified();
+    if (base.isEmpty())
+        base = CVEYPrinter::ApplicationTitle();
+    QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base, QString::number(n)));
+    return path;
+}
+
+bool MachineHasPrinter()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+} // namespace
+
+bool CVEYPrinter::CanPrintTo(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (!printer.outputFileName().trimmed().isEmpty())
+            return true;
+        VeyMessageBox(QStringLiteral("Nie wydrukowano: nie podano nazwy pliku PDF."), Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!printer.printerName().isEmpty() && QPrinterInfo::availablePrinterNames().contains(printer.printerName()))
+        return true;
+    VeyMessageBox(MachineHasPrinter()
+                      ? QStringLiteral("Nie wydrukowano: nie wybrano drukarki.")
+                      : QStringLiteral("Nie wydrukowano: na tym komputerze nie ma drukarki. Wybierz wydruk do pliku PDF."),
+                  Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CVEYPrinter::TellPdfFile(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().trimmed().isEmpty())
+        return;
+    VeyMessageBox(QStringLiteral("Wydruk zapisano w pliku PDF:\n") + QDir::toNativeSeparators(printer.outputFileName()),
+                  Vey::MB_OK | Vey::MB_ICONINFORMATION);
+}
+
+bool CVEYPrinter::RunPrintDialog(QPrinter& printer, const QString& documentName, QWidget* parent,
+                                 const std::function<void(QPrintDialog&)>& options)
+{
+    // The dialog reads the printer when it is made: the PDF file is named before.
+    if (!MachineHasPrinter() || printer.outputFormat() == QPrinter::PdfFormat) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        if (printer.outputFileName().trimmed().isEmpty() || QFileInfo::exists(printer.outputFileName()))
+            printer.setOutputFileName(PdfFileFor(documentName));
+    }
+    for (;;) {
+        QPrintDialog dialog(&printer, parent);
+        if (options)
+            options(dialog);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        if (CanPrintTo(printer))
+            return true;
+    }
 }
 
 // The printer object takes the application's printer as its own device.
@@ -295,22 +372,31 @@ bool CVEYPrinter::PrintDoc()
     int from = 1;
     int to = count;
     bool accepted;
-    if (DialogHook()) {
+    const bool askedUser = !DialogHook();
+    if (!askedUser) {
         accepted = DialogHook()(*printer, from, to);
     } else {
-        QPrintDialog dialog(printer);
-        dialog.setMinMax(1, count);
-        dialog.setFromTo(1, count);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        accepted = dialog.exec() == QDialog::Accepted;
-        if (accepted && dialog.printRange() == QAbstractPrintDialog::PageRange) {
-            from = dialog.fromPage();
-            to = dialog.toPage();
-        }
+        accepted = RunPrintDialog(*printer, m_Title, nullptr, [&](QPrintDialog& dialog) {
+            dialog.setMinMax(1, count);
+            dialog.setFromTo(1, count);
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+            QObject::connect(&dialog, &QDialog::accepted, [&] {
+                if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
+                    from = dialog.fromPage();
+                    to = dialog.toPage();
+                }
+            });
+        });
     }
     if (!accepted) {
         m_printing = false;
         return true;
+    }
+    // A device chosen otherwise than in the dialog (a batch, a test) is checked as well.
+    if (!CanPrintTo(*printer)) {
+        m_printing = false;
+        m_lastPrintStatus = -1;
+        return false;
     }
     // The dialog may have changed the paper: the pages are laid out again.
     m_pageCount = -1;
@@ -346,6 +432,8 @@ bool CVEYPrinter::PrintDoc()
     }
     m_lastPrintStatus = ok ? 1 : -1;
     m_printing = false;
+    if (ok && askedUser)
+        TellPdfFile(*printer);
     return ok;
 }
 

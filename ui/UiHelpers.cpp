@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -67,6 +68,18 @@ void BringUpWindow(QWidget* window)
         sub->mdiArea()->setActiveSubWindow(sub);
     else
         window->activateWindow();
+}
+
+void FillWorkAreaSoon(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    QTimer::singleShot(0, sub, [sub] {
+        const QMdiArea* area = sub->mdiArea();
+        if (area && area->currentSubWindow() && area->currentSubWindow() != sub)
+            return;
+        sub->showMaximized();
+    });
 }
 
 QRect OwnPlaceInWorkArea(const QMdiArea* area)

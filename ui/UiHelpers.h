@@ -20,6 +20,12 @@ void CloseOwnWindow(QWidget* view);
 // on in: the main window's current sub-window, or the active window for a window of its own.
 void BringUpWindow(QWidget* window);
 
+// A sub-window that fills the main window from its first showing: it does so once the current event is
+// over, if it is still the current sub-window then. Where the librarian has gone on to another window
+// (its key typed ahead), it stays at its own size behind that one: filling would make it the current
+// window again, with the keyboard in it.
+void FillWorkAreaSoon(QMdiSubWindow* sub);
+
 // A sub-window's own size where it first opens: 15/16 of the main window's work area in width and 9/10
 // in height, centred in it. Nothing happens to a sub-window outside a work area.
 void PlaceInWorkArea(QMdiSubWindow* sub);

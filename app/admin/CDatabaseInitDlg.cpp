@@ -2,6 +2,7 @@
 
 #include "CDatabaseInitJob.h"
 #include "db/CSQLConnection.h"
+#include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
@@ -82,6 +83,12 @@ void CDatabaseInitDlg::OnEnd(int outcome)
         VeyMessageBox(QStringLiteral("Inicjalizacja bazy została przerwana. Pozostałe opisy zostaną przekształcone przy "
                                      "następnym uruchomieniu."),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    // Nobody is there to close it in an unattended run (the update job, or a start-up's work under the
+    // library's upgrade lock): it closes itself.
+    if (Vey::IsUnattended()) {
+        accept();
+        return;
+    }
     QTimer::singleShot(1000, this, [this] { m_ok->setEnabled(true); });
 }
 

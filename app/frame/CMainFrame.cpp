@@ -443,10 +443,24 @@ void CMainFrame::UpdateFrameTitle()
     // title follows the window's state, and its title as the window changes it (the next card of a list).
     if (active && !active->property("veyTitleFollowsState").toBool()) {
         active->setProperty("veyTitleFollowsState", true);
-        connect(active, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateFrameTitle(); });
+        connect(active, &QMdiSubWindow::windowStateChanged, this, [this, active](Qt::WindowStates, Qt::WindowStates now) {
+            // The current window put down: the work goes on in the window on screen that was current
+            // before it, as the title says.
+            if ((now & Qt::WindowMinimized) && m_mdi->currentSubWindow() == active) {
+                QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+                std::reverse(order.begin(), order.end());
+                for (QMdiSubWindow* other : order)
+                    if (other != active && other->isVisible() && !other->isMinimized()) {
+                        m_mdi->setActiveSubWindow(other);
+                        break;
+                    }
+            }
+            UpdateFrameTitle();
+        });
         connect(active, &QWidget::windowTitleChanged, this, [this] { UpdateFrameTitle(); });
     }
-    if (active && !active->windowTitle().isEmpty() && !active->isMaximized())
+    // A window put down (minimized) is not named: none is on screen.
+    if (active && !active->windowTitle().isEmpty() && !active->isMaximized() && !active->isMinimized())
         setWindowTitle(m_baseTitle + QStringLiteral(" - ") + active->windowTitle());
     else
         setWindowTitle(m_baseTitle);

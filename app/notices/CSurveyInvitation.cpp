@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "CSurveyInvitationDlg.h"
+#include "db/VeyMessageBox.h"
 #include "db/Convert.h"
 #include "MakerAddresses.h"
 #include "NoticeText.h"
@@ -52,11 +53,21 @@ void CSurveyInvitation::PostponeFrom(int hours, const QDateTime& now)
             hours <= 0 ? QString() : NoticeText::FormatIniDate(now.addSecs(qint64(hours) * 3600)));
 }
 
-QString CSurveyInvitation::BuildUrl()
+QString CSurveyInvitation::Url() const
 {
-    m_write(QString::fromLatin1(kSection), QStringLiteral("done_ver"), m_versionText);
     return QStringLiteral("https://") + m_surveyServer + QStringLiteral("/ankiety/") + m_productCode + QLatin1Char('/')
            + m_versionText + QStringLiteral("/?src=prog");
+}
+
+void CSurveyInvitation::Finish()
+{
+    m_write(QString::fromLatin1(kSection), QStringLiteral("done_ver"), m_versionText);
+}
+
+QString CSurveyInvitation::BuildUrl()
+{
+    Finish();
+    return Url();
 }
 
 void RunSurveyInvitation(QWidget* parent)
@@ -70,7 +81,16 @@ void RunSurveyInvitation(QWidget* parent)
     CSurveyInvitationDlg dlg(parent);
     const int result = dlg.Run();
     if (result == CSurveyInvitationDlg::kGoToSurvey) {
-        NoticeText::OpenWebLink(QUrl(invitation.BuildUrl()));
+        // The survey is done only once a browser shows it; without one the user is told, and the
+        // invitation comes again at the next start.
+        const QString url = invitation.Url();
+        if (NoticeText::OpenWebLink(QUrl(url)))
+            invitation.Finish();
+        else
+            VeyMessageBox(QStringLiteral("Nie znaleziono przeglądarki internetowej: ankieta nie została otwarta. Program zaprosi do "
+                                         "niej przy następnym uruchomieniu.\n\nAdres ankiety: %1")
+                              .arg(url),
+                          Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
         return;
     }
     if (result == -1) {

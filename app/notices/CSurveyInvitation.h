@@ -21,6 +21,10 @@ public:
     void Decline();
     void Postpone(int hours) { PostponeFrom(hours, QDateTime::currentDateTime()); }
     void PostponeFrom(int hours, const QDateTime& now);
+    // The survey's address.
+    QString Url() const;
+    // Finishes the invitation: it is not made again for this version.
+    void Finish();
     // Finishes the invitation and gives the survey's address.
     QString BuildUrl();
 

@@ -94,10 +94,7 @@ bool IsWebLink(const QUrl& url)
 
 bool OpenWebLink(const QUrl& url)
 {
-    if (!IsWebLink(url))
-        return false;
-    QDesktopServices::openUrl(url);
-    return true;
+    return IsWebLink(url) && QDesktopServices::openUrl(url);
 }
 
 QString CheckDiagnostics(qint64 elapsedMs, bool show)

@@ -35,7 +35,8 @@ int PositiveSize(const QString& text, int limit);
 
 // Only web addresses leave the program: http and https with a host.
 bool IsWebLink(const QUrl& url);
-// Opens a web address in the desktop's browser; anything else is refused. True when it was handed on.
+// Opens a web address in the desktop's browser; anything else is refused. True when a browser took it
+// (false also where the desktop has none).
 bool OpenWebLink(const QUrl& url);
 
 // The text the source view shows after a check: how long it took and whether the notice will show.

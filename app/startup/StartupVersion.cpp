@@ -12,6 +12,7 @@
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
+#include "db/HeldMessageBoxes.h"
 #include "db/Logger.h"
 #include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
@@ -132,8 +133,24 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         // The conversion is marked finished only after the heading initialisation and the series update
         // have both done all their work: a break in either leaves the mark as it is, and the next start
         // does them again (the series numbers that a finished update wrote get their titles back first).
-        if (services.RunHeadingInitialisation(main, 100) != 1)
+        // Its windows work under the lock: nobody's answer is awaited meanwhile. They close themselves at
+        // their end, their questions are answered by themselves and logged, and what they tell is kept and
+        // told once the lock is let go (the lock is then taken again and the version read anew).
+        std::optional<HeldMessageBoxes> told;
+        std::optional<Vey::UnattendedAnswers> nobodyWaits;
+        if (attended) {
+            told.emplace();
+            nobodyWaits.emplace();
+        }
+        const auto tell = [&] {
+            nobodyWaits.reset();
+            releaseLock();
+            told.reset();
+        };
+        if (services.RunHeadingInitialisation(main, 100) != 1) {
+            tell();
             return finish(-3);
+        }
         startedAt103 = version == 103;
         bool seriesCleared = main.BeginTrans();
         for (const QString& sql : {SeriesNumbersToTitlesSql(), QStringLiteral("DELETE FROM WYST_SER"), QStringLiteral("DELETE FROM SERIA")})
@@ -142,14 +159,28 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         if (!seriesCleared) {
             if (main.InTransaction())
                 main.RollbackTrans();
-            releaseLock();
+            tell();
             VeyMessageBox(QStringLiteral("Błąd aktualizacji serii!"), Vey::MB_OK | Vey::MB_ICONERROR);
             return finish(-3);
         }
-        if (services.RunDescriptionUpdate(1) != 1)
+        if (services.RunDescriptionUpdate(1) != 1) {
+            tell();
             return finish(-3);
-        if (!exec(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 11").arg(QuoteSQL(kConversionDone + state.mid(12), true))))
+        }
+        if (!exec(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 11").arg(QuoteSQL(kConversionDone + state.mid(12), true)))) {
+            tell();
             return finish(-3);
+        }
+        nobodyWaits.reset();
+        if (told && !told->Empty()) {
+            tell();
+            if (const int taken = lockAndRead(); taken != 1)
+                return finish(taken);
+            startedAt103 = startedAt103 && version == 103;
+            m_dbVersionBeforeUpgrade = version;
+            VeyApp().m_schemaVersion = version;
+        }
+        told.reset();
     } else if (state.startsWith(kConversionInterrupted) || state.startsWith(kConversionStarted)) {
         return finish(-3);
     } else if (state.startsWith(kConversionError)) {

@@ -7,6 +7,7 @@
 #include "app/notices/CAsmWebAdDlg.h"
 #include "app/notices/CNoticeThread.h"
 #include "app/notices/CSurveyInvitation.h"
+#include "app/notices/CSurveyInvitationDlg.h"
 #include "app/notices/CVeyNetBannerDlg.h"
 #include "app/notices/CVeyNetNotice.h"
 #include "app/notices/CVeyNetWebAdDlg.h"
@@ -27,6 +28,7 @@
 #include <QTextDocument>
 #include <QDesktopServices>
 #include <QApplication>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -491,6 +493,41 @@ private slots:
         QVERIFY(survey.IsDueAt(now));
         survey.Decline();
         QVERIFY(!survey.IsDueAt(now));
+    }
+
+    // "Przejdź do ankiety" (the default button: Enter) where the desktop has no browser: the user is
+    // told, with the survey's address, and the invitation stays for the next start; with a browser the
+    // survey opens there and the invitation is done for this version.
+    void surveyWithoutBrowser()
+    {
+        QSettings* ini = &VeyApp().Profile();
+        ini->remove("Ankiety");
+        const auto answerWithEnter = [] {
+            QTimer::singleShot(100, [] {
+                if (auto* dlg = qobject_cast<CSurveyInvitationDlg*>(QApplication::activeModalWidget()))
+                    QTest::keyClick(dlg, Qt::Key_Return);
+            });
+        };
+        TestMessageBoxes boxes;
+        answerWithEnter();
+        RunSurveyInvitation(nullptr);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie znaleziono przeglądarki internetowej")
+                     && boxes.texts().first().contains(QString("https://ankiety.vey.pl/ankiety/vey/2.24/?src=prog")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(ini->value("Ankiety/done_ver").toString().isEmpty());
+        QVERIFY(CSurveyInvitation().IsDue());
+
+        DesktopCatcher browser;
+        QDesktopServices::setUrlHandler("https", &browser, "open");
+        answerWithEnter();
+        RunSurveyInvitation(nullptr);
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(browser.urls, QStringList{QString("https://ankiety.vey.pl/ankiety/vey/2.24/?src=prog")});
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(ini->value("Ankiety/done_ver").toString(), QString("2.24"));
+        QVERIFY(!CSurveyInvitation().IsDue());
+        ini->remove("Ankiety");
     }
 
     void manuals()

@@ -64,6 +64,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1139,6 +1140,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(200); // a window that fills the main window does so once shown
+        const QSize own = sub->isMaximized() ? QSize() : sub->size();
         if (fills)
             sub->showMaximized();
         sub->showMinimized();
@@ -1161,6 +1163,15 @@ private slots:
         QTRY_VERIFY(m_frame->windowTitle().contains(window));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        // It comes back whole: filling the main window or at the size it had before it filled the main window
+        // or was put down, its texts and column headers drawn whole, none over another.
+        QTest::qWait(200);
+        QVERIFY2(sub->isMaximized() || sub->size().expandedTo(own) == sub->size(),
+                 qPrintable(QStringLiteral("%1×%2 against its own %3×%4")
+                                .arg(QString::number(sub->width()), QString::number(sub->height()),
+                                     QString::number(own.width()), QString::number(own.height()))));
+        const QStringList faults = LayoutCheck::Faults(sub->widget(), window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         CloseAllWindows();
     }
 
@@ -1215,6 +1226,163 @@ private slots:
         QVERIFY(!filling->isMinimized());
         QVERIFY2(filling->width() >= area.width() / 2 && filling->height() >= area.height() / 2,
                  qPrintable(QStringLiteral("%1 x %2").arg(QString::number(filling->width()), QString::number(filling->height()))));
+        CloseAllWindows();
+    }
+
+    // Only the window the librarian works in (the current sub-window, with the keyboard) answers Alt and a
+    // letter. With several windows open at once, opened one after another or their keys typed ahead (the
+    // next key pressed before the last window has taken its place), the window opened last is current
+    // with the keyboard in it, also once the windows behind it have taken their sizes and the main window
+    // has changed its own; and every letter of the windows behind it (one that neither it nor the menu bar
+    // has) does nothing: no button of another window pressed, no window closed, no question asked.
+    void lettersActOnlyInTheActiveWindow_data()
+    {
+        QTest::addColumn<bool>("typedAhead");
+        QTest::newRow("one after another") << false;
+        QTest::newRow("typed ahead") << true;
+    }
+    void lettersActOnlyInTheActiveWindow()
+    {
+        QFETCH(bool, typedAhead);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        const QHash<QChar, QString> menuBar = Mnemonics::MenuBarLetters(m_frame->menuBar());
+        // Who gets a letter's shortcut (a button pressed by Alt and its letter gets it).
+        struct ShortcutSpy : QObject {
+            QList<QPointer<QWidget>> reached;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Shortcut)
+                    if (auto* w = qobject_cast<QWidget*>(o))
+                        reached << w;
+                return false;
+            }
+        } spy;
+        qApp->installEventFilter(&spy);
+        // Any window a letter opened over the main window is noted and closed.
+        QStringList opened;
+        QTimer modal;
+        modal.setInterval(50);
+        connect(&modal, &QTimer::timeout, this, [&opened] {
+            if (auto* w = QApplication::activeModalWidget()) {
+                opened << w->windowTitle();
+                if (auto* dlg = qobject_cast<QDialog*>(w))
+                    dlg->reject();
+                else
+                    w->close();
+            }
+        });
+        modal.start();
+        QStringList faults;
+        // The window opened last, checked: current with the keyboard, the letters of the others.
+        const auto check = [&](const QString& title) {
+            // The windows behind it take their sizes now (one that filled the main window gives way), and
+            // again when the main window changes its size (the librarian draws it larger and back).
+            QTest::qWait(400);
+            const QSize frameSize = m_frame->size();
+            m_frame->resize(frameSize + QSize(40, 30));
+            QTest::qWait(200);
+            m_frame->resize(frameSize);
+            QTest::qWait(200);
+            QPointer<QMdiSubWindow> active = Mdi()->activeSubWindow();
+            const auto keyboardIn = [&active] {
+                QWidget* focus = QApplication::focusWidget();
+                return active && focus && active->isAncestorOf(focus);
+            };
+            if (!active || active->windowTitle() != title || !keyboardIn()) {
+                QWidget* focus = QApplication::focusWidget();
+                faults << QStringLiteral("after %1: current %2, keyboard in %3")
+                              .arg(title, active ? active->windowTitle() : QStringLiteral("none"),
+                                   focus ? QString::fromLatin1(focus->metaObject()->className()) + " of " +
+                                               focus->window()->windowTitle()
+                                         : QStringLiteral("nothing"));
+                return;
+            }
+            QSet<QChar> own;
+            for (const QString& text : Mnemonics::WindowTexts(active->widget(), true))
+                own << Mnemonics::Letter(text);
+            for (QMdiSubWindow* other : Mdi()->subWindowList()) {
+                if (other == active)
+                    continue;
+                for (const QString& text : Mnemonics::WindowTexts(other->widget())) {
+                    const QChar letter = Mnemonics::Letter(text);
+                    // Letters the X server's keyboard has by name (a to z, digits).
+                    if (letter.isNull() || letter.unicode() > 0x7f || !letter.isLetterOrNumber() || own.contains(letter) ||
+                        menuBar.contains(letter))
+                        continue;
+                    own << letter; // each letter once
+                    spy.reached.clear();
+                    opened.clear();
+                    const int subWindows = int(Mdi()->subWindowList().size());
+                    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+") + letter});
+                    else
+                        QTest::keyClick(QApplication::focusWidget(), letter.toLatin1(), Qt::AltModifier);
+                    QTest::qWait(150);
+                    QStringList wrong;
+                    for (const QPointer<QWidget>& w : spy.reached)
+                        if (w && !active->isAncestorOf(w))
+                            wrong << QString::fromLatin1(w->metaObject()->className()) + " \"" +
+                                         (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                                            : w->objectName()) +
+                                         "\"";
+                    if (!opened.isEmpty())
+                        wrong << QStringLiteral("opened ") + opened.join(", ");
+                    if (int(Mdi()->subWindowList().size()) != subWindows)
+                        wrong << QStringLiteral("a window closed");
+                    if (Mdi()->activeSubWindow() != active || !keyboardIn())
+                        wrong << QStringLiteral("the current window changed");
+                    if (!wrong.isEmpty())
+                        faults << QStringLiteral("Alt+%1 in %2 (\"%3\" of %4): %5")
+                                      .arg(letter, title, text, other->windowTitle(), wrong.join("; "));
+                    if (!active || Mdi()->activeSubWindow() != active)
+                        return;
+                }
+            }
+        };
+        // Each opened by its key where it has one, as the librarian opens it.
+        struct Opening {
+            int command;
+            Qt::Key key;
+            const char* xName;
+            QString title;
+        };
+        const QList<Opening> windows{
+            {CMD_DESCRIPTIONS, Qt::Key_unknown, nullptr, QStringLiteral("Opisy bibliograficzne")},
+            {CMD_LOANS_REPORT, Qt::Key_unknown, nullptr, QStringLiteral("Raport wypożyczeń")},
+            {CMD_ACCESSIONS, Qt::Key_unknown, nullptr, QStringLiteral("Akcesja czasopism")},
+            {CMD_WITHDRAWALS, Qt::Key_unknown, nullptr, QStringLiteral("Księgi inwentarzowe - ubytki")},
+            {CMD_INVENTORY_BOOKS, Qt::Key_F7, "F7", QStringLiteral("Księgi inwentarzowe - egzemplarze")},
+            {CMD_CATALOGUE, Qt::Key_F3, "F3", QStringLiteral("Katalog")},
+            {CMD_READERS_LIST, Qt::Key_F2, "F2", QStringLiteral("Lista czytelników")},
+        };
+        QStringList xKeys;
+        for (const auto& [command, key, xName, title] : windows) {
+            if (typedAhead && xName && QGuiApplication::platformName() == QLatin1String("xcb")) {
+                xKeys << QString::fromLatin1(xName);
+                continue;
+            }
+            if (xName)
+                UserKey(m_frame, key, xName);
+            else
+                m_frame->OnCommand(command);
+            if (typedAhead)
+                continue;
+            QTRY_VERIFY(Mdi()->activeSubWindow() && Mdi()->activeSubWindow()->windowTitle() == title);
+            check(title);
+        }
+        if (typedAhead) {
+            if (!xKeys.isEmpty())
+                QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + xKeys);
+            QTRY_VERIFY(Mdi()->subWindowList().size() == windows.size());
+            check(windows.last().title);
+        }
+        modal.stop();
+        qApp->removeEventFilter(&spy);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
         CloseAllWindows();
     }
 
@@ -1332,6 +1500,19 @@ private slots:
         QTRY_COMPARE(m_frame->windowTitle(), named(loans));
         loans->showNormal();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        // A window put down (minimized) while another is on screen: the title names the one on screen, which
+        // has the work; with none on screen, no window.
+        m_frame->OnCommand(CMD_READERS_LIST);
+        QTRY_VERIFY(Mdi()->currentSubWindow() != loans);
+        QPointer<QMdiSubWindow> readers = Mdi()->currentSubWindow();
+        QTRY_COMPARE(m_frame->windowTitle(), named(readers));
+        readers->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        QCOMPARE(Mdi()->currentSubWindow(), loans.data());
+        loans->showMinimized();
+        QTRY_COMPARE(m_frame->windowTitle(), base);
+        readers->close();
+        QTRY_VERIFY(!readers);
         loans->showMaximized();
         QTRY_COMPARE(m_frame->windowTitle(), base + " - [Raport wypożyczeń]");
         loans->close();
@@ -1828,7 +2009,7 @@ int main(int argc, char** argv)
                   << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview")
-                  << QStringLiteral("scannedBarcodeLendsItsCopy");
+                  << QStringLiteral("scannedBarcodeLendsItsCopy") << QStringLiteral("lettersActOnlyInTheActiveWindow");
     const int failed = QTest::qExec(&test, arguments);
     if (!desktop.Managing()) {
         std::fprintf(stderr, "The window manager ended during the test\n");

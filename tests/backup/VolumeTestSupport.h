@@ -14,6 +14,19 @@ namespace VolumeTest {
 
 constexpr qint64 kVolumeBytes = qint64(2835) * 500; // a full volume at level 5
 
+// The bytes of a zip as a quick archive packs a library's dump, before masking: the local header of an
+// entry named "<library>.bak" (stored), then the content.
+inline QByteArray LibraryZipBytes(const QString& library, const QByteArray& content)
+{
+    const QByteArray name = library.toUtf8() + ".bak";
+    QByteArray bytes("PK\x03\x04", 4);
+    bytes += QByteArray(22, '\0');
+    bytes += char(name.size() & 0xFF);
+    bytes += char(name.size() >> 8);
+    bytes += QByteArray(2, '\0');
+    return bytes + name + content;
+}
+
 inline QByteArray SourceBytes(qint64 size, quint32 seed = 7)
 {
     QByteArray bytes(int(size), Qt::Uninitialized);

@@ -18,6 +18,7 @@
 #include "db/Logger.h"
 #include "db/SqlStatement.h"
 #include "db/VeySecret.h"
+#include "VolumeTestSupport.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -279,13 +280,7 @@ struct RunBesideLocks {
 // a zip entry named "<library>.bak" (stored), then the content, every byte masked.
 QByteArray QuickArchiveBytes(const QString& library, const QByteArray& content)
 {
-    const QByteArray name = library.toUtf8() + ".bak";
-    QByteArray bytes("PK\x03\x04", 4);
-    bytes += QByteArray(22, '\0');
-    bytes += char(name.size() & 0xFF);
-    bytes += char(name.size() >> 8);
-    bytes += QByteArray(2, '\0');
-    bytes += name + content;
+    QByteArray bytes = VolumeTest::LibraryZipBytes(library, content);
     for (char& c : bytes)
         c = char(uchar(c) ^ CVolumeArchive::kQuickArchiveMask);
     return bytes;

@@ -45,6 +45,56 @@ private:
                               "ux_hos_tekst, ux_skl_tekst;");
     }
 
+    // The bank's upgrade of a start-up in a process of its own, as on another workstation: it exits 0 when
+    // the upgrade ends well.
+    static pid_t ForkStartUp(const QString& name)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(name));
+            const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
+            _exit(result == 1 ? 0 : 10);
+        }
+        return pid;
+    }
+    // Some session of the bank waits at the test's stop (its lock 4747).
+    static inline const QString kWaiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
+                                                          "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+
+    // What an upgrade leaves of the bank: its columns, indexes, constraints, triggers, procedures and PARAM.
+    static QStringList BankState(TestDb::Fresh& bank)
+    {
+        static const char* const queries[] = {
+            "SELECT c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || a.attnotnull FROM pg_attribute a "
+            "JOIN pg_class c ON c.oid = a.attrelid WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v') "
+            "AND a.attnum > 0 AND NOT a.attisdropped",
+            "SELECT indexdef FROM pg_indexes WHERE schemaname = 'public'",
+            "SELECT conrelid::regclass || ' ' || conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
+            "WHERE connamespace = 'public'::regnamespace",
+            "SELECT tgrelid::regclass || ' ' || tgname FROM pg_trigger WHERE NOT tgisinternal",
+            "SELECT proname || ' ' || md5(prosrc) FROM pg_proc WHERE pronamespace = 'public'::regnamespace",
+            "SELECT p::text FROM param p"};
+        QStringList state;
+        for (const char* sql : queries) {
+            QList<QStringList> rows;
+            if (!Sql::Rows(&bank.connection(), QString::fromLatin1(sql), rows))
+                return {QStringLiteral("unreadable: ") + QString::fromLatin1(sql)};
+            for (const QStringList& row : std::as_const(rows))
+                state << row.join(QLatin1Char(' '));
+        }
+        state.sort();
+        return state;
+    }
+
+    // A bank of an earlier program: at 1.04 without FTP_LIST, without its unique keys, a lookup index and
+    // a statement procedure (every step and completion of the bank's upgrade has work to do).
+    static bool OldBank(TestDb::Fresh& bank)
+    {
+        return bank.ok() && bank.exec(QStringLiteral("UPDATE PARAM SET PAR_INT = 104 WHERE PAR_ID = 1; DROP TABLE FTP_LIST; ") + DropUniqueKeys() +
+                                      QStringLiteral("DROP INDEX ix_opis_numer_szuk; DROP FUNCTION vey_bank_przejmij_krt(integer)"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -117,18 +167,10 @@ private slots:
             QVERIFY(c->Open());
         }
         QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
-        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 AND NOT granted "
-                                               "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+        const QString waiting = kWaiting;
         TestMessageBoxes boxes;
         // The first start-up is a process of its own, as on another workstation.
-        const QString name = bank.name();
-        const pid_t first = fork();
-        if (first == 0) {
-            CSQLConnection c;
-            c.SetDSN(TestDb::ConnectionString(name));
-            const int result = c.Open() ? CBankUpgrade::Run(c).result : -100;
-            _exit(result == 1 ? 0 : 10);
-        }
+        const pid_t first = ForkStartUp(bank.name());
         QVERIFY(first > 0);
         QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(waiting), QStringLiteral("1"), 60000);
         // The second begins; the first is let on once it has (it waits for the first, or, without the
@@ -149,6 +191,99 @@ private slots:
         QCOMPARE(bank.scalar(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'kat_isbn'::regclass "
                                             "AND attname = 'kis_tekst'")),
                  QStringLiteral("vc13"));
+    }
+
+    // The bank's upgrade stopped at each of its statements (each command of the schema and each version
+    // write, counted), its program killed there, the statement undone or (the second round) landing after
+    // the program is gone; the next start-up finishes the upgrade and leaves the bank as one upgrade does.
+    void killedAtAnyStatementRunAgainEndsAsOneUpgrade()
+    {
+        TestMessageBoxes boxes;
+        QStringList expected;
+        {
+            TestDb::Fresh bank(TestDb::Kind::Bank);
+            QVERIFY(OldBank(bank));
+            QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+            expected = BankState(bank);
+        }
+        const QString removeStop = QStringLiteral("DROP EVENT TRIGGER vey_test_wait_ddl; DROP FUNCTION vey_test_wait_ddl(); DROP TRIGGER "
+                                                  "vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait(); DROP SEQUENCE vey_test_n");
+        for (const bool lands : {false, true}) {
+            int stops = 0;
+            for (int n = 1;; ++n) {
+                QVERIFY2(n < 100, "the upgrade does not end");
+                TestDb::Fresh bank(TestDb::Kind::Bank);
+                QVERIFY(OldBank(bank));
+                // The n-th command of the schema or write of PARAM waits for the test's lock.
+                QVERIFY(bank.exec(QStringLiteral(
+                                      "CREATE SEQUENCE vey_test_n; "
+                                      "CREATE FUNCTION vey_test_wait_ddl() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                      "$$BEGIN IF nextval('vey_test_n') = %1 THEN PERFORM pg_advisory_xact_lock_shared(4747); END IF; END$$; "
+                                      "CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$BEGIN IF nextval('vey_test_n') = %1 THEN PERFORM pg_advisory_xact_lock_shared(4747); END IF; "
+                                      "RETURN NULL; END$$; "
+                                      "CREATE TRIGGER vey_test_wait BEFORE UPDATE ON PARAM FOR EACH STATEMENT EXECUTE FUNCTION vey_test_wait(); "
+                                      "CREATE EVENT TRIGGER vey_test_wait_ddl ON ddl_command_start EXECUTE FUNCTION vey_test_wait_ddl()")
+                                      .arg(n)));
+                CSQLConnection holder;
+                holder.SetDSN(TestDb::ConnectionString(bank.name()));
+                QVERIFY(holder.Open());
+                QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_lock(4747)")));
+                QString holderPid;
+                QVERIFY(Sql::Scalar(&holder, QStringLiteral("SELECT pg_backend_pid()"), holderPid));
+                const QString waiting = kWaiting;
+                const pid_t first = ForkStartUp(bank.name());
+                QVERIFY(first > 0);
+                int status = 0;
+                pid_t ended = 0;
+                QElapsedTimer t;
+                t.start();
+                while (bank.scalar(waiting) != QLatin1String("1") && (ended = waitpid(first, &status, WNOHANG)) == 0 && t.elapsed() < 60000)
+                    QThread::msleep(20);
+                if (ended == first) {
+                    // Past the last statement: the upgrade ended by itself.
+                    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                    QVERIFY(bank.exec(removeStop));
+                    QCOMPARE(BankState(bank), expected);
+                    break;
+                }
+                QCOMPARE(bank.scalar(waiting), QStringLiteral("1"));
+                ++stops;
+                QCOMPARE(::kill(first, SIGKILL), 0);
+                QCOMPARE(waitpid(first, &status, 0), first);
+                const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                                                      "AND pid <> %1")
+                                           .arg(holderPid);
+                if (lands) {
+                    // The statement the killed program sent runs to its end (and commits, unless a transaction of
+                    // its own is left open and goes with the session).
+                    holder.Close();
+                    QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(QStringLiteral("SELECT count(*) ") + others +
+                                                          QStringLiteral(" AND state = 'active'")),
+                                              QStringLiteral("0"), 30000);
+                }
+                bank.scalar(QStringLiteral("SELECT count(pg_terminate_backend(pid)) ") + others);
+                QTRY_COMPARE_WITH_TIMEOUT(bank.scalar(QStringLiteral("SELECT count(*) ") + others), QStringLiteral("0"), 30000);
+                holder.Close();
+                QVERIFY(bank.exec(removeStop));
+                const CBankUpgrade::Outcome again = CBankUpgrade::Run(bank.connection());
+                const QString where = QStringLiteral("stop %1%2").arg(QString::number(n), lands ? QStringLiteral(", landing") : QString());
+                QVERIFY2(again.result == 1, qPrintable(where + QStringLiteral(": result %1 at %2 (%3)")
+                                                                   .arg(QString::number(again.result), QString::number(again.version),
+                                                                        QString::number(again.code))));
+                const QStringList state = BankState(bank);
+                QStringList differences;
+                for (const QString& line : state)
+                    if (!expected.contains(line))
+                        differences << QStringLiteral("+ ") + line;
+                for (const QString& line : expected)
+                    if (!state.contains(line))
+                        differences << QStringLiteral("- ") + line;
+                QVERIFY2(differences.isEmpty(), qPrintable(where + QStringLiteral(":\n") + differences.join(QLatin1Char('\n'))));
+            }
+            QVERIFY(stops > 5);
+        }
+        QVERIFY(!boxes.anyContains(QStringLiteral("Błąd aktualizacji wersji banku")));
     }
 
     // A bank from an earlier program, without the statement procedures and with links that outlive their

@@ -215,6 +215,50 @@ private slots:
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
     }
 
+    // The folder holds the archives of two libraries, and a damaged one: an archive goes only while a newer
+    // archive of its own library, not marked as unchecked and whole (its checksum the name's), stands in
+    // for it. Another library's newer archive, or a damaged one, never does.
+    void lastGoodArchiveOfItsLibraryStays()
+    {
+        const QString otherNewest = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_b"), SourceBytes(2000, 1)), 1);
+        const QString damaged = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 2)), 10);
+        const QString good = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 3)), 60);
+        QVERIFY(!otherNewest.isEmpty() && !damaged.isEmpty() && !good.isEmpty());
+        {
+            QVERIFY(DamageSector(m_folder + QLatin1Char('/') + damaged, 0, 200));
+            QFile f(m_folder + QLatin1Char('/') + damaged);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+        TestMessageBoxes boxes;
+        CQuickArchiveFilesDlg dlg(m_settings);
+        QCOMPARE(dlg.m_list->GetItemCount(), 3);
+        QCOMPARE(dlg.m_list->GetItemText(2, 4), good);
+        const QString refused = QStringLiteral("Nie można usunąć ostatniej sprawdzonej kopii zapasowej bazy 'biblioteka_a': nie ma nowszej "
+                                               "kopii tej bazy, która byłaby sprawdzona i miała sumę kontrolną zgodną z nazwą!");
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(2);
+        dlg.OnDelete();
+        QCOMPARE(boxes.texts(), QStringList{refused});
+        QVERIFY(QFile::exists(m_folder + QLatin1Char('/') + good));
+        // The damaged one itself may go (it restores nothing); a whole newer archive of the library lets the
+        // older one go.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(1);
+        dlg.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + damaged));
+        const QString newer = MakeQuickArchive(m_folder, LibraryZipBytes(QStringLiteral("biblioteka_a"), SourceBytes(2000, 4)), 5);
+        CQuickArchiveFilesDlg again(m_settings);
+        QCOMPARE(again.m_list->GetItemText(2, 4), good);
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        again.m_list->SelectItem(2);
+        again.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + good));
+        QVERIFY(QFile::exists(m_folder + QLatin1Char('/') + newer));
+    }
+
     void progressFromAWorker()
     {
         QProgressBar bar;

@@ -208,6 +208,38 @@ class TestRestoreSetups : public QObject {
         report = job.RunQuickArchive(&succeeded);
         return succeeded;
     }
+    // The library's archive runs with the server administrator's login, into a folder of their own.
+    CVolumeArchiveParams AdminParams(const Library& lib, const QString& folder)
+    {
+        CVolumeArchiveParams p = Params(lib);
+        p.fastPath = m_dir.filePath(folder) + QLatin1Char('/');
+        QDir(p.fastPath).removeRecursively();
+        p.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        p.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        return p;
+    }
+    // The first archive of the folder, made by "-ARCH -S" and dated days back: its path, empty when it was
+    // not made alone (report says why).
+    static QString GoodArchiveDatedBack(const CVolumeArchiveParams& p, QString& report)
+    {
+        if (!ArchiveJob(p, report))
+            return QString();
+        const QStringList archives = QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        if (archives.size() != 1)
+            return QString();
+        const QString path = p.fastPath + archives.first();
+        const time_t older = time_t(QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch());
+        utimbuf times{older, older};
+        return utime(QFile::encodeName(path).constData(), &times) == 0 ? path : QString();
+    }
+    // The program's restore of the quick archive: whether it took it; shown, what it told the user.
+    static bool Restored(const CVolumeArchiveParams& p, const QString& archive, QString& shown)
+    {
+        CArchiveDatabase restore(p);
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        return restore.RestoreQuickArchive(archive) == CArchiveDatabase::RestoreQuickOk;
+    }
     // "-ARCH -D *" of the library's archives: what is left in the folder afterwards.
     static QStringList DeletionJob(const CVolumeArchiveParams& p)
     {
@@ -350,21 +382,32 @@ private slots:
     void schoolLibraryEveryPath_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("nothing added") << QString();
-        QTest::newRow("index") << "CREATE INDEX ix_report ON opis (opis_rwyd)";
-        QTest::newRow("view") << "CREATE VIEW zz_view AS SELECT opis_id FROM opis";
-        QTest::newRow("function") << "CREATE FUNCTION zz_fn() RETURNS int LANGUAGE sql AS 'SELECT 1'";
+        QTest::addColumn<bool>("refused"); // the restore refuses the library with it
+        QTest::newRow("nothing added") << QString() << false;
+        QTest::newRow("index") << "CREATE INDEX ix_report ON opis (opis_rwyd)" << true;
+        QTest::newRow("view") << "CREATE VIEW zz_view AS SELECT opis_id FROM opis" << true;
+        QTest::newRow("function") << "CREATE FUNCTION zz_fn() RETURNS int LANGUAGE sql AS 'SELECT 1'" << true;
         QTest::newRow("trigger") << "CREATE FUNCTION zz_tg() RETURNS trigger LANGUAGE plpgsql AS $f$BEGIN RETURN NEW; END$f$; "
-                                    "CREATE TRIGGER zz_trigger BEFORE INSERT ON opacusr FOR EACH ROW EXECUTE FUNCTION zz_tg()";
-        QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy szkoły'";
-        QTest::newRow("schema") << "CREATE SCHEMA zz_school";
-        QTest::newRow("table with rows") << "CREATE TABLE zz_own (id int); INSERT INTO zz_own SELECT generate_series(1, 20)";
-        QTest::newRow("changed column") << "ALTER TABLE opacusr ALTER COLUMN proby TYPE bigint";
+                                    "CREATE TRIGGER zz_trigger BEFORE INSERT ON opacusr FOR EACH ROW EXECUTE FUNCTION zz_tg()"
+                                 << true;
+        QTest::newRow("comment") << "COMMENT ON TABLE opis IS 'opisy szkoły'" << true;
+        QTest::newRow("schema") << "CREATE SCHEMA zz_school" << true;
+        QTest::newRow("table with rows") << "CREATE TABLE zz_own (id int); INSERT INTO zz_own SELECT generate_series(1, 20)" << true;
+        QTest::newRow("changed column") << "ALTER TABLE opacusr ALTER COLUMN proby TYPE bigint" << true;
+        QTest::newRow("sequence") << "CREATE SEQUENCE zz_seq" << true;
+        QTest::newRow("policy") << "ALTER TABLE opis ENABLE ROW LEVEL SECURITY; CREATE POLICY zz_policy ON opis USING (true)" << true;
+        // An extension needs the server administrator.
+        QTest::newRow("extension") << "RESET ROLE; CREATE EXTENSION unaccent" << true;
+        QTest::newRow("default") << "ALTER TABLE opacusr ALTER COLUMN proby SET DEFAULT 7" << true;
+        // Rights are never restored: the library's archive is the program's own with them.
+        QTest::newRow("grant") << "GRANT SELECT ON opis TO PUBLIC" << false;
+        QTest::newRow("default rights") << "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO PUBLIC" << false;
     }
 
     void schoolLibraryEveryPath()
     {
         QFETCH(QString, sql);
+        QFETCH(bool, refused);
         const Library lib = Made(QStringLiteral("script"));
         QVERIFY(!lib.password.isEmpty());
         QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
@@ -401,7 +444,12 @@ private slots:
                                                        "DROP TRIGGER IF EXISTS zz_trigger ON opacusr; DROP FUNCTION IF EXISTS zz_tg(); "
                                                        "DROP FUNCTION IF EXISTS zz_fn(); COMMENT ON TABLE opis IS NULL; "
                                                        "DROP SCHEMA IF EXISTS zz_school; DROP TABLE IF EXISTS zz_own; "
-                                                       "ALTER TABLE opacusr ALTER COLUMN proby TYPE integer"));
+                                                       "ALTER TABLE opacusr ALTER COLUMN proby TYPE integer; DROP SEQUENCE IF EXISTS zz_seq; "
+                                                       "DROP POLICY IF EXISTS zz_policy ON opis; ALTER TABLE opis DISABLE ROW LEVEL SECURITY; "
+                                                       "DROP EXTENSION IF EXISTS unaccent; ALTER TABLE opacusr ALTER COLUMN proby DROP DEFAULT; "
+                                                       "REVOKE SELECT ON opis FROM PUBLIC; ALTER DEFAULT PRIVILEGES FOR ROLE %1 REVOKE SELECT "
+                                                       "ON TABLES FROM PUBLIC")
+                                                           .arg(SetupLogins::OwnerRoleName(database)));
                 c.Close();
             }
         } undo{lib.database};
@@ -409,10 +457,12 @@ private slots:
             CSQLConnection schoolAdmin;
             schoolAdmin.SetDSN(TestDb::ConnectionString(lib.database));
             QVERIFY(schoolAdmin.Open());
-            QVERIFY(Sql::Exec(&schoolAdmin, QStringLiteral("SET ROLE %1; %2").arg(SetupLogins::OwnerRoleName(lib.database), sql)));
+            QString error;
+            QVERIFY2(Sql::Exec(&schoolAdmin, QStringLiteral("SET ROLE %1; %2").arg(SetupLogins::OwnerRoleName(lib.database), sql), &error),
+                     qPrintable(error));
             schoolAdmin.Close();
         }
-        const bool added = !sql.isEmpty();
+        const bool added = refused;
         const QString unchecked = QStringLiteral("nie sprawdzono, czy program je odtworzy");
         const auto stillThere = [&](const QStringList& left) {
             for (const QString& archive : std::as_const(good))
@@ -478,6 +528,101 @@ private slots:
             QCOMPARE(AsProgram(lib, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 9")), QStringLiteral("przed obiektem"));
         }
         QDir(program.fastPath).removeRecursively();
+    }
+
+    // A library whose data pass the restore's limit of the settings once decompressed ([Archiwizacja]
+    // MaxRestoreDataMB, which the restore holds every archive to before it writes anything): F8 and
+    // "-ARCH -S", with the administrator's login (the restore's check runs), never report its archive good:
+    // a warning that names the setting, the mark, exit 1, and "-ARCH -D" keeps the archive made before.
+    // The restore refuses the new archive and takes the one reported good.
+    void dataPastRestoreLimit()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("over-limit"));
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("Archiwizacja"), QStringLiteral("MaxRestoreDataMB"), QStringLiteral("1")));
+        struct Undo {
+            Library lib;
+            ~Undo()
+            {
+                VeyApp().Profile().remove(QStringLiteral("Archiwizacja/MaxRestoreDataMB"));
+                CSQLConnection c;
+                c.SetDSN(TestDb::ConnectionString(lib.database, lib.login, lib.password));
+                if (c.Open())
+                    (void)Sql::Exec(&c, QStringLiteral("DELETE FROM opacusr WHERE id > 100000"));
+                c.Close();
+            }
+        } undo{lib};
+        const QString before = AsProgram(lib, QStringLiteral("SELECT count(*) FROM opacusr"));
+
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+
+        QVERIFY(ExecAsProgram(lib, QStringLiteral("INSERT INTO opacusr SELECT 100000 + g, 0, 'czytelnik ' || md5(g::text), 0, 0 "
+                                                  "FROM generate_series(1, 30000) g")));
+        const QString setting = QStringLiteral("[Archiwizacja] MaxRestoreDataMB");
+        CArchiveDatabase f8(admin);
+        report.clear();
+        QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+        const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+        QVERIFY2(last.contains(setting) && last.contains(QStringLiteral("starsze archiwa pozostają")), qPrintable(last));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+        QVERIFY(!ArchiveJob(admin, report));
+        QVERIFY2(report.contains(setting), qPrintable(report));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses the archive over the limit and takes the one reported good.
+        QString shown;
+        QVERIFY(!Restored(admin, f8.m_archivePath, shown));
+        QVERIFY2(shown.contains(setting), qPrintable(shown));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QCOMPARE(AsProgram(lib, QStringLiteral("SELECT count(*) FROM opacusr")), before);
+        QDir(admin.fastPath).removeRecursively();
+    }
+
+    // The library's version row (PARAM 11) deleted after the program logged in: the restore refuses an
+    // archive of it, so F8 with the administrator's login does not report it good (a warning, the mark) and
+    // "-ARCH -D" keeps the archive made before; that one restores, the row with it.
+    void versionRowGone()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("no-version"));
+        const QString row = ScalarIn(lib.database, QStringLiteral("SELECT row_to_json(p)::text FROM param p WHERE par_id = 11"));
+        QVERIFY(row.startsWith(QLatin1Char('{')));
+        struct Undo {
+            QString database, row;
+            ~Undo()
+            {
+                (void)ScalarIn(database, QStringLiteral("INSERT INTO param SELECT * FROM json_populate_record(NULL::param, %1) "
+                                                        "WHERE NOT EXISTS (SELECT 1 FROM param WHERE par_id = 11) RETURNING 1")
+                                             .arg(Sql::QuoteLiteral(row)));
+            }
+        } undo{lib.database, row};
+
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+
+        QCOMPARE(ScalarIn(lib.database, QStringLiteral("DELETE FROM param WHERE par_id = 11 RETURNING 1")), QStringLiteral("1"));
+        CArchiveDatabase f8(admin);
+        report.clear();
+        QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(report.contains(QStringLiteral("PARAM 11")), qPrintable(report));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses the new archive and takes the one made before.
+        QString shown;
+        QVERIFY(!Restored(admin, f8.m_archivePath, shown));
+        QVERIFY2(shown.contains(QStringLiteral("PARAM 11")), qPrintable(shown));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QCOMPARE(ScalarIn(lib.database, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("1"));
+        QDir(admin.fastPath).removeRecursively();
     }
 };
 

@@ -4,6 +4,7 @@
 // lost after the update committed makes the next run repeat the step, and every description keeps its
 // series through it all.
 #include "app/admin/CAdminSchemaUpgradeHost.h"
+#include "app/admin/CDatabaseInitDlg.h"
 #include "app/admin/CDatabaseRebuildDlg.h"
 #include "app/admin/CIndexRebuildDlg.h"
 #include "app/startup/CStartupChecks.h"
@@ -317,6 +318,39 @@ private:
         return true;
     }
 
+    // The start-up's upgrade on the server's machine (backups, boxes and index windows answered), while
+    // `stop` is let go once `waits` holds or after `timeoutMs`. The start-up waits without its window's
+    // events, so the stop is let go from a thread of its own. Returns the start-up's result (-100: the main
+    // connection did not open); `waited` says whether `waits` held, `failure` is the start-up's failure text.
+    int StartUpLettingGo(Stopper& stop, const std::function<bool()>& waits, int timeoutMs, bool* waited = nullptr,
+                         QString* failure = nullptr)
+    {
+        BackupMade services;
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        bool held = false;
+        std::thread letGo([&] {
+            QElapsedTimer t;
+            t.start();
+            while (!(held = waits()) && t.elapsed() < timeoutMs)
+                QThread::msleep(50);
+            stop.Release();
+        });
+        CVEY2000App app;
+        app.m_settings.m_bServerMachine = 1;
+        const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
+        letGo.join();
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        if (waited)
+            *waited = held;
+        if (failure)
+            *failure = app.m_upgradeFailure;
+        return result;
+    }
+
     // Runs a statement on a connection of its own (the test's, beside the program's).
     bool Admin(const QString& sql)
     {
@@ -359,6 +393,47 @@ private:
         }
         SetSchemaUpgradeHost(nullptr);
         return exitCode;
+    }
+
+    // Some program holds the test library's upgrade lock.
+    bool UpgradeLocked()
+    {
+        CSQLConnection like;
+        like.SetDSN(ConnectionString(m_env.database));
+        const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
+        return !probe.Taken();
+    }
+    // The start-up's version check on the server's machine over the test's library, with the program's
+    // dialogs, every box answered with its default: its result, and the boxes it showed, all and those shown
+    // while the library's upgrade lock was held.
+    struct StartUpRun {
+        int result = -100;
+        QString failure;
+        QStringList shown;
+        QStringList heldAt;
+    };
+    StartUpRun RunStartUpOnTheServer()
+    {
+        StartUpRun run;
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            run.shown << r.text;
+            if (UpgradeLocked())
+                run.heldAt << r.text;
+            return Vey::DefaultAnswer(r.flags);
+        });
+        {
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            if (ReopenMainConnection())
+                run.result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            run.failure = app.m_upgradeFailure;
+        }
+        Vey::SetMessageBoxHandler(previous);
+        SetSchemaUpgradeHost(nullptr);
+        VeyApp().m_mainConnection.Close();
+        return run;
     }
 
 private slots:
@@ -558,31 +633,11 @@ private slots:
         BackupMade services;
         WindowAnswers answers;
         answers.SetTick(CloseIndexWindows);
-        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-        SetReviverExitCode(m_env, 0);
-        QStringList heldAt, shown;
-        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
-            shown << r.text;
-            CSQLConnection like;
-            like.SetDSN(ConnectionString(m_env.database));
-            const UpgradeLock::Hold probe(like, nullptr, UpgradeLock::AtOnce);
-            if (!probe.Taken())
-                heldAt << r.text;
-            return Vey::DefaultAnswer(r.flags);
-        });
-        int result = -100;
-        QString failure;
-        {
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            if (ReopenMainConnection())
-                result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
-            failure = app.m_upgradeFailure;
-        }
-        Vey::SetMessageBoxHandler(previous);
-        SetSchemaUpgradeHost(nullptr);
-        VeyApp().m_mainConnection.Close();
-        QVERIFY2(result == 1, qPrintable(QString::number(result) + QLatin1Char(' ') + failure + QStringLiteral(" | ") + shown.join(QStringLiteral(" | "))));
+        const StartUpRun run = RunStartUpOnTheServer();
+        const QStringList& shown = run.shown;
+        const QStringList& heldAt = run.heldAt;
+        QVERIFY2(run.result == 1, qPrintable(QString::number(run.result) + QLatin1Char(' ') + run.failure + QStringLiteral(" | ") +
+                                             shown.join(QStringLiteral(" | "))));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
         // The backup's message, the scan's question and the work left were all shown, none under the lock.
         const QString all = shown.join(QStringLiteral(" | "));
@@ -591,6 +646,41 @@ private slots:
             QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all));
         QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
         QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
+    }
+
+    // The start-up on the server's machine finishing a conversion from the old program works under the
+    // library's upgrade lock: the heading initialisation's window closes itself at its end (nobody's click
+    // is awaited while the lock is held), and no box is shown under the lock.
+    void startUpFinishesAConversionWithoutWaitingUnderTheLock()
+    {
+        QVERIFY(NewLibraryAt100());
+        QVERIFY(Admin(QStringLiteral("UPDATE PARAM SET PAR_CHR = 'KONWERSJA - 1.0.2002-05-01' WHERE PAR_ID = 11")));
+        {
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        BackupMade services;
+        WindowAnswers answers;
+        QStringList waitedUnderLock;
+        answers.SetTick([&] {
+            CloseIndexWindows();
+            // A window that waits for its OK once its work is done is clicked (the test goes on either way).
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<CDatabaseInitDlg*>(w);
+                if (dlg && dlg->isVisible() && dlg->IsDone() && dlg->OkButton()->isEnabled()) {
+                    if (UpgradeLocked())
+                        waitedUnderLock << dlg->windowTitle();
+                    dlg->OkButton()->click();
+                }
+            }
+        });
+        const StartUpRun run = RunStartUpOnTheServer();
+        QVERIFY2(run.result == 1, qPrintable(QString::number(run.result) + QLatin1Char(' ') + run.failure + QStringLiteral(" | ") +
+                                             run.shown.join(QStringLiteral(" | "))));
+        QVERIFY2(waitedUnderLock.isEmpty(), qPrintable(waitedUnderLock.join(QStringLiteral(" | "))));
+        QVERIFY2(run.heldAt.isEmpty(), qPrintable(run.heldAt.join(QStringLiteral(" | "))));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int || ' ' || par_chr FROM param WHERE par_id = 11")),
+                 QStringLiteral("227 PO KONWERSJI - 1.0.2002-05-01"));
     }
 
     // A start-up that waits for another program's upgrade of the library can be cancelled ("Anuluj" of its
@@ -654,6 +744,20 @@ private slots:
     // A description recorded as not saved again is named only while it is in the catalogue: once deleted
     // (by the librarian, after the upgrade left it), "-UPDATE -SILENT" on the current library says the
     // library is current and ends with 0, while one still there is named, with 2.
+    // A library whose conversion from the old program is still to be finished (its mark in PARAM): the
+    // update job finishes the conversion (the heading initialisation's window closes itself at its end,
+    // nobody being there to close it) and the upgrade, and ends.
+    void updateFinishesAConversion()
+    {
+        QVERIFY(NewLibraryAt100());
+        QVERIFY(Admin(QStringLiteral("UPDATE PARAM SET PAR_CHR = 'KONWERSJA - 1.0.2002-05-01' WHERE PAR_ID = 11")));
+        std::unique_ptr<QProcess> job = StartJob();
+        const Ended e = Wait(*job, 120000);
+        QVERIFY2(e.exitCode == 2 && e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")), qPrintable(e.output));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int || ' ' || par_chr FROM param WHERE par_id = 11")),
+                 QStringLiteral("227 PO KONWERSJI - 1.0.2002-05-01"));
+    }
+
     void deletedDescriptionIsNoWorkLeft()
     {
         QString error;
@@ -889,27 +993,7 @@ private slots:
             return stop.OtherWaits() || LogText().contains(QStringLiteral("aktualizacja czeka na jego zakończenie"));
         };
         if (startUp) {
-            BackupMade services;
-            TestMessageBoxes boxes;
-            WindowAnswers answers;
-            answers.SetTick(CloseIndexWindows);
-            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-            // The start-up waits without its window's events: the stop is let go from a thread of its own.
-            std::thread letGo([&] {
-                QElapsedTimer t;
-                t.start();
-                while (!nextWaits() && t.elapsed() < 120000)
-                    QThread::msleep(50);
-                stop.Release();
-            });
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            CSQLConnection& main = VeyApp().m_mainConnection;
-            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
-            letGo.join();
-            SetSchemaUpgradeHost(nullptr);
-            main.Close();
-            QCOMPARE(result, 1);
+            QCOMPARE(StartUpLettingGo(stop, nextWaits, 120000), 1);
         } else {
             std::unique_ptr<QProcess> next = StartJob();
             QElapsedTimer t;
@@ -938,6 +1022,7 @@ private slots:
         QTest::addColumn<QString>("ddlStop");    // a DDL command tag that stops the run at the version `stopAt`
         QTest::addColumn<int>("stopAt");
         QTest::addColumn<bool>("serverStopped"); // the link ends as the server's stop ends it, not a kill
+        QTest::addColumn<QString>("condition");  // what else must hold for the DDL stop (SQL)
         QList<int> versions{101, 102, 103, 104, 105, 107};
         for (int v = 108; v <= 117; ++v)
             versions << v;
@@ -949,11 +1034,20 @@ private slots:
             for (const bool commit : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::number(v), commit ? QStringLiteral("in its commit")
                                                                                                   : QStringLiteral("at its version"))))
-                    << v << commit << QString() << 0 << false;
-        QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false;
-        QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true;
-        QTest::newRow("inside the completion at 2.27") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << false;
-        QTest::newRow("inside the completion at 2.27, links ended by the server") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << true;
+                    << v << commit << QString() << 0 << false << QString();
+        QTest::newRow("inside the completion of 1.03") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << false << QString();
+        QTest::newRow("inside the completion of 1.03, links ended by the server") << 0 << false << QStringLiteral("ALTER TABLE") << 103 << true
+                                                                                 << QString();
+        QTest::newRow("inside the completion at 2.27") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << false << QString();
+        QTest::newRow("inside the completion at 2.27, links ended by the server") << 0 << false << QStringLiteral("CREATE TABLE") << 227 << true
+                                                                                 << QString();
+        // The completions after the one that makes the backup history, once that has committed: a command
+        // of the schema (a key, an index, a procedure) after it.
+        const QString historyCommitted = QStringLiteral("EXISTS (SELECT 1 FROM pg_class WHERE relname = 'backup_history' AND "
+                                                        "xmin::text IS DISTINCT FROM pg_current_xact_id_if_assigned()::xid::text)");
+        QTest::newRow("in the completions after the backup history") << 0 << false
+                                                                     << QStringLiteral("ALTER TABLE', 'CREATE INDEX', 'CREATE FUNCTION', 'CREATE TRIGGER', 'CREATE TABLE")
+                                                                     << 227 << false << historyCommitted;
     }
     void killedAnywhereRunAgainEndsAsOneUpdate()
     {
@@ -962,6 +1056,7 @@ private slots:
         QFETCH(QString, ddlStop);
         QFETCH(int, stopAt);
         QFETCH(bool, serverStopped);
+        QFETCH(QString, condition);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
         QVERIFY(NewLibraryAt100());
@@ -972,7 +1067,8 @@ private slots:
         } else {
             // A DDL command of that kind waits for the test's lock once the library is at that version.
             QVERIFY(stop.PlantAtCommand(m_env.database, ddlStop,
-                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt)));
+                                        QStringLiteral("(SELECT par_int FROM param WHERE par_id = 11) = %1").arg(stopAt) +
+                                            (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition)));
             killed = StartJob();
             QTRY_VERIFY_WITH_TIMEOUT(stop.Reached() || killed->state() != QProcess::Running, 240000);
             QVERIFY2(stop.Reached(), killed->readAll().constData());
@@ -1054,29 +1150,12 @@ private slots:
         };
         Ended b;
         if (startUp) {
-            BackupMade services;
-            TestMessageBoxes boxes;
-            WindowAnswers answers;
-            answers.SetTick(CloseIndexWindows);
-            SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
-            // The start-up waits without its window's events: the stop is let go from a thread of its own.
             bool waited = false;
-            std::thread letGo([&] {
-                QElapsedTimer t;
-                t.start();
-                while (!(waited = secondWaits()) && t.elapsed() < 240000)
-                    QThread::msleep(50);
-                stop.Release();
-            });
-            CVEY2000App app;
-            app.m_settings.m_bServerMachine = 1;
-            const int result = ReopenMainConnection() ? app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup) : -100;
-            letGo.join();
-            SetSchemaUpgradeHost(nullptr);
-            VeyApp().m_mainConnection.Close();
+            QString failure;
+            const int result = StartUpLettingGo(stop, secondWaits, 240000, &waited, &failure);
             QVERIFY(waited);
             b.exitCode = result == 1 ? 2 : result;
-            b.output = app.m_upgradeFailure + QStringLiteral("Baza została zaktualizowana, ale nie w całości.");
+            b.output = failure + QStringLiteral("Baza została zaktualizowana, ale nie w całości.");
         } else {
             std::unique_ptr<QProcess> second = StartJob();
             QElapsedTimer t;

@@ -7,6 +7,7 @@
 #include "browse/CCardPrintDlg.h"
 #include "catalog/Opis.h"
 #include "db/AppContext.h"
+#include "tests/support/PrintDialogAnswer.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYCheckGroupBox.h"
 #include "ui/CVEYColorStatic.h"
@@ -14,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -262,6 +265,40 @@ private slots:
         dlg->m_printDialog = [](QPrinter&) { return false; };
         dlg->OnPrint();
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // On a machine without a printer the print dialog ("Drukowanie") offers a PDF file, chosen at first
+    // and named in the user's documents folder; its print button ("Wydrukuj") writes the cards there.
+    // The dialog says nothing was printed where OK leaves neither a printer nor a file.
+    void withoutPrinterCardsGoToAPdfFile()
+    {
+        if (PrintDialogAnswer::MachineHasPrinter())
+            QSKIP("this machine has a printer");
+        TestMessageBoxes boxes;
+        auto dlg = Dialog();
+        PrintDialogAnswer user;
+        user.Run([&] { dlg->OnPrint(); });
+        QVERIFY(user.pressed);
+        QVERIFY2(user.others.isEmpty(), qPrintable(user.others.join(QLatin1Char('\n'))));
+        const QString offered = user.offered;
+        QCOMPARE(offered, user.Documents() + QStringLiteral("/Karty katalogowe.pdf"));
+        QVERIFY2(QFileInfo::exists(offered), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QVERIFY(PdfText(offered).contains(QStringLiteral("Pan Tadeusz")));
+        // The user is told where the cards went.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Wydruk zapisano w pliku PDF:\n") + offered});
+        boxes.clear();
+
+        // A PDF file without a name (chosen otherwise than in the dialog): nothing is printed, and the
+        // user is told why.
+        dlg->m_printDialog = [](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString());
+            return true;
+        };
+        QVERIFY(QFile::remove(offered));
+        dlg->OnPrint();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Nie wydrukowano: nie podano nazwy pliku PDF.")});
+        QVERIFY(QDir(user.Documents()).isEmpty());
     }
 
     void printerSetupTakesTheOrientation()

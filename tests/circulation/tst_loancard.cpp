@@ -3,6 +3,7 @@
 // views and marked returns.
 #include "CircFixture.h"
 #include "DeskRace.h"
+#include "DeskTyping.h"
 #include "SafeBoxes.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CExtendLoanDlg.h"
@@ -42,31 +43,8 @@ class TestLoanCard : public QObject {
             .toInt();
     }
 
-    // Types the text and Enter as the platform delivers keys: to the card's window, which hands each key
-    // to the control that has the keyboard when the key comes (an open drop-down list or menu first).
-    // fast: every key queued at once, as a scanner types; else a key at a time, each handled first.
-    static void Type(QWidget& window, const QString& text, bool fast)
-    {
-        QList<std::pair<int, QString>> keys;
-        for (QChar c : text)
-            keys.append({c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c)});
-        keys.append({int(Qt::Key_Return), QStringLiteral("\r")});
-        QWindow* w = window.windowHandle();
-        QVERIFY(w);
-        for (const auto& [key, t] : keys) {
-            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                if (fast) {
-                    QCoreApplication::postEvent(w, new QKeyEvent(type, key, Qt::NoModifier, t));
-                } else {
-                    QKeyEvent e(type, key, Qt::NoModifier, t);
-                    QCoreApplication::sendEvent(w, &e);
-                    QCoreApplication::processEvents();
-                }
-            }
-        }
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    // Types the text and Enter as the platform delivers keys (DeskTyping), a capital letter with its Shift.
+    static void Type(QWidget& window, const QString& text, bool fast) { DeskTyping::Type(window, text, fast); }
 
 private slots:
     void init()
@@ -276,6 +254,45 @@ private slots:
         Type(card, "B0002", false);
         QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil)),
                  QString::number(second));
+    }
+
+    // A question that a code raises (the return of a copy on the pupil's account) takes no part of the
+    // next code scanned while it is open: a letter of that code does not answer it as "&Tak" or "&Nie", nor
+    // a blank as its focused button, so the rest of the code does not come to the card after the box as a
+    // code of its own ("012", another copy's inventory number). The program's own message box; the keys
+    // come as a slow scanner types them, each to the window that has the keyboard.
+    void scanWhileAQuestionIsOpenLendsNoOtherCopy_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a letter of Nie") << "N0012";
+        QTest::newRow("a letter of Tak") << "T0012";
+        QTest::newRow("a blank") << "A 012";
+    }
+    void scanWhileAQuestionIsOpenLendsNoOtherCopy()
+    {
+        QFETCH(QString, code);
+        const int pupil = f.reader("Nowak", "Jan", "3B");
+        const int k1 = mainCopy(1, "K1");
+        const int twelve = mainCopy(12);
+        mainCopy(13, code);
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("K1", pupil), 1);
+        }
+        DeskTyping::ProgramBoxes boxes(4000);
+        CKarWyp card;
+        card.m_readerId = pupil;
+        card.m_uds = f.uds.get();
+        card.show();
+        QVERIFY(card.OnInitDialog());
+        QVERIFY(DeskTyping::ScanDuringTheQuestion(card, "K1", code));
+        QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika"), qPrintable(boxes.texts.join(" | ")));
+        QVERIFY2(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(twelve)) == 0,
+                 qPrintable("the rest of " + code + " lent copy 12; boxes: " + boxes.texts.join(" | ")));
+        const QString lent = f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil));
+        QVERIFY2(lent.isEmpty() || lent == QString::number(k1), qPrintable("lent " + lent));
     }
 
     // Desk A lends a copy to a pupil on his card; desk B returns it and lends it again to him: "Usuń wyp."

@@ -643,6 +643,51 @@ private slots:
             QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
     }
 
+    // Desk B changes the return date of desk A's loan (one date, or a renewal by days of the marked rows):
+    // the loan is still A's, and A's undo takes it back whole (its open history row too), with nothing
+    // said of a return.
+    void undoTakesBackItsLoanWhoseDateChangedElsewhere_data()
+    {
+        QTest::addColumn<bool>("periodical");
+        QTest::addColumn<bool>("byDays");
+        for (bool periodical : {false, true})
+            for (bool byDays : {false, true})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(periodical ? "periodical issue" : "book copy",
+                                                               byDays ? "renewed by days" : "one date")))
+                    << periodical << byDays;
+    }
+    void undoTakesBackItsLoanWhoseDateChangedElsewhere()
+    {
+        QFETCH(bool, periodical);
+        QFETCH(bool, byDays);
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int issue = f.issue("Świerszczyk", 3);
+        const int lent = periodical ? issue : k;
+        f.uds->Init();
+        CSQLConnection connA;
+        connA.SetDSN(f.db->connectionString());
+        QVERIFY(connA.Open());
+        CCzyt deskA(&connA);
+        SafeBoxes boxes(true);
+        QCOMPARE(periodical ? deskA.WypozCz(issue, pupil) : deskA.Wypoz("K1", pupil), 1);
+        const QString due = f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(lent)).trimmed();
+        const QString later = QDate::fromString(due, "yyyy-MM-dd").addDays(7).toString("yyyy-MM-dd");
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        CLoanCardData deskB(pupil, f.uds.get());
+        if (byDays)
+            QCOMPARE(deskB.ChangeReturnDates({lent}, 7, later, today), 0);
+        else
+            QVERIFY(deskB.SetReturnDate(lent, later, due) == CLoanCardData::DateSet::Done);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(lent)).trimmed(), later);
+        QCOMPARE(deskA.UsunOstatnieWypozyczenie(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 0);
+        if (periodical)
+            QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"});
+    }
+
     // The same meeting inside the transactions: desk B's new loan of the copy (returned there) and desk A's
     // undo both past their checks, waiting for the copy, in either order: B's loan is stored and stays.
     void undoMeetsTheLoanMadeAgainElsewhere_data()

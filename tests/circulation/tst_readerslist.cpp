@@ -1,5 +1,6 @@
 // The readers list offscreen: its layouts, the barcode box, the card messages and the open-reader marks.
 #include "CircFixture.h"
+#include "DeskTyping.h"
 #include "circulation/CCardLibrary.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CLstCzyt.h"
@@ -130,8 +131,10 @@ private slots:
         list.resize(800, 500);
         list.show();
         // A scanned reader code typed on the grid lands in the barcode box, letters in the search box.
+        // Each key to the control that has the keyboard when it comes, as the platform delivers them.
         list.m_grid->setFocus();
-        QTest::keyClicks(list.m_grid, "12345");
+        for (char digit : QByteArray("12345"))
+            QTest::keyClick(list.focusWidget(), digit);
         QCOMPARE(list.m_barcode->text(), QStringLiteral("12345"));
         QTest::keyClick(list.m_barcode, Qt::Key_Return);
         QCOMPARE(loanCards.value(0), qMakePair(jan, QString()));
@@ -171,6 +174,101 @@ private slots:
         list.OnBarcodeEnter();
         QCOMPARE(boxes.texts(), QStringList{"Nie można sprawdzić, czy pozycja jest wypożyczona."});
         QVERIFY(loanCards.isEmpty());
+    }
+
+    // A code scanned into the readers list is run alone: it is not joined to the code run before it (a
+    // copy returned, a copy not on loan, a code of nothing, a reader's code), whatever has the keyboard and
+    // however fast the keys come. The two codes joined are the barcode of another pupil's copy, which
+    // stays lent; the copy scanned is returned.
+    void scannedCodeIsRunAlone_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("fast");
+        for (const char* first : {"12", "5", "77", "99"})
+            for (const char* holder : {"as left", "grid", "barcode field", "search field"})
+                for (bool fast : {true, false})
+                    QTest::newRow(qPrintable(QString("after %1, %2, %3").arg(first, holder, fast ? "scanner" : "a key at a time")))
+                        << QString(first) << QString(holder) << fast;
+    }
+    void scannedCodeIsRunAlone()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, holder);
+        QFETCH(bool, fast);
+        TestMessageBoxes boxes;
+        const int ewa = f.reader("Kowal", "Ewa", "2A", "99");
+        const int ola = f.reader("Nowak", "Ola", "2A");
+        const int jan = f.reader("Zając", "Jan", "2A");
+        f.copy("Lalka", 1, "12");
+        const int scanned = f.copy("Potop", 2, "34");
+        f.copy("Quo vadis", 3, "5");
+        const int joined = f.copy("Krzyżacy", 4, first + "34");
+        f.uds->Init();
+        CCzyt c;
+        QCOMPARE(c.Wypoz("12", ewa), 1);
+        QCOMPARE(c.Wypoz("34", ola), 1);
+        QCOMPARE(c.Wypoz(first + "34", jan), 1);
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        list.m_grid->setFocus();
+        DeskTyping::Type(list, first, fast);
+        // The first code did what it does: the copy returned and the borrower's card opened, the copy not
+        // on loan or the unknown code refused, the reader's card opened.
+        if (first == "12" || first == "99")
+            QCOMPARE(loanCards.value(0).first, ewa);
+        else
+            QVERIFY(!boxes.texts().isEmpty());
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ WHERE WOL_ID IN (SELECT ZAS_ID FROM ZASOB WHERE ZAS_BARCOD='12')"),
+                 first == "12" ? 0 : 1);
+        if (holder == "grid")
+            list.m_grid->setFocus();
+        else if (holder == "barcode field")
+            list.m_barcode->setFocus();
+        else if (holder == "search field")
+            list.m_grid->SearchBox()->setFocus();
+        DeskTyping::Type(list, "34", fast);
+        QVERIFY2(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(joined)) == 1,
+                 qPrintable("the copy of " + first + "34 was returned"));
+        QVERIFY2(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(scanned)) == 0,
+                 qPrintable("the copy scanned is still lent; boxes: " + boxes.texts().join(" | ")));
+    }
+
+    // The question a scanned code raises (the return of the copy) takes no part of the next code scanned
+    // while it is open: a letter of it does not answer the question, nor a blank, and the rest of it does
+    // not come after the box as a code of its own ("012", the barcode of another pupil's copy). The
+    // program's own message box; the keys come as a slow scanner types them.
+    void scanWhileAQuestionIsOpenRunsNoOtherCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a letter of Nie") << "N0012";
+        QTest::newRow("a letter of Tak") << "T0012";
+        QTest::newRow("a blank") << "A 012";
+    }
+    void scanWhileAQuestionIsOpenRunsNoOtherCode()
+    {
+        QFETCH(QString, code);
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int ola = f.reader("Nowak", "Ola", "2A");
+        f.copy("Lalka", 1, "55");
+        const int other = f.copy("Potop", 2, "012");
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("55", ewa), 1);
+            QCOMPARE(c.Wypoz("012", ola), 1);
+        }
+        DeskTyping::ProgramBoxes boxes(1500);
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        list.m_grid->setFocus();
+        QVERIFY(DeskTyping::ScanDuringTheQuestion(list, "55", code));
+        QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika Kowal Ewa"), qPrintable(boxes.texts.join(" | ")));
+        QVERIFY2(!boxes.texts.join(" | ").contains("Potop"), qPrintable("the rest of " + code + " was run: " + boxes.texts.join(" | ")));
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(other)), 1);
     }
 
     // The alternative return reads a scanned code as the desk reads it on every path: a blank or a sign

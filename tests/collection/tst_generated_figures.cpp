@@ -20,7 +20,8 @@
 //   book a shortage, else a relative one (1). A mark finds (3) a shortage. A withdrawal while the
 //   stocktaking is open makes the entry withdrawn; moving it back makes the entry what it was before, and
 //   an entry withdrawn at the start what the start makes of a copy in the collection. A closed
-//   stocktaking's entries do not change.
+//   stocktaking's entries do not change; reopened, it takes in what its copies went through meanwhile by
+//   the same rules (a deleted copy's entry leaves it).
 // - A book's withdrawals are numbered on from the book's last number of old data; only the last one goes
 //   back, and a replacement keeps its number.
 // - A teacher is a reader whose class is "N", any other reader a pupil; a class key is school, blank,
@@ -480,6 +481,23 @@ class TestGeneratedFigures : public CollectionTestCase {
         e.before = 0;
     }
 
+    // The reopened stocktaking takes in what its copies went through while it was closed, as it follows
+    // them while open: a deleted copy's entry leaves it, a withdrawn copy's entry is a withdrawn one, a copy
+    // back in the collection is what it was before.
+    void FollowReopened()
+    {
+        for (const Copy& c : m_copies) {
+            if (!m_open->contains(c.id))
+                continue;
+            if (c.deleted)
+                m_open->remove(c.id);
+            else if (c.Status() == 1)
+                FollowWithdrawn(c);
+            else
+                FollowReturned(c);
+        }
+    }
+
     // Withdraws a copy still in the collection (the one given, or one at random); the copy, or none.
     Copy* Withdraw(WithdrawalRegister& reg, Copy* c = nullptr)
     {
@@ -861,6 +879,7 @@ class TestGeneratedFigures : public CollectionTestCase {
             if (m_wide) {
                 Expect("reopening", QString::number(Stocktaking::UnendHoldingCheck(Conn())), "0");
                 m_open = &m_current;
+                FollowReopened();
                 CheckAfterChange("reopening");
                 Events(6 + R(6), m_currentId, &m_current);
                 QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), m_currentId, Stocktaking::CloseFields{"2027-01-20", "", "", "", "", "", ""}));

@@ -1,12 +1,14 @@
 // The register of withdrawals on a real main database: the numbering per book as a table of runs, moving
 // back the last withdrawal and refusing another, replacing a withdrawal, two workstations withdrawing in
-// one book at once, and the numbers text of a run.
+// one book at once, the numbers text of a run, and a stocktaking reopened after its copies changed while it
+// was closed.
 #include "CollectionTestCase.h"
 
 #include "collection/InventoryCopies.h"
 #include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "collection/WithdrawalRegister.h"
+#include "editor/CopiesStore.h"
 #include "tests/support/CommitGate.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -35,6 +37,38 @@ private:
         return m_db->scalar(QString("SELECT ZAS_STATUS || '|' || COALESCE(u.UB_NUMER::text, '-') FROM ZASOB z "
                                     "LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1")
                                 .arg(copy));
+    }
+
+    // Starts a stocktaking of the book (naming none before it): its id, 0 when it did not start.
+    int StartCheck(int book)
+    {
+        Stocktaking::StartRequest request;
+        request.startDate = "2026-11-02";
+        request.books = {book};
+        if (!Stocktaking::Start(Conn(), request).Started())
+            return 0;
+        return m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+    }
+    // The stocktaking's control protocol as subject|missing|value; "" when it is not built.
+    QString ProtocolFigures(int check)
+    {
+        CVEYPrinter printer;
+        StocktakingReport::ProtocolResult built;
+        if (!StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built))
+            return QString();
+        return QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
+                                       built.total.missingValue);
+    }
+
+    // "w" withdraws the copy (under the number given, any when 0), "d" deletes it in the copies window (with
+    // its place in a stocktaking).
+    bool WithdrawOrDelete(WithdrawalRegister& reg, const QString& change, int copy, int book, int number = 1)
+    {
+        if (change == "w") {
+            const int got = reg.WithdrawCopy(copy, book, m_kind, "2024-05-18");
+            return number > 0 ? got == number : got > 0;
+        }
+        return InventoryCopies(Conn()).Delete(copy, true, false) == InventoryCopies::DeleteResult::Deleted;
     }
 
 private slots:
@@ -245,12 +279,7 @@ private slots:
                                       "(z.ZAS_STATUS = 1 AND z.ZKS_UB_ID IS NOT NULL))")
                                   .arg(check)),
                  QString("0"));
-        CVEYPrinter printer;
-        StocktakingReport::ProtocolResult built;
-        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check.toInt(), StocktakingPrintOptions(), &built));
-        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
-                                      built.total.missingValue),
-              "protocol");
+        QTEST(ProtocolFigures(check.toInt()), "protocol");
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 
@@ -272,11 +301,8 @@ private slots:
         const int book = Book("K", "0");
         AddCopies(book, 1, 4, "4.00");
         const int one = CopyId(book, 1);
-        Stocktaking::StartRequest request;
-        request.startDate = "2026-11-02";
-        request.books = {book};
-        QVERIFY(Stocktaking::Start(Conn(), request).Started());
-        const int check = m_db->scalar("SELECT id FROM HOLDINGCHECK WHERE status = 0").toInt();
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
         TestMessageBoxes boxes;
         WithdrawalRegister reg(Conn());
         CSQLConnection other, holder;
@@ -287,11 +313,7 @@ private slots:
         const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
         QVERIFY(holder.BeginTrans());
         QVERIFY(Sql::Exec(&holder, QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(one)));
-        std::future<bool> changing = std::async(std::launch::async, [&] {
-            if (change == "w")
-                return reg.WithdrawCopy(one, book, m_kind, "2024-05-18") == 1;
-            return InventoryCopies(Conn()).Delete(one, true, false) == InventoryCopies::DeleteResult::Deleted;
-        });
+        std::future<bool> changing = std::async(std::launch::async, [&] { return WithdrawOrDelete(reg, change, one, book); });
         QVERIFY(LockWait::AllWaiting({here}));
         std::future<bool> closing = std::async(std::launch::async, [&] {
             QString error;
@@ -304,12 +326,138 @@ private slots:
         other.Close();
         holder.Close();
         QCOMPARE(m_db->scalar(QString("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(check)), QString("1"));
-        CVEYPrinter printer;
-        StocktakingReport::ProtocolResult built;
-        QVERIFY(StocktakingReport::BuildProtocol(printer, Conn(), check, StocktakingPrintOptions(), &built));
-        QTEST(QString("%1|%2|%3").arg(QString::number(built.total.subject), QString::number(built.total.missing),
-                                      built.total.missingValue),
-              "protocol");
+        QTEST(ProtocolFigures(check), "protocol");
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
+    }
+
+    // "Anulowanie zamknięcia ostatniego skontrum" after copies were deleted, withdrawn or moved back while the
+    // stocktaking was closed: the reopened stocktaking counts them as it would had they changed while it was
+    // open. Eight copies of one book at 1, 2, 4 … 128 zł; copies 1 and 2 found, 7 and 8 withdrawn before the
+    // start (numbers 1, 2). Steps while closed: "d<n>" deletes copy n in the copies window ("e<n>" in the copy
+    // editor), "w<n>" withdraws it, "b<n>" moves its withdrawal back, "n<n>" makes its entry one of an earlier
+    // version (no copy id).
+    // Expected: the protocol's subject|missing|value after the reopening.
+    void reopeningTakesInTheClosedTime_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("nothing") << "" << "6|4|60,00";
+        QTest::newRow("deleted, one of them found") << "d3 d1" << "4|3|56,00";
+        QTest::newRow("withdrawn, one of them found") << "w4 w2" << "4|3|52,00";
+        QTest::newRow("withdrawal moved back") << "b8" << "7|5|188,00";
+        QTest::newRow("withdrawn and moved back") << "w5 b5 w2 b2" << "6|4|60,00";
+        QTest::newRow("deleted in the copy editor") << "e5" << "5|3|44,00";
+        QTest::newRow("entries of an earlier version") << "n5 n6 d6 n4 w4" << "4|2|20,00";
+        QTest::newRow("all of them") << "b8 d3 d1 w4 w2" << "3|3|176,00";
+    }
+    void reopeningTakesInTheClosedTime()
+    {
+        QFETCH(QString, steps);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 8);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = power(2, ZAS_NRI - 1) WHERE ZAS_KSINW_ID = %1").arg(book)));
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 7), book, m_kind, "2026-10-01"), 1);
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 8), book, m_kind, "2026-10-02"), 2);
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 1, book));
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 2, book));
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        // The entries as the close left them, for the figures worked out below.
+        QVERIFY(m_db->exec(QString("DROP TABLE IF EXISTS closed_entries; CREATE TABLE closed_entries AS SELECT * FROM "
+                                   "HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(check)));
+
+        for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
+            const int copy = CopyId(book, step.mid(1).toInt());
+            QVERIFY2(copy > 0, qPrintable(step));
+            if (step.startsWith('d') || step.startsWith('w')) {
+                QVERIFY2(WithdrawOrDelete(reg, step.left(1), copy, book, 0), qPrintable(step));
+            } else if (step.startsWith('e')) {
+                QCOMPARE(CopiesStore(Conn()).DeleteCopy(copy, true), CopiesStore::DeleteResult::Deleted);
+            } else if (step.startsWith('b')) {
+                const QStringList w = m_db->scalar(QString("SELECT u.UB_ID || ' ' || u.UB_NUMER FROM ZASOB z JOIN UBYTEK u ON "
+                                                           "u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1").arg(copy)).split(' ');
+                QVERIFY(reg.MoveWithdrawalBack(copy, w.value(0).toInt(), w.value(1).toInt(), book));
+            } else {
+                const QString earlier = QString("UPDATE %2 SET copyid = NULL WHERE holdingcheckid = %1 AND copyid = %3");
+                QVERIFY(m_db->exec(earlier.arg(QString::number(check), "HOLDINGCHECKENTRY", QString::number(copy))) &&
+                        m_db->exec(earlier.arg(QString::number(check), "closed_entries", QString::number(copy))));
+            }
+        }
+
+        // As the main window's command calls it.
+        QStringList messages;
+        QCOMPARE(Stocktaking::UnendHoldingCheck(Conn(), &messages), 0);
+        QCOMPARE(m_db->scalar(QString("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(check)), QString("0"));
+
+        // What the stocktaking would count had the changes been made while it was open: an entry leaves with its
+        // copy (by its id, or by book and number in an entry of an earlier version); a withdrawn copy's entry is
+        // not subject to it; a copy back in the collection is what it was before its withdrawal (found stays
+        // found), a copy withdrawn at the start a shortage (no earlier stocktaking named).
+        const QString figures = m_db->scalar(
+            "WITH c AS (SELECT s.status, s.statusbeforewithdrawal, s.price, z.ZAS_STATUS AS withdrawn FROM closed_entries s "
+            "JOIN ZASOB z ON z.ZAS_ID = s.copyid OR (s.copyid IS NULL AND z.ZAS_KSINW_ID = s.inventorybookid "
+            "AND z.ZAS_NRI = s.inventorynumber)), "
+            "n AS (SELECT CASE WHEN withdrawn = 1 THEN 4 WHEN status = 4 THEN COALESCE(statusbeforewithdrawal, 1) ELSE status "
+            "END AS status, price FROM c) "
+            "SELECT count(*) FILTER (WHERE status < 4) || '|' || count(*) FILTER (WHERE status IN (1, 2)) || '|' || "
+            "replace(to_char(COALESCE(sum(price) FILTER (WHERE status IN (1, 2)), 0), 'FM9999990.00'), '.', ',') FROM n");
+        const QString protocol = ProtocolFigures(check);
+        QCOMPARE(protocol, figures);
+        QTEST(protocol, "protocol");
+        // No entry names a copy that is gone; an entry is a withdrawn one exactly when its copy is withdrawn.
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e LEFT JOIN ZASOB z ON z.ZAS_ID = e.copyid OR "
+                                      "(e.copyid IS NULL AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber) "
+                                      "WHERE e.holdingcheckid = %1 AND (z.ZAS_ID IS NULL OR (e.status = 4) <> (z.ZAS_STATUS = 1))")
+                                  .arg(check)),
+                 QString("0"));
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd") && !boxes.anyContains("skontrum"),
+                 qPrintable(boxes.texts().join('|')));
+    }
+
+    // The last stocktaking reopened at another workstation while a copy is being withdrawn or deleted here, in
+    // either order (the first held with its work done and its commit not yet made): the reopened stocktaking
+    // holds the change either way. Rows: the change ("w" withdraws copy 1, "d" deletes it), which comes first,
+    // and the protocol's subject|missing|value (four copies at 4,00, none found).
+    void reopeningMeetsAChangeOfACopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changeFirst");
+        for (const bool first : {true, false}) {
+            const QString order = first ? "the change first" : "the reopening first";
+            QTest::newRow(qPrintable("withdrawn, " + order)) << "w" << first;
+            QTest::newRow(qPrintable("deleted, " + order)) << "d" << first;
+        }
+    }
+    void reopeningMeetsAChangeOfACopy()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changeFirst);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 4, "4.00");
+        const int one = CopyId(book, 1);
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        const QString here = LockWait::BackendPid(*Conn()), there = LockWait::BackendPid(other);
+        std::function<bool()> changeIt = [&] { return WithdrawOrDelete(reg, change, one, book); };
+        std::function<bool()> reopen = [&] { return Stocktaking::UnendHoldingCheck(&other) == 0; };
+        const QString met = changeFirst ? CommitGate::InTurn(*m_db, "ZASOB", "UPDATE OR DELETE", changeIt, here, reopen, there)
+                                        : CommitGate::InTurn(*m_db, "HOLDINGCHECK", "UPDATE", reopen, there, changeIt, here);
+        QVERIFY2(met.isEmpty(), qPrintable(met));
+        other.Close();
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY e LEFT JOIN ZASOB z ON z.ZAS_ID = e.copyid "
+                                      "WHERE e.holdingcheckid = %1 AND (z.ZAS_ID IS NULL OR (e.status = 4) <> (z.ZAS_STATUS = 1))")
+                                  .arg(check)),
+                 QString("0"));
+        QCOMPARE(ProtocolFigures(check), QString("3|3|12,00"));
         QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
     }
 

@@ -4,7 +4,9 @@
 // auto-add through the editor.
 
 #include "EditorTestCase.h"
+#include "browse/CCardPrintDlg.h"
 #include "editor/CCallNumberSubDlg.h"
+#include "editor/CCopiesSubDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
 #include "editor/CHeadingsSubDlg.h"
 #include "editor/CPreviewSubDlg.h"
@@ -27,6 +29,7 @@
 #include <thread>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -288,6 +291,63 @@ private slots:
         dlg.OnSave();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(Scalar("SELECT count(*) || '/' || min(OPIS_TYP) FROM OPIS"), QString("2/64"));
+    }
+
+    // A description stored in the editor (by the copies page before its first copy) and then only shown
+    // in "Wydruk kart" (opened from its card's page and closed with "Zamknij" or Esc) closes without
+    // "Czy na pewno chcesz anulować?": nothing was typed since.
+    void cardPrintAloneAsksNothingOnClose_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("Zamknij") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void cardPrintAloneAsksNothingOnClose()
+    {
+        QFETCH(bool, byEsc);
+        TestMessageBoxes boxes;
+        COpisSubDlg::RegisterPage(CDescriptionEditorDlg::TPL_COPIES, [] { return new CCopiesSubDlg; });
+        const auto placeholder = qScopeGuard([] { COpisSubDlg::RegisterPage(CDescriptionEditorDlg::TPL_COPIES, {}); });
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(1, 1);
+        dlg.show();
+        dlg.m_titlePage->m_title->setText("Lalka");
+        // "Dodaj" on the copies page stores the description before its first copy ("Tak"); the copy's
+        // own dialog is closed.
+        auto* copies = qobject_cast<CCopiesSubDlg*>(dlg.m_copiesPage);
+        QVERIFY(copies);
+        dlg.ShowPage(dlg.IndexOf(copies));
+        for (int i = 0; i < 3; ++i)
+            boxes.queueAnswer(Vey::IDYES);
+        QTimer::singleShot(100, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        copies->OnAdd();
+        QVERIFY2(dlg.m_opis.GetId() > 0, qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(dlg.isVisible());
+        boxes.clear();
+        const CPreviewSubDlg::CardPrinter kept = CPreviewSubDlg::PrintCards();
+        CPreviewSubDlg::PrintCards() = [](QWidget* parent, Opis* opis) { CCardPrintDlg::PrintCards(parent, opis); };
+        bool shown = false;
+        QTimer::singleShot(100, [&] {
+            auto* cards = qobject_cast<CCardPrintDlg*>(QApplication::activeModalWidget());
+            shown = cards;
+            if (!cards)
+                return;
+            if (byEsc)
+                QTest::keyClick(cards, Qt::Key_Escape);
+            else
+                cards->m_close->click();
+        });
+        dlg.ShowPage(dlg.IndexOf(dlg.m_previewPage));
+        dlg.m_previewPage->OnPrint();
+        CPreviewSubDlg::PrintCards() = kept;
+        QVERIFY(shown);
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.reject();
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!dlg.isVisible());
     }
 
     void cancelAsksExceptInCopiesMode()

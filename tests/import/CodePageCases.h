@@ -13,6 +13,8 @@
 
 #include <iconv.h>
 
+#include <yaz/yaz-iconv.h>
+
 namespace CodePageCases {
 
 struct Case {
@@ -57,6 +59,36 @@ inline const QList<Case>& Cases()
         {"Chemistry, MARC-8 with subscripts", "MARC-8", "Woda H₂O i CO₂"},
     };
     return cases;
+}
+
+// The letters outside ASCII of the languages a catalogue holds (Polish, Czech, Slovak, German, French,
+// Hungarian, Lithuanian, Turkish, Croatian, Spanish, Portuguese, Icelandic, Romanian and romanised
+// Cyrillic), small.
+inline const QString& CatalogueLetters()
+{
+    static const QString letters = QStringLiteral("ąćęłńóśźżáčďéěíňřšťúůýžľĺôŕäöüßàâçèêëîïùûœőűėįųūğışđĭāēīșțăñòìãõøåæÿ");
+    return letters;
+}
+
+// The bytes converted by YAZ's converter in memory, as the yaz-iconv program converts them. The program
+// itself reads its input in pieces and, where a piece ends between a MARC-8 combining mark and its letter,
+// puts the mark on another letter ("źŕodła"): the tables are YAZ's, the whole text one call.
+inline QByteArray Yaz(const QByteArray& bytes, const char* from, const char* to)
+{
+    yaz_iconv_t cd = yaz_iconv_open(to, from);
+    if (!cd)
+        return QByteArray();
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 6 + 16, '\0');
+    char* src = in.data();
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    const bool ok = yaz_iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+    (void)yaz_iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    yaz_iconv_close(cd);
+    out.resize(dst - out.data());
+    return ok ? out : QByteArray();
 }
 
 inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input)

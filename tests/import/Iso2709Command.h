@@ -4,10 +4,15 @@
 // when records read in more than one page) answered with a page; the message boxes it showed.
 
 #include "app/admin/CIso2709Import.h"
+#include "app/frame/ImportWiring.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "import/CCodePageBox.h"
+#include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class Iso2709Command {
 public:
@@ -55,3 +61,22 @@ public:
         return boxes.texts();
     }
 };
+
+// The bank the command saves into: a fresh bank database opened as the program's bank connection, with
+// the import's services installed and the log folder made (the program makes its folders at start).
+inline bool OpenCommandBank(std::unique_ptr<TestDb::Fresh>& bank)
+{
+    bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+    if (!bank->ok())
+        return false;
+    VeyApp().m_bankConnection.SetDSN(bank->connectionString());
+    if (!VeyApp().m_bankConnection.Open())
+        return false;
+    InstallImportServices();
+    return QDir().mkpath(VeyPaths::LogFolder());
+}
+inline void CloseCommandBank(std::unique_ptr<TestDb::Fresh>& bank)
+{
+    VeyApp().m_bankConnection.Close();
+    bank.reset();
+}

@@ -3,7 +3,8 @@
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), descriptions written several at a time with one failing among them, the dictionary rows a run
 // files once and keeps, the format question, and what a declined or stopped import leaves behind; every
-// statement of a long import read from a slow share, and of a failed batch's retries, made to fail in turn.
+// statement of a long import read from a slow share, of a failed batch's retries, and of the link made
+// again after a lost COMMIT, made to fail in turn.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -27,6 +28,7 @@
 #include <QStringEncoder>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -256,6 +258,21 @@ private:
             failure += "\nboxes: " + boxes.texts().join(" | ");
         return failure.isEmpty() ? failure : failure + "\n" + p.messages.join("\n|\n").left(3000);
     }
+    // The statements a run of the import sends with the faults given armed; check looks at the run.
+    template <class Progress>
+    static QStringList StatementsOf(StatementFaultProxy& proxy, const QList<StatementFaultProxy::Fault>& faults,
+                                    const std::function<void(Import&, Progress&)>& run,
+                                    const std::function<void(const Import&, const Progress&)>& check)
+    {
+        Import e;
+        Progress p;
+        proxy.Arm(faults);
+        run(e, p);
+        const QStringList statements = proxy.Statements();
+        proxy.Disarm();
+        check(e, p);
+        return statements;
+    }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
     static int SaveRecord(Import& e, const QStringList& lines)
     {
@@ -306,7 +323,12 @@ private slots:
         ImportTestProgress p;
         const QString path = Write("bn.txt", Iconv(QString::fromUtf8(kTwoRecords), "CP1250"));
         Run(e, p, path);
-        QCOMPARE(p.messages, QStringList());
+        // "Ślady" alone: DOS 852 and Mazovia read its bytes as text too ("îlady"); whatever the other record
+        // shows, it is named with them.
+        const QStringList named{ImportCodePage::AmbiguousReadingsNote(
+            {QStringLiteral("2 (bn0002) – Windows 1250 „Ślady Anna Nowak” (możliwy też odczyt: DOS 852 „îlady Anna Nowak”, "
+                            "Mazovia „îlady Anna Nowak”)")})};
+        QCOMPARE(p.messages, named);
         QCOMPARE(e.recordsAdded, 2);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 2);
         const int id = I("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'bn0001'");
@@ -801,7 +823,8 @@ private slots:
         QTest::newRow("Windows 1250 among ISO-8859-2")
             << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
             << "Śląsk|Miś i źródła|Ząb|Wšwóz" << "ISO-8859-2"
-            << ambiguous("4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też odczyt: Windows 1250 „Wąwóz”)");
+            << ambiguous("3 (r3) – ISO-8859-2 „Ząb” (możliwy też odczyt: MARC-8 „Złb”); 4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też "
+                         "odczyt: Windows 1250 „Wąwóz”)");
         // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", not the
         // Windows 1250 "Haąek"), named with the other reading.
         QTest::newRow("Czech among Polish, ISO-8859-2")
@@ -812,10 +835,11 @@ private slots:
             << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")
             << "Zażółć gęślą jaźń|Śląsk|Wąwóz" << "Windows 1250"
             << otherPage("Windows 1250", "3 (r3) – Mazovia „Wąwóz” (możliwy też odczyt: DOS 852 „Wćwóz”)");
-        // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?".
+        // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?". DOS 852 reads
+        // its bytes as "úˇdč", a caron inside a word: no text.
         QTest::newRow("Windows 1250 among UTF-8")
             << records({"Łódź – Gdańsk", "Źródła"}, "UTF-8") + Iconv("001  $ar3\n245  $aŁódź\n", "CP1250")
-            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 „Łódź” (możliwy też odczyt: DOS 852 „úˇdč”)");
+            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250");
         // UTF-8 whose only character of more than one byte is a subscript before a letter ("H₂O"), or a flat
         // after one (which Windows 1250 reads "Bâ™­"): UTF-8, for sure (no other page is named), the
         // characters Windows 1250 lacks saved as "?".
@@ -1334,7 +1358,11 @@ private slots:
         Import e;
         ImportTestProgress p;
         Run(e, p, WriteText("de.txt", text), 0);
-        QCOMPARE(p.messages, QStringList());
+        // The German records alone are DOS 852 text as well ("Mńdchen"): named with it, read in Windows 1250.
+        QCOMPARE(p.messages, QStringList{ImportCodePage::AmbiguousReadingsNote(
+                                 {QStringLiteral("1 (d1) – Windows 1250 „Mädchen und Bären” (możliwy też odczyt: DOS 852 „Mńdchen und Bńren”)"),
+                                  QStringLiteral("3 (d3) – Windows 1250 „Hände Männer Fähre” (możliwy też odczyt: DOS 852 „Hńnde Mńnner "
+                                                 "Fńhre”)")})});
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
                  QString("Mädchen und Bären|Käse Ärger Äpfel|Hände Männer Fähre|Zażółć gęślą jaźń|Łódź"));
         QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250"));
@@ -1378,8 +1406,10 @@ private slots:
         ImportTestProgress p;
         Run(e, p, Write("page.txt", bytes), 0);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
+        // Read in its page; where UTF-8 reads a record's bytes too, the record is named with that reading.
         for (const QString& message : std::as_const(p.messages))
-            QVERIFY2(!message.contains("UTF-8"), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral(") – UTF-8")) && !message.contains(QStringLiteral("stronie kodowej UTF-8")),
+                     qPrintable(message));
     }
 
     // A tab between the tag and the subfields stands for the indicators.
@@ -2025,16 +2055,11 @@ private slots:
             Run(e, p, path, 1);
             QVERIFY(m_bank->exec(ImportFaults::Clear()));
         };
-        QStringList statements;
-        {
-            Import e;
-            ImportTestProgress p;
-            proxy.Arm(first);
-            run(e, p);
-            statements = proxy.Statements();
-            proxy.Disarm();
+        const QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress&) {
             QCOMPARE(e.recordsAdded, refusedRecord > 0 ? kFaultRecords - 1 : kFaultRecords);
-        }
+        });
+        if (QTest::currentTestFailed())
+            return;
         // The statements after the batch's call: its retries and its commit.
         const qsizetype from = statements.indexOf(QRegularExpression(QRegularExpression::escape(batchCall) + QStringLiteral(".*"),
                                                                      QRegularExpression::DotMatchesEverythingOption)) + 2;
@@ -2045,6 +2070,64 @@ private slots:
             if (refusedRecord > 0 && !S(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(refusedRecord))).isEmpty())
                 failure += QStringLiteral("\nthe refused record saved");
             return failure;
+        };
+        ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
+                                            ImportFaults::OfItsClass(statements, first), from);
+    }
+
+    // The answer of a batch's COMMIT is lost, and the link made again to ask whether the batch was stored
+    // fails once more: a link that drops twice, or a server restarting meanwhile (stopped, back a moment
+    // later). Each statement of the link made again and of the question made to fail in turn so: the
+    // server is asked again, and the batch it stored counts saved and is named nowhere; the closing
+    // screen counts every record; the file is noted as imported.
+    void lostCommitAskedAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const auto& [kind, name] : StatementFaultProxy::Kinds())
+            if (kind != StatementFaultProxy::Kind::Refuse)
+                QTest::newRow(name) << int(kind);
+    }
+    void lostCommitAskedAgain()
+    {
+        QFETCH(int, kind);
+        StatementFaultProxy proxy;
+        CSQLConnection& app = VeyApp().m_bankConnection;
+        const StatementFaultProxy::Route route(proxy, app);
+        QVERIFY(route.Opened());
+        const QString path = WriteText("asked.txt", FaultFile(kFaultRecords));
+        const QList<StatementFaultProxy::Fault> first{{QStringLiteral("COMMIT"), 1, StatementFaultProxy::Kind::AnswerLost, QString()}};
+        const auto run = [&](Import& e, ImportTestProgress& p) {
+            p.noteFile = 1;
+            // A server stopped comes back a moment later, as a restarted one does.
+            std::atomic<bool> over{false};
+            std::thread restart([&] {
+                while (!over && !proxy.Down())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (over)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                proxy.Restart();
+            });
+            Run(e, p, path, 1);
+            over = true;
+            restart.join();
+        };
+        init();
+        QStringList statements = StatementsOf<ImportTestProgress>(proxy, first, run, [&](const Import& e, const ImportTestProgress& p) {
+            QCOMPARE(e.recordsAdded, kFaultRecords);
+            QVERIFY2(e.notSaved.isEmpty(), qPrintable(p.messages.join('\n')));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        // From the statement after the lost COMMIT (the link made again) to the question whether it was stored.
+        const qsizetype from = statements.indexOf(QStringLiteral("COMMIT")) + 2;
+        const qsizetype asked = statements.indexOf(QRegularExpression(QStringLiteral("^SELECT CASE s WHEN 'committed'.*"),
+                                                                      QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(from > 1);
+        QVERIFY2(asked >= from, qPrintable(statements.mid(from - 1).join('\n').left(3000)));
+        statements = statements.mid(0, asked + 1);
+        const auto attempt = [&](qsizetype, const QString&, const ImportFaults::Faulted& faulted) {
+            return FaultedImport<ImportTestProgress>(faulted, run, kFaultRecords, true, {});
         };
         ImportFaults::EveryStatementFaulted(proxy, app, statements, StatementFaultProxy::Kind(kind), true, attempt,
                                             ImportFaults::OfItsClass(statements, first), from);

@@ -14,6 +14,7 @@
 #include "import/Import.h"
 #include "import/OwnBankSession.h"
 #include "import/Z3950Query.h"
+#include "import/RecordReading.h"
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportFaults.h"
 #include "tests/import/Iso2709Command.h"
@@ -233,18 +234,9 @@ private slots:
             if (!record.isEmpty())
                 m_records << record + '\x1D';
         QCOMPARE(m_records.size(), 3);
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
-        QVERIFY(m_bank->ok());
-        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
-        QVERIFY(VeyApp().m_bankConnection.Open());
-        InstallImportServices();
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder())); // the program makes its folders at start
+        QVERIFY(OpenCommandBank(m_bank));
     }
-    void cleanupTestCase()
-    {
-        VeyApp().m_bankConnection.Close();
-        m_bank.reset();
-    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
 
     void commandSavesIntoTheBank()
     {
@@ -420,16 +412,22 @@ private slots:
                                   "Sprawdź te opisy.").arg(page, declared);
         };
         // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
-        // the one whose letters differ there is named. "Wrocław" is no MARC-8 "Wrocđaw": no combining mark,
-        // and its letters fit Windows 1250 better.
+        // the one whose letters differ there is named. "Wrocław" is read in Windows 1250, whose letters fit
+        // better than MARC-8's "Wrocđaw" (no combining mark), and named with it: its blank leader/09 names
+        // MARC-8, as that of a genuine MARC-8 "Međugorje" (read "Meługorje") does, and alone it is named so.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
                                       << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250") + "\n" + ambiguous
-                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”).";
+                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”); 2 – Windows 1250 „Wrocław” "
+                                               "(możliwy też odczyt: MARC-8 „Wrocđaw”); 4 – Windows 1250 „Ósmy cud” (możliwy też odczyt: "
+                                               "DOS 852 „Ësmy cud”).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
-                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
+                                 << "Zażółć gęślą jaźń|Łódź"
+                                 << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852") + "\n" + ambiguous
+                                        + "2 – DOS 852 „Łódź” (możliwy też odczyt: Mazovia „¥ód½”).";
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
-        // MARC-8 itself, read as the leader says and not named: its letters decide it.
+        // MARC-8 itself, read as the leader says and not named: its letters decide it (no other page's letters
+        // come near: "Zaçzâoąâc", "Ąâodâz").
         QTest::newRow("MARC-8") << HandRecord("Za\xE7z\xE2o\xB1\xE2" "c g\xF1" "e\xE2sl\xF1" "a ja\xE2z\xE2n")
                                        + HandRecord("\xA1\xE2od\xE2z i Krak\xE2ow")
                                 << "Zażółć gęślą jaźń|Łódź i Kraków" << "Zapisano opisy do banku: 2 z 2.";
@@ -444,7 +442,7 @@ private slots:
                                                     "rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
                                                     "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 1.";
         // Files of several records: MARC-8 records are read as their leader says even where another page
-        // reads their bytes as letters too; records of other pages under a blank leader/09 are read in the
+        // reads their bytes as letters too, and named where that page's letters are about as usual; records of other pages under a blank leader/09 are read in the
         // page of the file; a record whose leader/09 says UTF-8 but whose bytes are of a one-byte page is
         // read in that page (its structure is sound), named.
         const auto marc8 = [](const char* utf8) {
@@ -454,12 +452,23 @@ private slots:
         QTest::newRow("MARC-8") << HandRecord(marc8("Dům u řeky")) + HandRecord(marc8("Où êtes-vous, François"))
                                        + HandRecord(marc8("Lietuvių kalba")) + HandRecord(marc8("Voĭna i mir"))
                                 << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
-                                << "Zapisano opisy do banku: 4 z 4.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
-                                   "\"?\" (rekordów: 3).\nRekordy nr: 2, 3, 4.";
+                                << "Zapisano opisy do banku: 4 z 4.\n" + ambiguous
+                                       + "1 – MARC-8 „Dům u řeky” (możliwy też odczyt: Windows 1250 „Dęum u éreky”, ISO-8859-2 „Dęum u "
+                                         "éreky”, DOS 852 „Dŕum u Úreky”); 2 – MARC-8 „Où êtes-vous, François” (możliwy też odczyt: "
+                                         "Windows 1250 „Oáu ăetes-vous, Franđcois”, ISO-8859-2 „Oáu ăetes-vous, Franđcois”); 3 – MARC-8 "
+                                         "„Lietuvių kalba” (możliwy też odczyt: Windows 1250 „Lietuvińu kalba”, ISO-8859-2 „Lietuvińu "
+                                         "kalba”); 4 – MARC-8 „Voĭna i mir” (możliwy też odczyt: Windows 1250 „Voćina i mir”, ISO-8859-2 "
+                                         "„Voćina i mir”).\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: "
+                                         "3).\nRekordy nr: 2, 3, 4.";
         // A record of MARC-8 without a combining mark ("Đakovo", which Windows 1250 reads as "Łakovo") in a file
-        // whose other MARC-8 record's marks make letters: the blank leader/09 holds.
-        QTest::newRow("MARC-8 without marks") << HandRecord(marc8("Đakovo")) + HandRecord(marc8("Dům u řeky"))
-                                              << "Đakovo|Dům u řeky" << "Zapisano opisy do banku: 2 z 2.";
+        // whose other MARC-8 record's marks make letters: the blank leader/09 holds, and the record, whose own
+        // bytes decide nothing, is named with the other readings whatever the other record proves.
+        QTest::newRow("MARC-8 without marks")
+            << HandRecord(marc8("Đakovo")) + HandRecord(marc8("Dům u řeky")) << "Đakovo|Dům u řeky"
+            << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
+                   + "1 – MARC-8 „Đakovo” (możliwy też odczyt: Windows 1250 „Łakovo”, ISO-8859-2 „Łakovo”, DOS 852 „úakovo”, Mazovia "
+                     "„Óakovo”); 2 – MARC-8 „Dům u řeky” (możliwy też odczyt: Windows 1250 „Dęum u éreky”, ISO-8859-2 „Dęum u "
+                     "éreky”, DOS 852 „Dŕum u Úreky”).";
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
@@ -785,8 +794,10 @@ private slots:
 
     // Genuine MARC-8 of a catalogue under a blank leader/09: titles that open with an inverted mark or hold a
     // flat ("¡Hola!", "¿Qué tal?", "B♭"), beside Polish ones with marks and names whose letters need none
-    // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command without a question and
-    // through the Z39.50 client and saver (Zebra serving the file's bytes).
+    // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command and through the Z39.50
+    // client and saver (Zebra serving the file's bytes). The records whose own bytes another page reads as
+    // text with other letters about as usual ("Stanisąaw" of ISO-8859-2, "ĆHola!") are named, whatever the
+    // other records prove; "Kraków", whose marks make letters no other reading comes near, is not.
     void genuineMarc8ThroughFileAndServer()
     {
         const char* const titles[] = {"¡Hola! : curso de español", "¿Qué tal? : rozmówki", "Nocturne in B♭ minor", "Kraków",
@@ -811,8 +822,14 @@ private slots:
         };
         read.sort();
         const QStringList messages = RunCommand(file);
-        QCOMPARE(m_command.pageNotes, QStringList());
-        QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\nZnaki spoza strony kodowej Windows 1250"),
+        QCOMPARE(m_command.pageNotes.size(), 1);
+        const QString asked = m_command.pageNotes.value(0);
+        for (const char* record : {"1 – MARC-8 „¡Hola! : curso de español zbiorhola”", "2 – MARC-8 „¿Qué tal? : rozmówki zbiorhola”", "3 – MARC-8 „Nocturne in B♭ minor zbiorhola”", "5 – MARC-8 „Lem, Stanisław zbiorhola” (możliwy też "
+                                   "odczyt: ISO-8859-2 „Lem, Stanisąaw zbiorhola”)", "6 – MARC-8 „Miłosz, Czesław zbiorhola”"})
+            QVERIFY2(asked.contains(QString::fromUtf8(record)), qPrintable(asked));
+        for (const char* record : {"4 – "})
+            QVERIFY2(!asked.contains(QString::fromUtf8(record)), qPrintable(asked));
+        QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\n") && messages.value(0).contains("\nZnaki spoza strony kodowej Windows 1250"),
                  qPrintable(messages.join('|')));
         QCOMPARE(titlesOf(LastStatement()), read.join('|'));
 
@@ -829,7 +846,11 @@ private slots:
         for (int r = 0; r < 6; ++r) {
             const std::optional<QString> record = client.Record(r);
             QVERIFY(record);
-            QVERIFY2(!record->contains("\nENC  |"), qPrintable(*record));
+            const auto reading = ImportCodePage::ReadingOfRecord(*record);
+            const bool named = r != 3;
+            QVERIFY2(named == bool(reading), qPrintable(*record));
+            QVERIFY2(!named || (reading->page == ImportCodePage::Marc8 && RecordReading::Named(*reading, ImportCodePage::Marc8)),
+                     qPrintable(*record));
             CMarcRecordConverter converter;
             converter.Convert(*record);
             records << converter.RecordLines();

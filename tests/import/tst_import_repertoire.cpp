@@ -33,7 +33,6 @@
 
 #include <dlfcn.h>
 
-#include <yaz/yaz-iconv.h>
 
 namespace {
 
@@ -54,26 +53,7 @@ QString Placed(const QString& u, bool polish, bool spacing = false)
     return before + u + word + QLatin1Char(' ') + word.left(2) + u + word.mid(2) + QLatin1Char(' ') + word + u + after;
 }
 
-// The bytes converted by YAZ's converter in memory, as the yaz-iconv program converts them. The program
-// itself reads its input in pieces and, where a piece ends between a MARC-8 combining mark and its letter,
-// puts the mark on another letter ("źŕodła"): the tables are YAZ's, the whole text one call.
-QByteArray Yaz(const QByteArray& bytes, const char* from, const char* to)
-{
-    yaz_iconv_t cd = yaz_iconv_open(to, from);
-    if (!cd)
-        return QByteArray();
-    QByteArray in = bytes;
-    QByteArray out(bytes.size() * 6 + 16, '\0');
-    char* src = in.data();
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    const bool ok = yaz_iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
-    (void)yaz_iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    yaz_iconv_close(cd);
-    out.resize(dst - out.data());
-    return ok ? out : QByteArray();
-}
+using CodePageCases::Yaz;
 
 // One file of a page: each record's single note (500) in the page's bytes and as the oracle reads it.
 struct Sample {
@@ -229,10 +209,7 @@ Sample OneByteSample(const QString& name, int code, const char* iconvName, const
     return s;
 }
 
-// The letters outside ASCII of the languages a catalogue holds (Polish, Czech, Slovak, German, French,
-// Hungarian, Lithuanian, Turkish, Croatian, Spanish, Portuguese, Icelandic, Romanian and romanised
-// Cyrillic), small.
-const QString kCatalogueLetters = QStringLiteral("ąćęłńóśźżáčďéěíňřšťúůýžľĺôŕäöüßàâçèêëîïùûœőűėįųūğışđĭāēīșțăñòìãõøåæÿ");
+const QString kCatalogueLetters = CodePageCases::CatalogueLetters();
 
 // A record alone under a blank leader/09: its title's bytes, its title as YAZ reads them, and its titles
 // in the one-byte pages whose letters its bytes are, of which the record is to be named with one (none
@@ -436,18 +413,9 @@ private slots:
                                                                               {QStringLiteral("l2"), QStringLiteral("iso-8859-2")},
                                                                               {QStringLiteral("d852"), QStringLiteral("cp852")},
                                                                               {QStringLiteral("maz"), QStringLiteral("cp437")}}));
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
-        QVERIFY(m_bank->ok());
-        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
-        QVERIFY(VeyApp().m_bankConnection.Open());
-        InstallImportServices();
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder()));
+        QVERIFY(OpenCommandBank(m_bank));
     }
-    void cleanupTestCase()
-    {
-        VeyApp().m_bankConnection.Close();
-        m_bank.reset();
-    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
 
     // The ISO 2709 reading module, recognised and with the page chosen, and the command into the bank.
     void isoCommand_data() { Samples(); }
@@ -466,7 +434,8 @@ private slots:
     // A record alone under a blank leader/09, through the ISO 2709 reading module (a file of it) and the
     // Z39.50 client (a hit alone): read as MARC-8 as leader/09 says, as YAZ reads it; named with its one-byte
     // page's reading, for the question before the save, when MARC-8's marks made a letter of no language
-    // of a catalogue where that page reads a letter of one; genuine MARC-8 not named.
+    // of a catalogue where that page reads a letter of one; genuine MARC-8 named only where a one-byte page
+    // reads it as text with letters about as usual, its own reading first.
     void recordAloneNamedByItsLetters_data()
     {
         QTest::addColumn<int>("kind");
@@ -487,7 +456,9 @@ private slots:
             const QString titles = reading ? reading->titles.join(QStringLiteral(" | ")) : QString();
             const QString what = QStringLiteral("%1: %2\n read: %3\n titles: %4").arg(QLatin1String(where), title, read, titles);
             QVERIFY2(read == title && (!reading || reading->page == ImportCodePage::Marc8), qPrintable(what));
-            QVERIFY2(named == (kind == 0), qPrintable(what));
+            // Genuine MARC-8 is named where a one-byte page reads its bytes as text with letters about as usual
+            // ("Dęum u éreky" of "Dům u řeky"): its MARC-8 reading first, as taken.
+            QVERIFY2(named == (kind == 0) || (kind == 1 && reading->titles.value(0) == title && reading->titles.size() > 1), qPrintable(what));
             if (kind == 0) {
                 bool oneByte = false;
                 for (const QString& t : r.oneByte)

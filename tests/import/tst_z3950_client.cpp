@@ -219,7 +219,9 @@ void TestZ3950Client::refusedConnection()
     QVERIFY(worker.Start(QStringLiteral("127.0.0.1:%1/Default").arg(port), QStringLiteral("@attr 1=4 10")));
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Patron - Błąd komunikacji"));
+    // The message names the server and why it cannot be reached.
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Patron - Błąd komunikacji z serwerem 127.0.0.1:%1/Default: Connection refused").arg(port));
     QCOMPARE(finished.at(0).at(1).toInt(), 0);
     QCOMPARE(finished.at(0).at(2).toInt(), 0);
 }

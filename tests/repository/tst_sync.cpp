@@ -43,6 +43,20 @@ bool Open(Station& st, const QString& repository, const QString& library, int sc
     st.sync = std::make_unique<CRepositorySync>(&st.repo, &st.lib, school, kStamp);
     return true;
 }
+// The librarian's answers to a sync: every Tak/Nie/Anuluj question answered with `answer` (as it is when
+// asked), its text kept in `asked` (then `onAsked` runs); every other box answered with its default.
+std::function<int(const QString&, unsigned)> AnswerQuestions(QStringList& asked, const int& answer,
+                                                             std::function<void()> onAsked = {})
+{
+    return [&asked, &answer, onAsked](const QString& text, unsigned flags) {
+        if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
+            return Vey::DefaultAnswer(flags);
+        asked << text;
+        if (onAsked)
+            onAsked();
+        return answer;
+    };
+}
 // Runs both stations' runs (as the librarian's command runs them) at once, met at the n-th range of their
 // reader pass; the number of stations that met.
 int SyncBoth(Station (&stations)[2], int n)
@@ -1166,12 +1180,7 @@ private slots:
             auto s = sync(atKeeper ? keeper : deleter, atKeeper ? keeperSchool : deleterSchool,
                           atKeeper && central ? QStringLiteral("2026-11-01") : kStamp);
             QStringList& asked = atKeeper ? keeperAsked : deleterAsked;
-            s->m_ask = [&asked, answer](const QString& text, unsigned flags) {
-                if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
-                    return Vey::DefaultAnswer(flags);
-                asked << text;
-                return answer;
-            };
+            s->m_ask = AnswerQuestions(asked, answer);
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
             if (atKeeper)
@@ -1240,12 +1249,7 @@ private slots:
         int answer = Vey::IDCANCEL;
         const auto run = [&](TestDb::Fresh& lib, int school, const QString& stamp = kStamp) {
             auto s = sync(lib, school, stamp);
-            s->m_ask = [&](const QString& text, unsigned flags) {
-                if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
-                    return Vey::DefaultAnswer(flags);
-                asked << text;
-                return answer;
-            };
+            s->m_ask = AnswerQuestions(asked, answer);
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         };
@@ -1314,14 +1318,10 @@ private slots:
         auto s = sync(*libA, schoolA, central ? QStringLiteral("2026-11-01") : kStamp);
         QStringList asked;
         bool saved = false;
-        s->m_ask = [&](const QString& text, unsigned flags) {
-            if ((flags & Vey::MB_YESNOCANCEL) != Vey::MB_YESNOCANCEL)
-                return Vey::DefaultAnswer(flags);
-            asked << text;
+        s->m_ask = AnswerQuestions(asked, answer, [&] {
             if (asked.size() == 1)
                 saved = noteInBsWindow(r);
-            return answer;
-        };
+        });
         QVERIFY(s->Run());
         QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         QVERIFY(saved);

@@ -8,9 +8,11 @@
 #include "reviver/ReviverMain.h"
 #include "reviver/SetupLogins.h"
 #include "ReviverTestEnv.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "reviver/UpdateTo200.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
@@ -213,6 +215,63 @@ private slots:
         QVERIFY(NoSwitchHelp().contains(QStringLiteral("reviver -SERVERVEY")));
         QCOMPARE(RunWithoutSwitch(false), -1);
         QCOMPARE(boxes.count(), 1);
+
+        // The built program started by hand on a desktop: it shows its window and waits there until the
+        // user answers it (Enter), then ends with -1.
+        if (!DesktopSession::Missing().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the window on a desktop needs ") + DesktopSession::Missing()));
+        const QByteArray kept[2] = {qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+        DesktopSession desktop;
+        const bool started = desktop.Start();
+        qputenv("DISPLAY", kept[0]);
+        qputenv("QT_QPA_PLATFORM", kept[1]);
+        QVERIFY(started);
+        Run byHand;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ODBCSYSINI"), byHand.odbc());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), byHand.config());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), byHand.data());
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(desktop.Display()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(byHand.dir.path());
+        p.start(QStringLiteral(REVIVER_BIN), QStringList());
+        QVERIFY(p.waitForStarted(10000));
+        const auto xdotool = [&desktop](const QStringList& args) {
+            QProcess x;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(desktop.Display()));
+            x.setProcessEnvironment(e);
+            x.start(QStringLiteral("xdotool"), args);
+            x.waitForFinished(10000);
+            return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+        };
+        // Its window, shown on the screen (the program still runs: it waits for the answer).
+        QString window;
+        for (QDeadlineTimer shown(30000); window.isEmpty() && p.state() == QProcess::Running && !shown.hasExpired();) {
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(p.processId())})
+                         .section(QLatin1Char('\n'), 0, 0);
+            if (window.isEmpty())
+                QTest::qWait(100);
+        }
+        const bool ended = p.state() != QProcess::Running;
+        if (window.isEmpty())
+            p.kill();
+        p.waitForFinished(ended ? 1000 : 0);
+        QVERIFY2(!window.isEmpty(), ended ? "the program ended without showing a window" : "no window shown within 30 s");
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            QFAIL("Enter did not answer the window");
+        }
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 255);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("reviver -SERVERVEY")));
     }
 
     void windowsWhereShown_data()

@@ -20,6 +20,7 @@ set(VEY_TEST_COSTS
   tst_restore_setups_2=62
   tst_checks_version_2=60
   tst_restore_setups_1=55
+  tst_restore_setups_4=62
   tst_schema_upgrade_jobs_1=65
   tst_schema_upgrade_jobs_2=65
   tst_schema_upgrade_jobs_3=65
@@ -37,6 +38,7 @@ set(VEY_TEST_COSTS
   tst_schema_upgrade_1=44
   tst_create_databases_script_2=43
   tst_app_first_day=70
+  tst_circ_loancard=50
   tst_import_iso2709_1=91
   tst_import_iso2709_3=82
   tst_import_iso2709_2=75

@@ -2,6 +2,7 @@
 // its printout to PDF checked with poppler, the margins in the profile, and the preview window.
 #include "ui/CVEYPrintPrev.h"
 #include "ui/CVEYPrinter.h"
+#include "tests/support/PrintDialogAnswer.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "print_testutil.h"
 
@@ -348,6 +349,37 @@ private slots:
         QVERIFY(!p.PrintDoc());
         QCOMPARE(p.GetLastPrintStatus(), -1);
         CVEYPrinter::SetPrintDialogHook({});
+    }
+
+    // Every printout on a machine without a printer: its print dialog offers a PDF file named after the
+    // printout in the user's documents folder, and its print button writes it there; a name taken by an
+    // earlier printout gets a number, so that nothing is written over.
+    void printoutWithoutPrinterGoesToAPdfFile()
+    {
+        if (PrintDialogAnswer::MachineHasPrinter())
+            QSKIP("this machine has a printer");
+        TestMessageBoxes boxes;
+        CVEYPrinter p;
+        p.Reset();
+        p.m_Title = "Raport wypożyczeń";
+        p.AddFont(10, 400, false, false, false, "Arial");
+        FillRows(p, 60);
+        PrintDialogAnswer user;
+        for (const QString& name : {QStringLiteral("Raport wypożyczeń.pdf"), QStringLiteral("Raport wypożyczeń (2).pdf")}) {
+            bool printed = false;
+            user.pressed = false;
+            user.Run([&] { printed = p.PrintDoc(); });
+            QVERIFY(user.pressed);
+            QVERIFY2(user.others.isEmpty(), qPrintable(user.others.join(QLatin1Char('\n'))));
+            QVERIFY(printed);
+            QCOMPARE(p.GetLastPrintStatus(), 1);
+            QCOMPARE(user.offered, user.Documents() + QLatin1Char('/') + name);
+            QCOMPARE(PdfPages(user.offered), 3);
+            QVERIFY(PdfText(user.offered, 3).contains("Wiersz 60"));
+            // The user is told where the printout went.
+            QCOMPARE(boxes.texts().value(boxes.count() - 1), QStringLiteral("Wydruk zapisano w pliku PDF:\n") + user.offered);
+        }
+        QCOMPARE(boxes.count(), 2);
     }
 
     // Word-wrapped cells given less height than their text needs, at the fonts and widths the program's

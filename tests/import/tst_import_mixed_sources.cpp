@@ -1,0 +1,682 @@
+// Each record of a source read in its own page or named: generated sources that mix records of two pages
+// (MARC-8 with each one-byte page and UTF-8, in every order and in several proportions) as files of the ISO
+// 2709 command and as Z39.50 result sets larger than one piece of the server's; one-record sources of every
+// pair of a catalogue's letters in each page; UTF-8 with the marks of a non-filing part and decomposed
+// letters; a Windows 1251 file. The oracle is each record's own page read by converters that are not the
+// program's (iconv, yaz-iconv, Mazovia's table): a record saved with other letters than its own and not
+// named with its readings fails.
+
+#include "app/admin/CIso2709Import.h"
+#include "app/frame/ImportWiring.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "import/CMarcRecordConverter.h"
+#include "import/CZ3950Client.h"
+#include "import/CZ3950Saver.h"
+#include "import/Import.h"
+#include "import/ImportCodePage.h"
+#include "import/RecordReading.h"
+#include "import/Z3950Query.h"
+#include "tests/import/CodePageCases.h"
+#include "tests/import/ImportTestProgress.h"
+#include "tests/import/Iso2709Command.h"
+#include "tests/import/Z3950TestServer.h"
+#include "tests/support/TestDb.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+namespace {
+
+using CodePageCases::Kept;
+
+// The pages a record is written in: the name the program gives it and how its bytes are made.
+struct Page {
+    int code;
+    const char* iconvName; // nullptr: MARC-8 (yaz-iconv) or Mazovia (its table)
+};
+const QList<Page>& OneBytePages()
+{
+    static const QList<Page> pages = {{ImportCodePage::Cp1250, "CP1250"},
+                                      {ImportCodePage::Iso88592, "ISO-8859-2"},
+                                      {ImportCodePage::Cp852, "CP852"},
+                                      {ImportCodePage::Mazovia, nullptr}};
+    return pages;
+}
+
+// The text's bytes in a page; empty when the page cannot write it.
+QByteArray Encode(const QString& text, int page)
+{
+    switch (page) {
+    case ImportCodePage::Utf8: return text.toUtf8();
+    case ImportCodePage::Marc8:
+        return CodePageCases::Yaz(text.normalized(QString::NormalizationForm_D).toUtf8(), "utf-8", "marc8");
+    case ImportCodePage::Mazovia: {
+        const QByteArray bytes = CodePageCases::MazoviaBytes(text);
+        return CodePageCases::MazoviaText(bytes) == text ? bytes : QByteArray();
+    }
+    default:
+        for (const Page& p : OneBytePages())
+            if (p.code == page)
+                return CodePageCases::IconvBytes(text.toUtf8(), "UTF-8", p.iconvName);
+        return QByteArray();
+    }
+}
+
+// The text of bytes in their own page as the converters that are not the program's read them, composed.
+QString Oracle(const QByteArray& bytes, int page)
+{
+    switch (page) {
+    case ImportCodePage::Utf8: return QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C);
+    case ImportCodePage::Marc8:
+        return QString::fromUtf8(CodePageCases::Yaz(bytes, "marc8", "utf-8")).normalized(QString::NormalizationForm_C);
+    case ImportCodePage::Mazovia: return CodePageCases::MazoviaText(bytes);
+    default:
+        for (const Page& p : OneBytePages())
+            if (p.code == page)
+                return QString::fromUtf8(CodePageCases::IconvBytes(bytes, p.iconvName, "UTF-8"));
+        return QString();
+    }
+}
+
+// Titles of a school's catalogue in the languages it meets; each page writes those it can.
+const QStringList kTitles = {QStringLiteral("Lem, Stanisław"),        QStringLiteral("Miłosz, Czesław"),   QStringLiteral("Śląsk i Wisła"),
+                             QStringLiteral("Kraków i okolice"),      QStringLiteral("Dům u řeky"),        QStringLiteral("Kertész Imre, przekład"),
+                             QStringLiteral("Zażółć gęślą jaźń"),     QStringLiteral("Książka o wąwozie"), QStringLiteral("Ósmy cud świata"),
+                             QStringLiteral("Über die Größe"),        QStringLiteral("Łódź przewodnik"),   QStringLiteral("Żywoty świętych"),
+                             QStringLiteral("Ząb mądrości"),          QStringLiteral("Tytuł"),             QStringLiteral("Ćwiczenia gramatyczne"),
+                             QStringLiteral("Gdańsk")};
+
+// One record of a generated source: its page and its title's bytes, and the title its own page reads.
+struct Record {
+    int page;
+    QByteArray title;
+    QString read;
+};
+
+// The records' titles in a page, each made unique by a word of ASCII ("r7") the oracle finds it by.
+QList<Record> TitlesIn(int page, int count, int first)
+{
+    QList<Record> records;
+    for (int i = 0, t = first; records.size() < count && i < 4 * kTitles.size(); ++i, ++t) {
+        const QString title = kTitles.at(t % kTitles.size());
+        const QByteArray bytes = Encode(title, page);
+        if (bytes.isEmpty() || Oracle(bytes, page) != title.normalized(QString::NormalizationForm_C))
+            continue;
+        records << Record{page, bytes, Oracle(bytes, page)};
+    }
+    return records;
+}
+
+// The records of two pages in an order: the first page's first ("first"), the second's first, or taking turns.
+QList<Record> Mixed(const QList<Record>& a, const QList<Record>& b, int order)
+{
+    if (order == 0)
+        return a + b;
+    if (order == 1)
+        return b + a;
+    QList<Record> mixed;
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i < a.size())
+            mixed << a.at(i);
+        if (i < b.size())
+            mixed << b.at(i);
+    }
+    return mixed;
+}
+
+// The record's word of ASCII, its number from 1.
+QByteArray Word(const QByteArray& source, qsizetype n)
+{
+    return source + 'r' + QByteArray::number(n + 1);
+}
+
+// The file of ISO 2709 records, leader/09 blank (as programs that write their own page leave it).
+QByteArray IsoFile(const QList<Record>& records, const QByteArray& source, char leader09 = ' ')
+{
+    QByteArray bytes;
+    for (qsizetype r = 0; r < records.size(); ++r)
+        bytes += CodePageCases::IsoRecord(
+            {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}}, leader09);
+    return bytes;
+}
+
+// The numbers of the records a message names with their readings ("3 – Windows 1250 „…” (możliwy też
+// odczyt: …)"; "3 (x3) – …" of the text import) or refuses as text of no page.
+QSet<int> NamedIn(const QStringList& texts)
+{
+    QSet<int> named;
+    static const QRegularExpression reading(QStringLiteral("(?:nr: |; )(\\d+)(?: \\([^)]*\\))? – [^;]*możliwy też odczyt"));
+    for (const QString& text : texts) {
+        for (auto it = reading.globalMatch(text); it.hasNext();)
+            named << it.next().captured(1).toInt();
+        const qsizetype unreadable = text.indexOf(QStringLiteral("nie są tekstem w żadnej"));
+        if (unreadable >= 0) {
+            const QString numbers = text.mid(text.indexOf(QStringLiteral("Rekordy nr: "), unreadable) + 12).section(QLatin1Char('.'), 0, 0);
+            for (const QString& n : numbers.split(QStringLiteral(", ")))
+                named << n.section(QLatin1Char(' '), 0, 0).toInt();
+        }
+    }
+    return named;
+}
+
+} // namespace
+
+class TestImportMixedSources : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDb::Fresh> m_bank;
+    Z3950TestServer m_server;
+    Iso2709Command m_command;
+    bool m_zebra = false;
+
+    QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
+    // The titles of a statement's descriptions, by the record's word.
+    QHash<QString, QString> SavedTitles(const QString& statement)
+    {
+        QHash<QString, QString> titles;
+        const QStringList rows = m_bank->scalar("SELECT string_agg(OPIS_TYTUL, chr(2)) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                                "WHERE WST_ZST_ID = " + statement)
+                                     .split(QChar(2), Qt::SkipEmptyParts);
+        for (const QString& title : rows)
+            titles.insert(title.section(QLatin1Char(' '), -1), title.section(QLatin1Char(' '), 0, -3));
+        return titles;
+    }
+    // Every record saved with its own letters, or named (in the question or the closing notes), or refused
+    // as text of no page and named so.
+    static void CheckEach(const QList<Record>& records, const QByteArray& source, const QHash<QString, QString>& saved,
+                          const QSet<int>& named, const QString& what)
+    {
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            const QString word = QString::fromLatin1(Word(source, r));
+            const QString expected = Kept(records.at(r).read);
+            const bool right = saved.contains(word) && saved.value(word) == expected;
+            QVERIFY2(right || named.contains(int(r + 1)),
+                     qPrintable(QStringLiteral("%1: record %2 (%3) saved \"%4\", not \"%5\", and not named")
+                                    .arg(what, QString::number(r + 1), ImportCodePage::Name(records.at(r).page), saved.value(word), expected)));
+        }
+    }
+    // The bytes as a file of the test's folder; its path.
+    QString Written(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    // The records as a file through the ISO 2709 command, the question answered with the page given (0: the
+    // page recognised); the messages it showed.
+    QStringList Command(const QByteArray& bytes, const QByteArray& source, int answer = 0)
+    {
+        m_command.pageAnswer = answer;
+        const QStringList messages = m_command.Run(Written(QString::fromLatin1(source) + QStringLiteral(".mrc"), bytes));
+        m_command.pageAnswer = 0;
+        return messages;
+    }
+    // The bytes as a MARC text file through the text import; the records it added.
+    int TextImport(const QByteArray& bytes, ImportTestProgress& p)
+    {
+        Import e;
+        e.dialog = &p;
+        e.Start(Written(QStringLiteral("text.txt"), bytes), 0);
+        e.Wait();
+        return e.recordsAdded;
+    }
+    // The file through the ISO 2709 command, the question answered with the page recognised.
+    void ThroughCommand(const QList<Record>& records, const QByteArray& source, char leader09 = ' ')
+    {
+        const QString before = LastStatement();
+        const QStringList messages = Command(IsoFile(records, source, leader09), source);
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku:")), qPrintable(messages.join('|')));
+        const QString statement = LastStatement();
+        CheckEach(records, source, statement == before ? QHash<QString, QString>() : SavedTitles(statement),
+                  NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(OpenCommandBank(m_bank));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra/records")));
+    }
+    void cleanupTestCase() { CloseCommandBank(m_bank); }
+
+    // Files of MARC-8 with records of another page (each one-byte page and UTF-8): one of one page among
+    // five of the other, three and three, in every order, through the ISO 2709 command.
+    void mixedFiles_data()
+    {
+        QTest::addColumn<int>("other");
+        QTest::addColumn<int>("marc8");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<int>("order");
+        const QList<int> pages = {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
+                                  ImportCodePage::Utf8};
+        for (int page : pages)
+            for (const auto& [m, o] : QList<QPair<int, int>>{{1, 5}, {5, 1}, {3, 3}})
+                for (int order = 0; order < 3; ++order)
+                    QTest::newRow(qPrintable(QStringLiteral("MARC-8 %1, %2 %3, order %4")
+                                                 .arg(QString::number(m), ImportCodePage::Name(page), QString::number(o), QString::number(order))))
+                        << page << m << o << order;
+    }
+    void mixedFiles()
+    {
+        QFETCH(int, other);
+        QFETCH(int, marc8);
+        QFETCH(int, others);
+        QFETCH(int, order);
+        const QList<Record> records = Mixed(TitlesIn(ImportCodePage::Marc8, marc8, other), TitlesIn(other, others, marc8 + order), order);
+        QCOMPARE(records.size(), marc8 + others);
+        static int file = 0;
+        ThroughCommand(records, QByteArray("mx") + char('a' + file / 26 % 26) + char('a' + file % 26));
+        ++file;
+    }
+
+    // Result sets of 26 records (more than the server's piece of 20) of MARC-8 with another page: the MARC-8
+    // record first, last or among them, and half and half; through the Z39.50 client and saver. A record
+    // whose reading is named comes with its readings (the results window names it at the end of the search).
+    void mixedResultSets()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        struct Set {
+            QByteArray word;
+            QList<Record> records;
+        };
+        QList<Set> sets;
+        const QList<int> pages = {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
+                                  ImportCodePage::Utf8};
+        // Shape 4: one MARC-8 record whose marks prove it first, then records whose only letter outside ASCII is
+        // "ł" (which MARC-8 reads as "đ").
+        const QStringList onlyL = {QStringLiteral("Lem, Stanisław"), QStringLiteral("Miłosz, Czesław"), QStringLiteral("Tytuł")};
+        // Shape 5 (Windows 1250 alone): genuine MARC-8 records of MARC-8's own letters without a mark ("Međugorje")
+        // fetched in the second piece, after records that disprove MARC-8.
+        for (int page : pages)
+            for (int shape = 0; shape < (page == ImportCodePage::Cp1250 ? 6 : 5); ++shape) {
+                if (shape == 5) {
+                    QList<Record> records;
+                    while (records.size() < 24)
+                        records += TitlesIn(page, 3, 2);
+                    for (const QString& t : {QStringLiteral("Međugorje"), QStringLiteral("Mađarska")})
+                        records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
+                    sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+                    continue;
+                }
+                const QList<Record> one = shape == 4 ? QList<Record>{Record{ImportCodePage::Marc8,
+                                                                            Encode(QStringLiteral("Kraków i okolice"), ImportCodePage::Marc8),
+                                                                            QStringLiteral("Kraków i okolice")}}
+                                                     : TitlesIn(ImportCodePage::Marc8, shape == 3 ? 13 : 1, page);
+                QList<Record> many;
+                while (shape == 4 && many.size() < 25) {
+                    const QString t = onlyL.at(many.size() % onlyL.size());
+                    many << Record{page, Encode(t, page), t};
+                }
+                while (many.size() < 26 - one.size())
+                    many += TitlesIn(page, int(26 - one.size() - many.size()), int(many.size()) + shape);
+                const QList<Record> records = shape == 0 || shape == 4 ? one + many
+                                              : shape == 1             ? many + one
+                                              : shape == 2             ? many.mid(0, 19) + one + many.mid(19)
+                                                                       : Mixed(one, many, 2);
+                sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+            }
+        for (const Set& s : std::as_const(sets)) {
+            QVERIFY(!Written(QStringLiteral("zebra/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        }
+        // The server indexes the records as ISO-8859-2, which takes every byte: each record is found, whatever
+        // its page; it sends their bytes as they are.
+        QVERIFY(m_server.StartZebra(m_dir.filePath(QStringLiteral("zebra")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const Set& s : std::as_const(sets)) {
+            Z3950Search search;
+            Z3950Query::Build(Z3950Query::Title, QString::fromLatin1(s.word), QStringLiteral("Biblioteka Narodowa"), search);
+            CZ3950Client client(CZ3950Client::NationalLibrary);
+            QCOMPARE(client.Connect(m_server.Host(QStringLiteral("Default"))), 0);
+            QCOMPARE(client.Search(search.nationalQuery), int(s.records.size()));
+            QList<QStringList> lines;
+            QList<int> places; // each saved record's place in the file, from its word
+            QSet<int> named;
+            for (int i = 0; i < s.records.size(); ++i) {
+                const QString text = client.Record(i).value_or(QString());
+                QString title;
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("245 ")))
+                        title = line.section(QChar(0x1F), 1, 1).mid(1);
+                const int place = title.section(QLatin1Char('r'), -1).toInt();
+                const auto reading = ImportCodePage::ReadingOfRecord(text);
+                if (reading && (reading->page == ImportCodePage::Undecided
+                                || (RecordReading::Named(*reading, RecordReading::DeclaredInText(text)) && !reading->others.isEmpty())))
+                    named << place;
+                if (reading && reading->page == ImportCodePage::Undecided)
+                    continue;
+                CMarcRecordConverter converter;
+                converter.Convert(text);
+                lines << converter.RecordLines();
+                places << place;
+            }
+            const CZ3950Saver::Result saved = CZ3950Saver().Save(lines, true, QStringLiteral("mieszane"));
+            QCOMPARE(saved.saved, int(lines.size()));
+            CheckEach(s.records, s.word, SavedTitles(QString::number(saved.statementId)), named, QString::fromLatin1(s.word));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // One record alone of each pair of a catalogue's letters, each letter in a word of its own (one inside a
+    // word, the other a capital opening one), in every page
+    // that writes both (MARC-8, the one-byte pages, UTF-8 under "a" and under a blank leader/09), through the
+    // ISO 2709 reading module: read with its own letters, or named for the question before the save.
+    void oneRecordOfEveryLetterPair()
+    {
+        void* handle = dlopen(VEYIMP_PATH, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY(handle);
+        auto inPage = reinterpret_cast<const char* (*)(const char*, int)>(dlsym(handle, "ImportFileInPage"));
+        QVERIFY(inPage);
+        const QString& letters = CodePageCases::CatalogueLetters();
+        int tried = 0;
+        QStringList wrong;
+        for (qsizetype a = 0; a < letters.size(); ++a)
+            for (qsizetype b = a; b < letters.size(); ++b) {
+                // One letter inside a word, the other opening one as a capital.
+                const QString title = QStringLiteral("Ka%1rel %2asto").arg(letters.at(a), letters.at(b).toUpper());
+                for (const auto& [page, leader09] : QList<QPair<int, char>>{{ImportCodePage::Marc8, ' '},
+                                                                            {ImportCodePage::Cp1250, ' '},
+                                                                            {ImportCodePage::Iso88592, ' '},
+                                                                            {ImportCodePage::Cp852, ' '},
+                                                                            {ImportCodePage::Mazovia, ' '},
+                                                                            {ImportCodePage::Utf8, 'a'},
+                                                                            {ImportCodePage::Utf8, ' '}}) {
+                    const QByteArray bytes = Encode(title, page);
+                    if (bytes.isEmpty() || Oracle(bytes, page) != title.normalized(QString::NormalizationForm_C))
+                        continue;
+                    const QString path = Written(QStringLiteral("pair.mrc"), CodePageCases::IsoRecord({{"001", "p1"}, {"245", "00\x1F" "a" + bytes}}, leader09));
+                    ++tried;
+                    const QString text = QString::fromUtf8(inPage(QFile::encodeName(path).constData(), 0)).normalized(QString::NormalizationForm_C);
+                    const QStringList records = CIso2709Import::SplitRecords(text);
+                    QString read;
+                    for (const QString& line : records.value(0).split(QLatin1Char('\n')))
+                        if (line.startsWith(QStringLiteral("245 ")))
+                            read = line.section(QChar(0x1F), 1, 1).mid(1);
+                    const auto reading = ImportCodePage::ReadingOfRecord(records.value(0));
+                    const bool refused = reading && reading->page == ImportCodePage::Undecided;
+                    if (read != title.normalized(QString::NormalizationForm_C) && !refused && CIso2709Import::NamedReadings(text).isEmpty())
+                        wrong << QStringLiteral("%1 %2: %3").arg(ImportCodePage::Name(page), title, read);
+                }
+            }
+        dlclose(handle);
+        QVERIFY2(tried > 6000, qPrintable(QString::number(tried)));
+        for (const QString& w : std::as_const(wrong))
+            qWarning().noquote() << w;
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 records read with other letters, not named").arg(QString::number(wrong.size()), QString::number(tried))));
+    }
+
+    // UTF-8 whose non-filing parts are marked with MARC's control characters (U+0098/U+009C and U+0088/U+0089),
+    // with the joiners and with decomposed letters, and MARC-8 with its own marks (0x88/0x89): read as what
+    // they are, through the ISO 2709 command, the MARC text import and the Z39.50 client and saver; the
+    // marks left out of the saved text, the letters composed.
+    void nonFilingMarksAndDecomposedLetters()
+    {
+        const QList<QPair<QString, QString>> titles = {
+            {QStringLiteral("\u0098Die \u009cBlechtrommel"), QStringLiteral("Die Blechtrommel")},
+            {QStringLiteral("\u0088The \u0089Göttingen story"), QStringLiteral("The Göttingen story")},
+            {QStringLiteral("Grass, G\u0075\u0308nter : \u0098Der \u009cButt"), QStringLiteral("Grass, Günter : Der Butt")},
+            {QStringLiteral("Z\u0061\u0328b i \u0142\u006F\u0301d\u017A"), QStringLiteral("Ząb i łódź")},
+            {QStringLiteral("\u0098La \u009cSe\u0301ance"), QStringLiteral("La Séance")},
+        };
+        QList<Record> records;
+        for (const auto& [raw, read] : titles)
+            records << Record{ImportCodePage::Utf8, raw.toUtf8(), read};
+        // MARC-8: the non-sorting marks as MARC-8 writes them (0x88, 0x89), YAZ reading them as U+0098, U+009C.
+        records << Record{ImportCodePage::Marc8, "\x88" "Die \x89" "Blechtrommel, G\xE8" "ottingen", QStringLiteral("Die Blechtrommel, Göttingen")};
+        for (const char leader09 : {'a', ' '}) {
+            const QByteArray source = leader09 == 'a' ? "nfa" : "nfb";
+            QByteArray bytes;
+            for (qsizetype r = 0; r < records.size(); ++r)
+                bytes += CodePageCases::IsoRecord(
+                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
+                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
+            const QStringList messages = Command(bytes, source);
+            QVERIFY2(messages.value(0) == QStringLiteral("Zapisano opisy do banku: %1 z %1.").arg(records.size())
+                         || messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: %1 z %1.\n").arg(records.size())),
+                     qPrintable(messages.join('|')));
+            const QHash<QString, QString> saved = SavedTitles(LastStatement());
+            for (qsizetype r = 0; r < records.size(); ++r)
+                QCOMPARE(saved.value(QString::fromLatin1(Word(source, r))), records.at(r).read);
+        }
+        // The MARC text import: a file of UTF-8 records alone.
+        QByteArray text;
+        for (qsizetype r = 0; r + 1 < records.size(); ++r)
+            text += "001  $anft" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
+        ImportTestProgress p;
+        QCOMPARE(TextImport(text, p), int(records.size()) - 1);
+        QCOMPARE(p.messages, QStringList());
+        QStringList expected;
+        for (qsizetype r = 0; r + 1 < records.size(); ++r)
+            expected << records.at(r).read;
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'nft%'"),
+                 expected.join('|'));
+    }
+
+    // A file of Windows 1251 (Cyrillic): no page the program reads makes text of it; every record is refused
+    // by name, none saved with letters of another alphabet's page.
+    void cyrillicWindows1251IsRefused()
+    {
+        const QStringList titles = {QStringLiteral("Война и мир"), QStringLiteral("Преступление и наказание"),
+                                    QStringLiteral("Мастер и Маргарита"), QStringLiteral("Толстой, Лев Николаевич"),
+                                    QStringLiteral("Москва : Художественная литература"), QStringLiteral("Евгений Онегин")};
+        QList<Record> records;
+        for (const QString& t : titles)
+            records << Record{0, CodePageCases::IconvBytes(t.toUtf8(), "UTF-8", "CP1251"), t};
+        const QString before = LastStatement();
+        const QStringList messages = Command(IsoFile(records, "cyr"), "cyr");
+        QCOMPARE(messages.value(0).left(35), QStringLiteral("Zapisano opisy do banku: 0 z 6.\nNie"));
+        QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"1", "2", "3", "4", "5", "6"})), qPrintable(messages.join('|')));
+        QCOMPARE(LastStatement(), before);
+    }
+
+    // Within a file whose MARC-8 its records' marks prove, a record of UTF-8 under a blank leader/09 whose bytes
+    // MARC-8 decodes too ("Krak©đw") is UTF-8; and a record of UTF-8 alone whose bytes MARC-8 reads as letters
+    // without a mark ("Ǳemal", MARC-8 "ßłemal") is UTF-8, not MARC-8 by its blank leader/09.
+    void utf8AmongMarc8()
+    {
+        const QList<Record> records = {Record{ImportCodePage::Marc8, Encode(QStringLiteral("Kraków i okolice"), ImportCodePage::Marc8),
+                                              QStringLiteral("Kraków i okolice")},
+                                       Record{ImportCodePage::Utf8, QByteArray("Krak\xC3\xB3wek"), QStringLiteral("Krakówek")},
+                                       Record{ImportCodePage::Marc8, Encode(QStringLiteral("Dům u řeky"), ImportCodePage::Marc8),
+                                              QStringLiteral("Dům u řeky")}};
+        (void)Command(IsoFile(records, "um"), "um");
+        QHash<QString, QString> saved = SavedTitles(LastStatement());
+        for (qsizetype r = 0; r < records.size(); ++r)
+            QCOMPARE(saved.value(QString::fromLatin1(Word("um", r))), records.at(r).read);
+
+        // The MARC text import: a file of MARC-8 text whose marks prove it, with a record of UTF-8.
+        QByteArray text;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            text += "001  $aut" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
+        ImportTestProgress p;
+        QCOMPARE(TextImport(text, p), int(records.size()));
+        QStringList expected;
+        for (const Record& r : records)
+            expected << r.read;
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'ut%'"),
+                 expected.join('|'));
+
+        const QList<Record> alone = {Record{ImportCodePage::Utf8, QByteArray("\xC7\xB1" "emal"), Kept(QStringLiteral("Ǳemal"))}};
+        (void)Command(IsoFile(alone, "ua"), "ua");
+        saved = SavedTitles(LastStatement());
+        QCOMPARE(saved.value(QString::fromLatin1(Word("ua", 0))), alone.at(0).read);
+    }
+
+    // The page the user chose is taken for every record that decodes in it, also where it reads the record
+    // with a fault ("Mi¶" of Windows 1250 for the ISO-8859-2 "Miś"); a blank leader/09 holds for a record
+    // MARC-8 decodes with a fault no other page reads it without ("Price©").
+    void chosenAndDeclaredPagesHold()
+    {
+        const QList<Record> iso = {Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Ząb"), ImportCodePage::Iso88592), QStringLiteral("Z±b")},
+                                   Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Miś"), ImportCodePage::Iso88592), QStringLiteral("Mi¶")}};
+        (void)Command(IsoFile(iso, "ch"), "ch", ImportCodePage::Cp1250);
+        QCOMPARE(m_command.pageNotes.size(), 1);
+        QHash<QString, QString> saved = SavedTitles(LastStatement());
+        for (qsizetype r = 0; r < iso.size(); ++r)
+            QCOMPARE(saved.value(QString::fromLatin1(Word("ch", r))), iso.at(r).read);
+
+        const QList<Record> declared = {Record{ImportCodePage::Marc8, QByteArray("Fisher-Price\xC3"), QStringLiteral("Fisher-Price©")}};
+        (void)Command(IsoFile(declared, "de"), "de");
+        saved = SavedTitles(LastStatement());
+        QCOMPARE(saved.value(QString::fromLatin1(Word("de", 0))), declared.at(0).read);
+    }
+
+    // The program's own export (its mark "vvey" in 001) converted to ISO-8859-2 or UTF-8 since: read in the page
+    // its records show, not in the Windows 1250 the export writes.
+    void ownExportConvertedToAnotherPage()
+    {
+        const QString text = QStringLiteral("001  $avvey%1\r\n245  $aŚląsk i źródła Wisły\r\n001  $avvey%2\r\n245  $aŻółć i jaźń\r\n");
+        int n = 0;
+        for (const char* page : {"ISO-8859-2", "UTF-8", "CP1250"}) {
+            ImportTestProgress p;
+            const QString first = QString::number(++n), second = QString::number(++n);
+            QCOMPARE(TextImport(CodePageCases::IconvBytes(text.arg(first, second).toUtf8(), "UTF-8", page), p), 2);
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER IN ('vvey" + first
+                                    + "', 'vvey" + second + "')"),
+                     QStringLiteral("Śląsk i źródła Wisły|Żółć i jaźń"));
+        }
+    }
+
+    // A record whose title reads alike in every page is shown in the question by the first field whose readings
+    // differ: the user sees the letters that decide.
+    void questionShowsTheFieldThatDiffers()
+    {
+        const QByteArray bytes = CodePageCases::IsoRecord({{"001", "fd1"}, {"100", "1 \x1F" "a" + Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Iso88592)},
+                                                           {"245", "10\x1F" "aSolaris"}});
+        (void)Command(bytes, "fd");
+        QCOMPARE(m_command.pageNotes.size(), 1);
+        const QString asked = m_command.pageNotes.value(0);
+        QVERIFY2(asked.contains(QStringLiteral("„pole 100: Lem, Stanisław”")) && asked.contains(QStringLiteral("„pole 100: Lem, Stanisđaw”")),
+                 qPrintable(asked));
+    }
+
+    // MARC-8 with characters of its East Asian set, three bytes each, some of whose bytes are control bytes
+    // elsewhere (0x14, 0x19, 0x7F): text of MARC-8, read as YAZ reads it, through the ISO 2709 command and the
+    // MARC text import; outside such a character a control byte still refuses its record.
+    void eastAsianMarc8IsText()
+    {
+        const QList<QByteArray> titles = {"Chiny \x1B$1!0d\x21\x7F\x21\x1B(B i Japonia",
+                                          "Korea \x1B$1!0d\x21\x14\x30\x1B(B dzisiaj",
+                                          "Tokio \x1B$1\x19!0!0d\x1B(B nocą"};
+        QList<Record> records;
+        for (const QByteArray& t : titles) {
+            QByteArray bytes = t;
+            bytes.replace("ą", CodePageCases::Yaz("ą", "utf-8", "marc8"));
+            records << Record{ImportCodePage::Marc8, bytes, Oracle(bytes, ImportCodePage::Marc8)};
+        }
+        QVERIFY(records.at(0).read.startsWith(QStringLiteral("Chiny 人")));
+        const QStringList messages = Command(IsoFile(records, "ea"), "ea");
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 3 z 3.")), qPrintable(messages.join('|')));
+        const QHash<QString, QString> saved = SavedTitles(LastStatement());
+        for (qsizetype r = 0; r < records.size(); ++r)
+            QCOMPARE(saved.value(QString::fromLatin1(Word("ea", r))), Kept(records.at(r).read));
+
+        // The MARC text import: the same MARC-8 lines, and a record with a control byte outside such a character.
+        QByteArray text;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            text += "001  $aeat" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
+        text += "001  $aeat4\r\n245  $aChiny \x1B$1!0d\x1B(B i\x14 Japonia\r\n";
+        ImportTestProgress p;
+        QCOMPARE(TextImport(text, p), int(records.size()));
+        QStringList expected;
+        for (const Record& r : std::as_const(records))
+            expected << Kept(r.read);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'eat%'"),
+                 expected.join('|'));
+    }
+
+    // A Windows 1250 file in which one record holds a stray escape (one that changes no set, "ESC ( B", "ESC s",
+    // or one to a set that has no character for the letters after it, "ESC b"), in a continuation line or in
+    // its 245 line: that record is refused by name alike wherever the escape stands, and the others are read in
+    // their own page, not as MARC-8 ("Stanisđaw"); through the MARC text import and the ISO 2709 command.
+    void strayEscapeDecidesNoOtherRecord()
+    {
+        int n = 0;
+        for (const QByteArray& escape : {QByteArray("\x1B(B"), QByteArray("\x1B" "s"), QByteArray("\x1B" "b")}) {
+            for (const bool continuation : {true, false}) {
+                const QByteArray word = "se" + QByteArray::number(++n) + "x";
+                QByteArray text = "001  $a" + word + "1\r\n245  $aLem, Stanisław\r\n001  $a" + word + "2\r\n245  $aMiłosz, Czesław :"
+                                  + (continuation ? "\r\n     " : " ") + "$bwiersze" + escape + " zebrane\r\n001  $a" + word
+                                  + "3\r\n245  $aŁódź i okolice, Wisła\r\n";
+                ImportTestProgress p;
+                QCOMPARE(TextImport(CodePageCases::IconvBytes(text, "UTF-8", "CP1250"), p), 2);
+                QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '" + QString::fromLatin1(word) + "%'"),
+                         QStringLiteral("Lem, Stanisław|Łódź i okolice, Wisła"));
+                QVERIFY2(p.messages.join('|').contains(QStringLiteral("nie są tekstem w żadnej")), qPrintable(p.messages.join('|')));
+            }
+            const QByteArray source = "si" + QByteArray::number(n);
+            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Lem, Stanisław")},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Miłosz, Czesław"), ImportCodePage::Cp1250) + escape + " wiersze",
+                                                  QString()},
+                                           Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Łódź i okolice"), ImportCodePage::Cp1250),
+                                                  QStringLiteral("Łódź i okolice")}};
+            const QStringList messages = Command(IsoFile(records, source), source);
+            QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 2 z 3.")), qPrintable(messages.join('|')));
+            QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"2"})), qPrintable(messages.join('|')));
+            const QHash<QString, QString> saved = SavedTitles(LastStatement());
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 0))), records.at(0).read);
+            QCOMPARE(saved.value(QString::fromLatin1(Word(source, 2))), records.at(2).read);
+        }
+    }
+
+    // Genuine MARC-8 records (blank leader/09) whose only letters outside ASCII are MARC-8's own letters without a
+    // mark ("Međugorje", which Windows 1250 reads "Meługorje"), in files of Windows 1250 records that MARC-8 does not
+    // read: read as MARC-8 or named with their readings, as each is alone; through the ISO 2709 command.
+    void marc8OfOwnLettersAmongOneBytePage()
+    {
+        const QList<Record> marc8 = {Record{ImportCodePage::Marc8, Encode(QStringLiteral("Međugorje"), ImportCodePage::Marc8), QStringLiteral("Međugorje")},
+                                     Record{ImportCodePage::Marc8, Encode(QStringLiteral("Mađarska"), ImportCodePage::Marc8), QStringLiteral("Mađarska")}};
+        const QList<Record> cp1250 = TitlesIn(ImportCodePage::Cp1250, 3, 2);
+        int n = 0;
+        for (const QList<Record>& records : {marc8.mid(0, 1), marc8 + cp1250, cp1250 + marc8, cp1250.mid(0, 1) + marc8.mid(1)})
+            ThroughCommand(records, "mo" + QByteArray::number(++n));
+    }
+
+    // The program's own export (Windows 1250, its mark "vvey" in 001) with records of another program joined to it
+    // (DOS 852, ISO-8859-2, UTF-8): the export's mark decides the export's records only; the others are read in
+    // their own page, not silently as Windows 1250 ("Zażółć gę¶l± jaĽń").
+    void ownExportJoinedWithOtherRecords()
+    {
+        int n = 0;
+        for (const char* page : {"CP852", "ISO-8859-2", "UTF-8"}) {
+            const QString w = QString::number(++n);
+            QByteArray text = CodePageCases::IconvBytes(QStringLiteral("001  $avveyj%1a\r\n245  $aŚląsk i źródła Wisły\r\n001  $avveyj%1b\r\n245  $aŻółć i jaźń\r\n"
+                                                                       "001  $avveyj%1c\r\n245  $aPięść i gęś\r\n001  $avveyj%1d\r\n245  $aĆma\r\n")
+                                                            .arg(w).toUtf8(),
+                                                        "UTF-8", "CP1250");
+            text += CodePageCases::IconvBytes(QStringLiteral("001  $aobcyj%1a\r\n245  $aZażółć gęślą jaźń\r\n001  $aobcyj%1b\r\n245  $aŁódź i Kraków\r\n").arg(w).toUtf8(),
+                                              "UTF-8", page);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(text, p), 6);
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '%j" + w + "_'"),
+                     QStringLiteral("Zażółć gęślą jaźń|Łódź i Kraków|Śląsk i źródła Wisły|Żółć i jaźń|Pięść i gęś|Ćma"));
+        }
+    }
+
+    // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
+    // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
+    // ("Tytuł 1999", "Tytuł ciąg").
+    void lastValueGoesOnAfterALoneLf()
+    {
+        int n = 0;
+        for (const char* rest : {"1999", "19", "ciąg"}) {
+            const QByteArray number = "lf" + QByteArray::number(++n);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(CodePageCases::IconvBytes("001  $a" + number + "\r\n245  $aTytuł\n" + rest, "UTF-8", "CP1250"), p), 1);
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = '" + QString::fromLatin1(number) + "'"),
+                     QStringLiteral("Tytuł ") + QString::fromUtf8(rest));
+        }
+    }
+};
+
+QTEST_MAIN(TestImportMixedSources)
+#include "tst_import_mixed_sources.moc"
