@@ -43,6 +43,15 @@ class TestLoanCard : public QObject {
             .toInt();
     }
 
+    // The reader's card opened as the desk opens it.
+    bool OpenCard(CKarWyp& card, int reader)
+    {
+        card.m_readerId = reader;
+        card.m_uds = f.uds.get();
+        card.show();
+        return card.OnInitDialog();
+    }
+
     // Types the text and Enter as the platform delivers keys (DeskTyping), a capital letter with its Shift.
     static void Type(QWidget& window, const QString& text, bool fast) { DeskTyping::Type(window, text, fast); }
 
@@ -231,10 +240,7 @@ private slots:
         const int second = mainCopy(3, "B0002");
         f.uds->Init();
         CKarWyp card;
-        card.m_readerId = pupil;
-        card.m_uds = f.uds.get();
-        card.show();
-        QVERIFY(card.OnInitDialog());
+        QVERIFY(OpenCard(card, pupil));
         const auto switchTo = [&](int v) {
             card.m_views->setCurrentIndex(v);
             emit card.m_views->activated(v);
@@ -304,10 +310,7 @@ private slots:
         const int k = f.copy("Lalka", 10, "K1");
         f.uds->Init();
         CKarWyp card;
-        card.m_readerId = pupil;
-        card.m_uds = f.uds.get();
-        card.show();
-        QVERIFY(card.OnInitDialog());
+        QVERIFY(OpenCard(card, pupil));
         card.m_codeBox->setText("K1");
         QTest::keyClick(card.m_codeBox, Qt::Key_Return);
         QVERIFY(card.m_undo->isEnabled());
