@@ -81,10 +81,59 @@ bool OnlyBetweenEntries(const QByteArray& rest)
     return true;
 }
 
+// A number of the archive's bytes at the position, as pg_dump writes it (sign byte, four bytes lowest first);
+// false past the end.
+bool IntAt(const QByteArray& bytes, qsizetype& at, qint64& value)
+{
+    if (at < 0 || at + 5 > bytes.size())
+        return false;
+    quint32 magnitude = 0;
+    for (int i = 0; i < 4; ++i)
+        magnitude |= quint32(static_cast<unsigned char>(bytes[at + 1 + i])) << (8 * i);
+    value = bytes[at] ? -qint64(magnitude) : qint64(magnitude);
+    at += 5;
+    return true;
+}
+
+// The rows of a data entry as the reader places them: the chunks of the block at its offset, each a length and
+// as many bytes, up to a length 0, inflated as one stream when the header gives a compression level (a zlib
+// stream, as pg_dump writes it). Nothing (and false) when they cannot be had.
+bool BlockRows(const QByteArray& bytes, qint64 offset, QByteArray& rows)
+{
+    qsizetype at = 11;
+    qint64 level = 0, value = 0;
+    if (!IntAt(bytes, at, level))
+        return false;
+    at = qsizetype(offset) + 1;
+    if (!IntAt(bytes, at, value))
+        return false;
+    QByteArray stream;
+    for (;;) {
+        if (!IntAt(bytes, at, value) || value < 0 || at + value > bytes.size())
+            return false;
+        if (value == 0)
+            break;
+        stream += bytes.mid(at, value);
+        at += value;
+    }
+    if (level == 0) {
+        rows = stream;
+        return true;
+    }
+    // qUncompress takes the size first (big-endian); a larger one only makes room.
+    const quint32 room = quint32(stream.size()) * 8 + 4096;
+    QByteArray sized(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        sized[i] = char((room >> (8 * (3 - i))) & 0xFF);
+    rows = qUncompress(sized + stream);
+    return !rows.isEmpty() || stream.size() <= 16;
+}
+
 // Every difference between what the reader read and what pg_restore reads of the archive: its listing,
 // line for line, and its verbose script of the entries the reader gives it by number (each entry's
 // number, oids, dependencies, name, kind, schema, owner, tablespace, data position, definition or copy
-// statement). Empty: none.
+// statement and the rows of its data block), and the drop statements it writes with --clean, in its order.
+// Empty: none.
 QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries, const QString& listFile)
 {
     QByteArray listing;
@@ -114,14 +163,31 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         return QStringLiteral("list not written");
     list.close();
     QByteArray script;
-    // Without the owners, as the restore runs it (the owner is compared in the listing).
-    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--file=-"), QStringLiteral("--use-list"),
-                     listFile, file},
+    // Without the owners, as the restore runs it (the owner is compared in the listing); with the drop
+    // statements before the entries.
+    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--clean"), QStringLiteral("--file=-"),
+                     QStringLiteral("--use-list"), listFile, file},
                     script))
         return QStringLiteral("pg_restore --file failed: ") + QString::fromUtf8(script);
     const qsizetype first = script.indexOf("\n--\n-- TOC entry ");
     if (!searchPath.isEmpty() && !script.left(first).contains(searchPath.toUtf8()))
         return QStringLiteral("search path");
+    // The drop statements, last entry first (a schema set between them in an archive without a search
+    // path of its own).
+    QByteArray drops;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (!Unlisted(*it) && !it->dropNull)
+            drops += it->drop;
+    QByteArray before;
+    for (const QByteArray& l : script.left(first).split('\n'))
+        if (!l.startsWith("SET search_path = "))
+            before += l + '\n';
+    if (!drops.isEmpty() && !before.contains(drops))
+        return QStringLiteral("drop statements:\n%1\nreader:\n%2").arg(QString::fromUtf8(before.right(1500)), QString::fromUtf8(drops.right(1500)));
+    QFile archiveFile(file);
+    if (!archiveFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("archive not read");
+    const QByteArray bytes = archiveFile.readAll();
     // The script cut at every entry's header: one for each entry the reader gave it, by number.
     QHash<int, QByteArray> chunks;
     QByteArray rest = first < 0 ? QByteArray() : script.mid(first + 4);
@@ -149,6 +215,18 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         if (e.hasData) {
             if (!body.startsWith(e.copy))
                 return QStringLiteral("copy statement of entry %1").arg(e.id);
+            if (e.kind != QLatin1String("TABLE DATA"))
+                continue;
+            // Its rows (with their end mark, as pg_dump writes them) as the reader places its block, the output
+            // read as text, as pg_restore's is.
+            QByteArray rows;
+            if (!BlockRows(bytes, e.dataOffset, rows))
+                return QStringLiteral("rows of entry %1 not read from its block").arg(e.id);
+            const QByteArray expected = QString::fromUtf8(rows).toUtf8();
+            const QByteArray printed = body.mid(e.copy.size());
+            if (!printed.startsWith(expected) || !OnlyBetweenEntries(printed.mid(expected.size())))
+                return QStringLiteral("rows of entry %1:\n%2\nreader's block:\n%3")
+                    .arg(QString::number(e.id), QString::fromUtf8(printed.left(600)), QString::fromUtf8(expected.left(600)));
             continue;
         }
         const QByteArray statement = e.definition.isEmpty() ? QByteArray() : e.definition + "\n\n";
