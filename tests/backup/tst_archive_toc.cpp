@@ -164,11 +164,16 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
     list.close();
     QByteArray script;
     // Without the owners, as the restore runs it (the owner is compared in the listing); with the drop
-    // statements before the entries.
-    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--clean"), QStringLiteral("--file=-"),
+    // statements before the entries. Into a file: the rows byte for byte.
+    const QString scriptFile = listFile + QStringLiteral(".sql");
+    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--clean"), QStringLiteral("--file"), scriptFile,
                      QStringLiteral("--use-list"), listFile, file},
                     script))
         return QStringLiteral("pg_restore --file failed: ") + QString::fromUtf8(script);
+    QFile scriptIn(scriptFile);
+    if (!scriptIn.open(QIODevice::ReadOnly))
+        return QStringLiteral("script not read");
+    script = scriptIn.readAll();
     const qsizetype first = script.indexOf("\n--\n-- TOC entry ");
     if (!searchPath.isEmpty() && !script.left(first).contains(searchPath.toUtf8()))
         return QStringLiteral("search path");
@@ -193,9 +198,10 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
     QByteArray rest = first < 0 ? QByteArray() : script.mid(first + 4);
     static const QRegularExpression head(QStringLiteral("^-- TOC entry (\\d+) "));
     while (!rest.isEmpty()) {
-        const qsizetype next = rest.indexOf("\n--\n-- TOC entry ", 1);
-        const QByteArray chunk = next < 0 ? rest : rest.left(next + 1);
-        rest = next < 0 ? QByteArray() : rest.mid(next + 4);
+        // (Rows that do not end a line, as a block's bytes may, run on into the next header.)
+        const qsizetype next = rest.indexOf("--\n-- TOC entry ", 1);
+        const QByteArray chunk = next < 0 ? rest : rest.left(next);
+        rest = next < 0 ? QByteArray() : rest.mid(next + 3);
         const QRegularExpressionMatch m = head.match(QString::fromUtf8(chunk.left(40)));
         if (!m.hasMatch())
             return QStringLiteral("script: %1").arg(QString::fromUtf8(chunk.left(200)));
@@ -217,12 +223,10 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
                 return QStringLiteral("copy statement of entry %1").arg(e.id);
             if (e.kind != QLatin1String("TABLE DATA"))
                 continue;
-            // Its rows (with their end mark, as pg_dump writes them) as the reader places its block, the output
-            // read as text, as pg_restore's is.
-            QByteArray rows;
-            if (!BlockRows(bytes, e.dataOffset, rows))
+            // Its rows (with their end mark, as pg_dump writes them) as the reader places its block.
+            QByteArray expected;
+            if (!BlockRows(bytes, e.dataOffset, expected))
                 return QStringLiteral("rows of entry %1 not read from its block").arg(e.id);
-            const QByteArray expected = QString::fromUtf8(rows).toUtf8();
             const QByteArray printed = body.mid(e.copy.size());
             if (!printed.startsWith(expected) || !OnlyBetweenEntries(printed.mid(expected.size())))
                 return QStringLiteral("rows of entry %1:\n%2\nreader's block:\n%3")
@@ -254,6 +258,7 @@ class TestArchiveToc : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_dump;
+    QString m_plain; // the same library dumped without compression (pg_dump -Z 0)
 
 private slots:
     void initTestCase()
@@ -268,17 +273,29 @@ private slots:
         m_dump = m_dir.filePath(QStringLiteral("library.bak"));
         const PgTools::Result dumped = ArchiveTocEdit::Dump(library.name(), m_dump);
         QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
+        m_plain = m_dir.filePath(QStringLiteral("plain.bak"));
+        PgTarget t;
+        t.host = qEnvironmentVariable("PGHOST");
+        t.port = qEnvironmentVariable("PGPORT");
+        t.user = qEnvironmentVariable("PGUSER");
+        t.password = qEnvironmentVariable("PGPASSWORD");
+        const PgTools::Result plain =
+            PgTools::Run(QStringLiteral("pg_dump"),
+                         {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"), QStringLiteral("--file"), m_plain, library.name()}, t);
+        QVERIFY2(plain.ok(), qPrintable(plain.errors));
     }
 
     // The dump as pg_dump wrote it reads alike in both: the oracle's own check.
     void dumpReadAlike()
     {
-        QList<ArchiveToc::Entry> entries;
-        QString error;
-        QVERIFY2(ArchiveToc::Read(m_dump, entries, &error), qPrintable(error));
-        QVERIFY(entries.size() > 100);
-        const QString differences = Differences(m_dump, entries, m_dir.filePath(QStringLiteral("all.lst")));
-        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        for (const QString& dump : {m_dump, m_plain}) {
+            QList<ArchiveToc::Entry> entries;
+            QString error;
+            QVERIFY2(ArchiveToc::Read(dump, entries, &error), qPrintable(error));
+            QVERIFY(entries.size() > 100);
+            const QString differences = Differences(dump, entries, m_dir.filePath(QStringLiteral("all.lst")));
+            QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        }
     }
 
     // The forms of a number (here an entry's number, pg_dump's "1" of the citext extension's comment
@@ -505,48 +522,93 @@ private slots:
             }
             QVERIFY(check(QStringLiteral("entries"), edited.Bytes()));
         }
-        // The data blocks as pg_restore finds them, where an entry's offset points: a block's kind, its entry's
-        // number, a chunk's length or a large object's oid rewritten; an entry's flag and offset changed (no
-        // offset, an offset 0, at the table of contents' end, at or past the file's end, another block's, a
-        // few bytes off); the file cut or lengthened.
-        const QList<ArchiveTocEdit::Archive::Field>& blockFields = archive.blockFields;
-        QList<const ArchiveTocEdit::Entry*> withData;
-        for (const ArchiveTocEdit::Entry& e : archive.entries)
-            if (e.offsetFlag == 2)
-                withData << &e;
-        QVERIFY(!blockFields.isEmpty() && !withData.isEmpty());
-        for (int i = 0; i < 300; ++i) {
-            QByteArray mutant = original;
-            switch (random.bounded(5)) {
-            case 0: mutant[archive.blockKinds[random.bounded(int(archive.blockKinds.size()))]] = char(random.bounded(5)); break;
-            case 1: {
-                const ArchiveTocEdit::Archive::Field& f = blockFields[random.bounded(int(blockFields.size()))];
-                const qint64 v = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
-                const quint32 magnitude = quint32(v < 0 ? -v : v);
-                mutant.replace(f.at, 5, random.bounded(4) ? IntBytes(v < 0 ? 1 : 0, magnitude) : IntBytes(1 + random.bounded(2), quint32(f.value)));
-                break;
-            }
-            case 2:
-            case 3: {
-                const ArchiveTocEdit::Entry& e = random.bounded(4) ? *withData[random.bounded(int(withData.size()))]
-                                                                   : archive.entries[random.bounded(int(archive.entries.size()))];
-                const qint64 offsets[] = {0, qint64(tocEnd), qint64(original.size()), qint64(original.size()) + 1 + random.bounded(9),
-                                          withData[random.bounded(int(withData.size()))]->offset, e.offset + random.bounded(9) - 4,
-                                          e.offset, qint64(1) << 62 | e.offset};
-                const qint64 offset = offsets[random.bounded(int(std::size(offsets)))];
-                mutant[e.offsetAt] = char(random.bounded(3) ? e.offsetFlag : 1 + random.bounded(3));
+        // The data blocks as pg_restore finds them, where an entry's offset points, in the dump as written
+        // (compressed) and in one written without compression: a block's kind, its entry's number, a chunk's
+        // length or a large object's oid rewritten; an entry's flag and offset changed (no offset, an offset 0,
+        // at the table of contents' end, at or past the file's end, another block's, a few bytes off); two
+        // entries' blocks swapped (their numbers with them or not); a chunk split in two (the blocks after it
+        // moved, as pg_dump may frame them); the header's compression level changed; the file cut or
+        // lengthened.
+        for (const QString& dump : {m_dump, m_plain}) {
+            ArchiveTocEdit::Archive source;
+            QVERIFY(source.Load(dump));
+            const QByteArray bytes = source.Original();
+            const QList<ArchiveTocEdit::Archive::Field>& blockFields = source.blockFields;
+            QList<const ArchiveTocEdit::Entry*> withData;
+            for (const ArchiveTocEdit::Entry& e : source.entries)
+                if (e.offsetFlag == 2)
+                    withData << &e;
+            QList<ArchiveTocEdit::Archive::Field> chunkLengths;
+            for (const ArchiveTocEdit::Archive::Field& f : blockFields)
+                if (f.length && f.value > 1)
+                    chunkLengths << f;
+            QVERIFY(!blockFields.isEmpty() && withData.size() >= 2 && !chunkLengths.isEmpty());
+            const auto setOffset = [](QByteArray& mutant, const ArchiveTocEdit::Entry& e, qint64 offset) {
                 for (int b = 0; b < 8; ++b)
                     mutant[e.offsetAt + 1 + b] = char((offset >> (8 * b)) & 0xFF);
-                break;
+            };
+            for (int i = 0; i < 200; ++i) {
+                QByteArray mutant = bytes;
+                switch (random.bounded(8)) {
+                case 0: mutant[source.blockKinds[random.bounded(int(source.blockKinds.size()))]] = char(random.bounded(5)); break;
+                case 1: {
+                    const ArchiveTocEdit::Archive::Field& f = blockFields[random.bounded(int(blockFields.size()))];
+                    const qint64 v = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
+                    const quint32 magnitude = quint32(v < 0 ? -v : v);
+                    mutant.replace(f.at, 5, random.bounded(4) ? IntBytes(v < 0 ? 1 : 0, magnitude) : IntBytes(1 + random.bounded(2), quint32(f.value)));
+                    break;
+                }
+                case 2: {
+                    const ArchiveTocEdit::Entry& e = random.bounded(4) ? *withData[random.bounded(int(withData.size()))]
+                                                                       : source.entries[random.bounded(int(source.entries.size()))];
+                    const qint64 offsets[] = {0, qint64(source.TocEnd()), qint64(bytes.size()), qint64(bytes.size()) + 1 + random.bounded(9),
+                                              withData[random.bounded(int(withData.size()))]->offset, e.offset + random.bounded(9) - 4,
+                                              e.offset, qint64(1) << 62 | e.offset};
+                    mutant[e.offsetAt] = char(random.bounded(3) ? e.offsetFlag : 1 + random.bounded(3));
+                    setOffset(mutant, e, offsets[random.bounded(int(std::size(offsets)))]);
+                    break;
+                }
+                case 3: {
+                    // Two entries' blocks swapped; half the time each block's number is the other's too.
+                    const ArchiveTocEdit::Entry& a = *withData[random.bounded(int(withData.size()))];
+                    const ArchiveTocEdit::Entry& b = *withData[random.bounded(int(withData.size()))];
+                    setOffset(mutant, a, b.offset);
+                    setOffset(mutant, b, a.offset);
+                    if (random.bounded(2)) {
+                        mutant.replace(a.offset + 1, 5, IntBytes(0, quint32(b.id)));
+                        mutant.replace(b.offset + 1, 5, IntBytes(0, quint32(a.id)));
+                    }
+                    break;
+                }
+                case 4:
+                case 5: {
+                    // A chunk of n bytes written as two (k and n - k), or with its length off by one.
+                    const ArchiveTocEdit::Archive::Field& f = chunkLengths[random.bounded(int(chunkLengths.size()))];
+                    const qint64 n = f.value;
+                    const qint64 k = 1 + random.bounded(int(n - 1));
+                    const int grows = random.bounded(3) ? 5 : 0;
+                    if (grows)
+                        mutant = bytes.left(f.at) + IntBytes(0, quint32(k)) + bytes.mid(f.at + 5, k) + IntBytes(0, quint32(n - k)) + bytes.mid(f.at + 5 + k);
+                    else
+                        mutant.replace(f.at, 5, IntBytes(0, quint32(n + (random.bounded(2) ? 1 : -1))));
+                    for (const ArchiveTocEdit::Entry* e : std::as_const(withData))
+                        if (e->offset > f.at)
+                            setOffset(mutant, *e, e->offset + grows);
+                    break;
+                }
+                case 6:
+                    // The compression level: none, or another.
+                    mutant.replace(11, 5, IntBytes(0, quint32(random.bounded(2) ? 0 : 1 + random.bounded(9))));
+                    break;
+                default:
+                    if (random.bounded(2))
+                        mutant.chop(1 + random.bounded(8));
+                    else
+                        mutant += IntBytes(0, random.bounded(2) ? 0 : quint32(random.bounded(100)));
+                    break;
+                }
+                QVERIFY(check(QStringLiteral("data"), mutant));
             }
-            default:
-                if (random.bounded(2))
-                    mutant.chop(1 + random.bounded(8));
-                else
-                    mutant += IntBytes(0, random.bounded(2) ? 0 : quint32(random.bounded(100)));
-                break;
-            }
-            QVERIFY(check(QStringLiteral("data"), mutant));
         }
         // The dump written as an earlier version (1.12 and 1.13 have no access method field) or only marked
         // as one, a version pg_restore does not read (1.11 and 1.15), a revision; then as often a number,
