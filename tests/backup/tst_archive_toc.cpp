@@ -582,15 +582,25 @@ private slots:
                 }
                 case 4:
                 case 5: {
-                    // A chunk of n bytes written as two (k and n - k), or with its length off by one.
+                    // A chunk of n bytes written as two (k and n - k); or a byte less or more at its end, its
+                    // length with it; or its length alone off by one.
                     const ArchiveTocEdit::Archive::Field& f = chunkLengths[random.bounded(int(chunkLengths.size()))];
                     const qint64 n = f.value;
                     const qint64 k = 1 + random.bounded(int(n - 1));
-                    const int grows = random.bounded(3) ? 5 : 0;
-                    if (grows)
+                    int grows = 0;
+                    switch (random.bounded(4)) {
+                    case 0:
+                    case 1:
+                        grows = 5;
                         mutant = bytes.left(f.at) + IntBytes(0, quint32(k)) + bytes.mid(f.at + 5, k) + IntBytes(0, quint32(n - k)) + bytes.mid(f.at + 5 + k);
-                    else
-                        mutant.replace(f.at, 5, IntBytes(0, quint32(n + (random.bounded(2) ? 1 : -1))));
+                        break;
+                    case 2:
+                        grows = random.bounded(2) ? 1 : -1;
+                        mutant = bytes.left(f.at) + IntBytes(0, quint32(n + grows)) + bytes.mid(f.at + 5, n + qMin(grows, 0)) +
+                                 (grows > 0 ? QByteArray(1, char(random.bounded(256))) : QByteArray()) + bytes.mid(f.at + 5 + n);
+                        break;
+                    default: mutant.replace(f.at, 5, IntBytes(0, quint32(n + (random.bounded(2) ? 1 : -1)))); break;
+                    }
                     for (const ArchiveTocEdit::Entry* e : std::as_const(withData))
                         if (e->offset > f.at)
                             setOffset(mutant, *e, e->offset + grows);
