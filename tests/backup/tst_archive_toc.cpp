@@ -10,6 +10,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -17,16 +18,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <climits>
 
 namespace {
 
-// pg_restore, the server's own, with the output it wrote (its errors when it failed).
+// pg_restore, the server's own, with the output it wrote (its errors when it failed). Ended after a minute:
+// pg_restore 15 loops for ever on a compressed block with bytes after its stream's end.
 bool RunRestore(const QStringList& arguments, QByteArray& out)
 {
     QString text;
-    const PgTools::Result r = PgTools::Run(QStringLiteral("pg_restore"), arguments, PgTarget(), nullptr, {}, &text);
-    out = r.ok() ? text.toUtf8() : r.errors.toUtf8();
+    std::atomic_bool cancel{false};
+    QElapsedTimer clock;
+    clock.start();
+    const PgTools::Result r = PgTools::Run(QStringLiteral("pg_restore"), arguments, PgTarget(), &cancel,
+                                           [&] { cancel = cancel || clock.elapsed() > 60000; }, &text);
+    out = r.ok() ? text.toUtf8() : r.cancelled ? QByteArray("pg_restore did not end within a minute") : r.errors.toUtf8();
     return r.ok();
 }
 
