@@ -9,6 +9,8 @@
 
 #include <climits>
 
+#include <zlib.h>
+
 namespace ArchiveToc {
 
 namespace {
@@ -159,8 +161,9 @@ bool SettingReadable(const Entry& e, QString& why)
 // The data blocks after the table of contents, as pg_dump writes them: one for every entry with data,
 // at the offset the entry gives, one after another up to the end of the file; each its kind, its entry's
 // number and its chunks (a length and as many bytes, up to a length 0), a block of large objects an oid
-// before each object's chunks, up to an oid 0.
-bool WalkData(Reader& r, const QList<Entry>& entries)
+// before each object's chunks, up to an oid 0. With a compression level in the header, the chunks of a
+// block (of a large object) are one zlib stream, whole: pg_restore inflates them and stops at anything else.
+bool WalkData(Reader& r, const QList<Entry>& entries, QIODevice& in, bool compressed)
 {
     QMap<qint64, const Entry*> blocks;
     for (const Entry& e : entries) {
@@ -171,18 +174,52 @@ bool WalkData(Reader& r, const QList<Entry>& entries)
             return r.Fail(QStringLiteral("wpisy %1 i %2 wskazują te same dane").arg(QString::number(blocks.value(e.dataOffset)->id), QString::number(e.id)));
         blocks.insert(e.dataOffset, &e);
     }
-    auto chunks = [&r] {
+    auto chunks = [&r, &in, compressed] {
+        const qint64 start = r.Pos();
+        z_stream zs{};
+        if (compressed && inflateInit(&zs) != Z_OK)
+            return r.Fail(QStringLiteral("brak pamięci na rozpakowanie danych"));
+        int state = Z_OK;
+        const auto done = [&zs, compressed](bool ok) {
+            if (compressed)
+                inflateEnd(&zs);
+            return ok;
+        };
         for (;;) {
             qint64 length = 0;
             if (!r.Int(length, 0, INT_MAX, "długość bloku danych"))
-                return false;
+                return done(false);
             if (length == 0)
-                return true;
+                break;
             if (length > r.Size() - r.Pos())
-                return r.Fail(QStringLiteral("blok danych w pozycji %1 przekracza rozmiar pliku").arg(r.Pos()));
-            if (!r.Seek(r.Pos() + length))
-                return false;
+                return done(r.Fail(QStringLiteral("blok danych w pozycji %1 przekracza rozmiar pliku").arg(r.Pos())));
+            if (!compressed) {
+                if (!r.Seek(r.Pos() + length))
+                    return false;
+                continue;
+            }
+            while (length > 0) {
+                QByteArray input = in.read(qMin<qint64>(length, 65536));
+                if (input.isEmpty())
+                    return done(r.Fail(QStringLiteral("plik jest niepełny")));
+                length -= input.size();
+                zs.next_in = reinterpret_cast<Bytef*>(input.data());
+                zs.avail_in = uInt(input.size());
+                while (zs.avail_in > 0) {
+                    if (state == Z_STREAM_END)
+                        return done(r.Fail(QStringLiteral("dane spakowane w pozycji %1 mają bajty po swoim końcu").arg(start)));
+                    char output[65536];
+                    zs.next_out = reinterpret_cast<Bytef*>(output);
+                    zs.avail_out = sizeof output;
+                    state = inflate(&zs, Z_NO_FLUSH);
+                    if (state != Z_OK && state != Z_STREAM_END)
+                        return done(r.Fail(QStringLiteral("danych spakowanych w pozycji %1 nie można rozpakować").arg(start)));
+                }
+            }
         }
+        if (compressed && state != Z_STREAM_END)
+            return done(r.Fail(QStringLiteral("dane spakowane w pozycji %1 są niepełne").arg(start)));
+        return done(true);
     };
     for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
         const Entry& e = *it.value();
@@ -246,8 +283,8 @@ bool ReadFrom(QIODevice& in, QList<Entry>& entries, QString* error)
     if (intSize != kIntSize || offSize != kOffsetSize)
         return fail(QStringLiteral("nieobsługiwany rozmiar liczb (%1, %2)").arg(QString::number(intSize), QString::number(offSize)));
     // The compression level, the time of the dump (struct tm), the database's name and the two versions.
-    qint64 ignored = 0;
-    if (!r.Int(ignored, -1, 9, "stopień kompresji"))
+    qint64 ignored = 0, level = 0;
+    if (!r.Int(level, -1, 9, "stopień kompresji"))
         return fail(r.m_error);
     const struct {
         qint64 min, max;
@@ -331,7 +368,7 @@ bool ReadFrom(QIODevice& in, QList<Entry>& entries, QString* error)
             return fail(why);
         entries << e;
     }
-    if (!WalkData(r, entries))
+    if (!WalkData(r, entries, in, level != 0))
         return fail(r.m_error);
     return true;
 }

@@ -2102,6 +2102,8 @@ private slots:
             for (const bool some : {false, true})
                 QTest::addRow("%s, %s", qPrintable(kind), some ? "some" : "all") << QStringList{kind} << QByteArray() << some << false << QString();
         QTest::newRow("keys, indexes and triggers, some") << kinds << QByteArray() << true << false << QString();
+        // An archive of an older version of the program (its version row, a table and a view as that version
+        // has them) without one of the settings.
         for (const char* setting : {"STDSTRINGS", "SEARCHPATH", "ENCODING"})
             QTest::addRow("%s, older version", setting) << QStringList{QString::fromLatin1(setting)} << QByteArray() << false << true
                                                         << QString::fromLatin1(setting);
@@ -2116,6 +2118,8 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
         QVERIFY(live.ok());
+        if (older)
+            QVERIFY(live.exec(QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca")));
         const QString dump = DumpLibrary(live, QStringLiteral("lacking.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
@@ -2134,11 +2138,14 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(WatchRestoreWrites(stubs, wrote));
         ProgramRestore restore(RestoreParams(live.name()));
-        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
+        // Refused before pg_restore ran a thing of it: never started with a database, no database of the
+        // restore made, the library as it was; then by this rule.
+        QVERIFY2(!QFile::exists(wrote), qPrintable(restore.shown));
+        VerifyLibraryKept(live);
+        QCOMPARE(result, -102);
         QVERIFY2(restore.shown.contains(QStringLiteral("W archiwum brakuje obiektów bazy programu:\n")) && restore.shown.contains(named),
                  qPrintable(restore.shown));
-        QVERIFY(!QFile::exists(wrote));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
     }
 
     // An archive of an older version of the program (a table as that version defines it, a lower version

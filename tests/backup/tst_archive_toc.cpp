@@ -10,6 +10,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -17,16 +18,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <climits>
 
 namespace {
 
-// pg_restore, the server's own, with the output it wrote (its errors when it failed).
+// pg_restore, the server's own, with the output it wrote (its errors when it failed). Ended after a minute:
+// pg_restore 15 loops for ever on a compressed block with bytes after its stream's end.
 bool RunRestore(const QStringList& arguments, QByteArray& out)
 {
     QString text;
-    const PgTools::Result r = PgTools::Run(QStringLiteral("pg_restore"), arguments, PgTarget(), nullptr, {}, &text);
-    out = r.ok() ? text.toUtf8() : r.errors.toUtf8();
+    std::atomic_bool cancel{false};
+    QElapsedTimer clock;
+    clock.start();
+    const PgTools::Result r = PgTools::Run(QStringLiteral("pg_restore"), arguments, PgTarget(), &cancel,
+                                           [&] { cancel = cancel || clock.elapsed() > 60000; }, &text);
+    out = r.ok() ? text.toUtf8() : r.cancelled ? QByteArray("pg_restore did not end within a minute") : r.errors.toUtf8();
     return r.ok();
 }
 
@@ -81,10 +88,59 @@ bool OnlyBetweenEntries(const QByteArray& rest)
     return true;
 }
 
+// A number of the archive's bytes at the position, as pg_dump writes it (sign byte, four bytes lowest first);
+// false past the end.
+bool IntAt(const QByteArray& bytes, qsizetype& at, qint64& value)
+{
+    if (at < 0 || at + 5 > bytes.size())
+        return false;
+    quint32 magnitude = 0;
+    for (int i = 0; i < 4; ++i)
+        magnitude |= quint32(static_cast<unsigned char>(bytes[at + 1 + i])) << (8 * i);
+    value = bytes[at] ? -qint64(magnitude) : qint64(magnitude);
+    at += 5;
+    return true;
+}
+
+// The rows of a data entry as the reader places them: the chunks of the block at its offset, each a length and
+// as many bytes, up to a length 0, inflated as one stream when the header gives a compression level (a zlib
+// stream, as pg_dump writes it). Nothing (and false) when they cannot be had.
+bool BlockRows(const QByteArray& bytes, qint64 offset, QByteArray& rows)
+{
+    qsizetype at = 11;
+    qint64 level = 0, value = 0;
+    if (!IntAt(bytes, at, level))
+        return false;
+    at = qsizetype(offset) + 1;
+    if (!IntAt(bytes, at, value))
+        return false;
+    QByteArray stream;
+    for (;;) {
+        if (!IntAt(bytes, at, value) || value < 0 || at + value > bytes.size())
+            return false;
+        if (value == 0)
+            break;
+        stream += bytes.mid(at, value);
+        at += value;
+    }
+    if (level == 0) {
+        rows = stream;
+        return true;
+    }
+    // qUncompress takes the size first (big-endian); a larger one only makes room.
+    const quint32 room = quint32(stream.size()) * 8 + 4096;
+    QByteArray sized(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        sized[i] = char((room >> (8 * (3 - i))) & 0xFF);
+    rows = qUncompress(sized + stream);
+    return !rows.isEmpty() || stream.size() <= 16;
+}
+
 // Every difference between what the reader read and what pg_restore reads of the archive: its listing,
 // line for line, and its verbose script of the entries the reader gives it by number (each entry's
 // number, oids, dependencies, name, kind, schema, owner, tablespace, data position, definition or copy
-// statement). Empty: none.
+// statement and the rows of its data block), and the drop statements it writes with --clean, in its order.
+// Empty: none.
 QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries, const QString& listFile)
 {
     QByteArray listing;
@@ -114,22 +170,45 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         return QStringLiteral("list not written");
     list.close();
     QByteArray script;
-    // Without the owners, as the restore runs it (the owner is compared in the listing).
-    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--file=-"), QStringLiteral("--use-list"),
-                     listFile, file},
+    // Without the owners, as the restore runs it (the owner is compared in the listing); with the drop
+    // statements before the entries. Into a file: the rows byte for byte.
+    const QString scriptFile = listFile + QStringLiteral(".sql");
+    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--clean"), QStringLiteral("--file"), scriptFile,
+                     QStringLiteral("--use-list"), listFile, file},
                     script))
         return QStringLiteral("pg_restore --file failed: ") + QString::fromUtf8(script);
+    QFile scriptIn(scriptFile);
+    if (!scriptIn.open(QIODevice::ReadOnly))
+        return QStringLiteral("script not read");
+    script = scriptIn.readAll();
     const qsizetype first = script.indexOf("\n--\n-- TOC entry ");
     if (!searchPath.isEmpty() && !script.left(first).contains(searchPath.toUtf8()))
         return QStringLiteral("search path");
+    // The drop statements, last entry first (a schema set between them in an archive without a search
+    // path of its own).
+    QByteArray drops;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (!Unlisted(*it) && !it->dropNull)
+            drops += it->drop;
+    QByteArray before;
+    for (const QByteArray& l : script.left(first).split('\n'))
+        if (!l.startsWith("SET search_path = "))
+            before += l + '\n';
+    if (!drops.isEmpty() && !before.contains(drops))
+        return QStringLiteral("drop statements:\n%1\nreader:\n%2").arg(QString::fromUtf8(before.right(1500)), QString::fromUtf8(drops.right(1500)));
+    QFile archiveFile(file);
+    if (!archiveFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("archive not read");
+    const QByteArray bytes = archiveFile.readAll();
     // The script cut at every entry's header: one for each entry the reader gave it, by number.
     QHash<int, QByteArray> chunks;
     QByteArray rest = first < 0 ? QByteArray() : script.mid(first + 4);
     static const QRegularExpression head(QStringLiteral("^-- TOC entry (\\d+) "));
     while (!rest.isEmpty()) {
-        const qsizetype next = rest.indexOf("\n--\n-- TOC entry ", 1);
-        const QByteArray chunk = next < 0 ? rest : rest.left(next + 1);
-        rest = next < 0 ? QByteArray() : rest.mid(next + 4);
+        // (Rows that do not end a line, as a block's bytes may, run on into the next header.)
+        const qsizetype next = rest.indexOf("--\n-- TOC entry ", 1);
+        const QByteArray chunk = next < 0 ? rest : rest.left(next);
+        rest = next < 0 ? QByteArray() : rest.mid(next + 3);
         const QRegularExpressionMatch m = head.match(QString::fromUtf8(chunk.left(40)));
         if (!m.hasMatch())
             return QStringLiteral("script: %1").arg(QString::fromUtf8(chunk.left(200)));
@@ -149,6 +228,16 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         if (e.hasData) {
             if (!body.startsWith(e.copy))
                 return QStringLiteral("copy statement of entry %1").arg(e.id);
+            if (e.kind != QLatin1String("TABLE DATA"))
+                continue;
+            // Its rows (with their end mark, as pg_dump writes them) as the reader places its block.
+            QByteArray expected;
+            if (!BlockRows(bytes, e.dataOffset, expected))
+                return QStringLiteral("rows of entry %1 not read from its block").arg(e.id);
+            const QByteArray printed = body.mid(e.copy.size());
+            if (!printed.startsWith(expected) || !OnlyBetweenEntries(printed.mid(expected.size())))
+                return QStringLiteral("rows of entry %1:\n%2\nreader's block:\n%3")
+                    .arg(QString::number(e.id), QString::fromUtf8(printed.left(600)), QString::fromUtf8(expected.left(600)));
             continue;
         }
         const QByteArray statement = e.definition.isEmpty() ? QByteArray() : e.definition + "\n\n";
@@ -176,6 +265,7 @@ class TestArchiveToc : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_dump;
+    QString m_plain; // the same library dumped without compression (pg_dump -Z 0)
 
 private slots:
     void initTestCase()
@@ -190,17 +280,29 @@ private slots:
         m_dump = m_dir.filePath(QStringLiteral("library.bak"));
         const PgTools::Result dumped = ArchiveTocEdit::Dump(library.name(), m_dump);
         QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
+        m_plain = m_dir.filePath(QStringLiteral("plain.bak"));
+        PgTarget t;
+        t.host = qEnvironmentVariable("PGHOST");
+        t.port = qEnvironmentVariable("PGPORT");
+        t.user = qEnvironmentVariable("PGUSER");
+        t.password = qEnvironmentVariable("PGPASSWORD");
+        const PgTools::Result plain =
+            PgTools::Run(QStringLiteral("pg_dump"),
+                         {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"), QStringLiteral("--file"), m_plain, library.name()}, t);
+        QVERIFY2(plain.ok(), qPrintable(plain.errors));
     }
 
     // The dump as pg_dump wrote it reads alike in both: the oracle's own check.
     void dumpReadAlike()
     {
-        QList<ArchiveToc::Entry> entries;
-        QString error;
-        QVERIFY2(ArchiveToc::Read(m_dump, entries, &error), qPrintable(error));
-        QVERIFY(entries.size() > 100);
-        const QString differences = Differences(m_dump, entries, m_dir.filePath(QStringLiteral("all.lst")));
-        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        for (const QString& dump : {m_dump, m_plain}) {
+            QList<ArchiveToc::Entry> entries;
+            QString error;
+            QVERIFY2(ArchiveToc::Read(dump, entries, &error), qPrintable(error));
+            QVERIFY(entries.size() > 100);
+            const QString differences = Differences(dump, entries, m_dir.filePath(QStringLiteral("all.lst")));
+            QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        }
     }
 
     // The forms of a number (here an entry's number, pg_dump's "1" of the citext extension's comment
@@ -427,48 +529,103 @@ private slots:
             }
             QVERIFY(check(QStringLiteral("entries"), edited.Bytes()));
         }
-        // The data blocks as pg_restore finds them, where an entry's offset points: a block's kind, its entry's
-        // number, a chunk's length or a large object's oid rewritten; an entry's flag and offset changed (no
-        // offset, an offset 0, at the table of contents' end, at or past the file's end, another block's, a
-        // few bytes off); the file cut or lengthened.
-        const QList<ArchiveTocEdit::Archive::Field>& blockFields = archive.blockFields;
-        QList<const ArchiveTocEdit::Entry*> withData;
-        for (const ArchiveTocEdit::Entry& e : archive.entries)
-            if (e.offsetFlag == 2)
-                withData << &e;
-        QVERIFY(!blockFields.isEmpty() && !withData.isEmpty());
-        for (int i = 0; i < 300; ++i) {
-            QByteArray mutant = original;
-            switch (random.bounded(5)) {
-            case 0: mutant[archive.blockKinds[random.bounded(int(archive.blockKinds.size()))]] = char(random.bounded(5)); break;
-            case 1: {
-                const ArchiveTocEdit::Archive::Field& f = blockFields[random.bounded(int(blockFields.size()))];
-                const qint64 v = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
-                const quint32 magnitude = quint32(v < 0 ? -v : v);
-                mutant.replace(f.at, 5, random.bounded(4) ? IntBytes(v < 0 ? 1 : 0, magnitude) : IntBytes(1 + random.bounded(2), quint32(f.value)));
-                break;
-            }
-            case 2:
-            case 3: {
-                const ArchiveTocEdit::Entry& e = random.bounded(4) ? *withData[random.bounded(int(withData.size()))]
-                                                                   : archive.entries[random.bounded(int(archive.entries.size()))];
-                const qint64 offsets[] = {0, qint64(tocEnd), qint64(original.size()), qint64(original.size()) + 1 + random.bounded(9),
-                                          withData[random.bounded(int(withData.size()))]->offset, e.offset + random.bounded(9) - 4,
-                                          e.offset, qint64(1) << 62 | e.offset};
-                const qint64 offset = offsets[random.bounded(int(std::size(offsets)))];
-                mutant[e.offsetAt] = char(random.bounded(3) ? e.offsetFlag : 1 + random.bounded(3));
+        // The data blocks as pg_restore finds them, where an entry's offset points, in the dump as written
+        // (compressed) and in one written without compression: a block's kind, its entry's number, a chunk's
+        // length or a large object's oid rewritten; an entry's flag and offset changed (no offset, an offset 0,
+        // at the table of contents' end, at or past the file's end, another block's, a few bytes off); two
+        // entries' blocks swapped (their numbers with them or not); a chunk split in two (the blocks after it
+        // moved, as pg_dump may frame them); the header's compression level changed; the file cut or
+        // lengthened.
+        for (const QString& dump : {m_dump, m_plain}) {
+            ArchiveTocEdit::Archive source;
+            QVERIFY(source.Load(dump));
+            const QByteArray bytes = source.Original();
+            const QList<ArchiveTocEdit::Archive::Field>& blockFields = source.blockFields;
+            QList<const ArchiveTocEdit::Entry*> withData;
+            for (const ArchiveTocEdit::Entry& e : source.entries)
+                if (e.offsetFlag == 2)
+                    withData << &e;
+            QList<ArchiveTocEdit::Archive::Field> chunkLengths;
+            for (const ArchiveTocEdit::Archive::Field& f : blockFields)
+                if (f.length && f.value > 1)
+                    chunkLengths << f;
+            QVERIFY(!blockFields.isEmpty() && withData.size() >= 2 && !chunkLengths.isEmpty());
+            const auto setOffset = [](QByteArray& mutant, const ArchiveTocEdit::Entry& e, qint64 offset) {
                 for (int b = 0; b < 8; ++b)
                     mutant[e.offsetAt + 1 + b] = char((offset >> (8 * b)) & 0xFF);
-                break;
+            };
+            for (int i = 0; i < 200; ++i) {
+                QByteArray mutant = bytes;
+                switch (random.bounded(8)) {
+                case 0: mutant[source.blockKinds[random.bounded(int(source.blockKinds.size()))]] = char(random.bounded(5)); break;
+                case 1: {
+                    const ArchiveTocEdit::Archive::Field& f = blockFields[random.bounded(int(blockFields.size()))];
+                    const qint64 v = f.value + (random.bounded(2) ? 1 : -1) * (1 + random.bounded(4));
+                    const quint32 magnitude = quint32(v < 0 ? -v : v);
+                    mutant.replace(f.at, 5, random.bounded(4) ? IntBytes(v < 0 ? 1 : 0, magnitude) : IntBytes(1 + random.bounded(2), quint32(f.value)));
+                    break;
+                }
+                case 2: {
+                    const ArchiveTocEdit::Entry& e = random.bounded(4) ? *withData[random.bounded(int(withData.size()))]
+                                                                       : source.entries[random.bounded(int(source.entries.size()))];
+                    const qint64 offsets[] = {0, qint64(source.TocEnd()), qint64(bytes.size()), qint64(bytes.size()) + 1 + random.bounded(9),
+                                              withData[random.bounded(int(withData.size()))]->offset, e.offset + random.bounded(9) - 4,
+                                              e.offset, qint64(1) << 62 | e.offset};
+                    mutant[e.offsetAt] = char(random.bounded(3) ? e.offsetFlag : 1 + random.bounded(3));
+                    setOffset(mutant, e, offsets[random.bounded(int(std::size(offsets)))]);
+                    break;
+                }
+                case 3: {
+                    // Two entries' blocks swapped; half the time each block's number is the other's too.
+                    const ArchiveTocEdit::Entry& a = *withData[random.bounded(int(withData.size()))];
+                    const ArchiveTocEdit::Entry& b = *withData[random.bounded(int(withData.size()))];
+                    setOffset(mutant, a, b.offset);
+                    setOffset(mutant, b, a.offset);
+                    if (random.bounded(2)) {
+                        mutant.replace(a.offset + 1, 5, IntBytes(0, quint32(b.id)));
+                        mutant.replace(b.offset + 1, 5, IntBytes(0, quint32(a.id)));
+                    }
+                    break;
+                }
+                case 4:
+                case 5: {
+                    // A chunk of n bytes written as two (k and n - k); or a byte less or more at its end, its
+                    // length with it; or its length alone off by one.
+                    const ArchiveTocEdit::Archive::Field& f = chunkLengths[random.bounded(int(chunkLengths.size()))];
+                    const qint64 n = f.value;
+                    const qint64 k = 1 + random.bounded(int(n - 1));
+                    int grows = 0;
+                    switch (random.bounded(4)) {
+                    case 0:
+                    case 1:
+                        grows = 5;
+                        mutant = bytes.left(f.at) + IntBytes(0, quint32(k)) + bytes.mid(f.at + 5, k) + IntBytes(0, quint32(n - k)) + bytes.mid(f.at + 5 + k);
+                        break;
+                    case 2:
+                        grows = random.bounded(2) ? 1 : -1;
+                        mutant = bytes.left(f.at) + IntBytes(0, quint32(n + grows)) + bytes.mid(f.at + 5, n + qMin(grows, 0)) +
+                                 (grows > 0 ? QByteArray(1, char(random.bounded(256))) : QByteArray()) + bytes.mid(f.at + 5 + n);
+                        break;
+                    default: mutant.replace(f.at, 5, IntBytes(0, quint32(n + (random.bounded(2) ? 1 : -1)))); break;
+                    }
+                    for (const ArchiveTocEdit::Entry* e : std::as_const(withData))
+                        if (e->offset > f.at)
+                            setOffset(mutant, *e, e->offset + grows);
+                    break;
+                }
+                case 6:
+                    // The compression level: none, or another.
+                    mutant.replace(11, 5, IntBytes(0, quint32(random.bounded(2) ? 0 : 1 + random.bounded(9))));
+                    break;
+                default:
+                    if (random.bounded(2))
+                        mutant.chop(1 + random.bounded(8));
+                    else
+                        mutant += IntBytes(0, random.bounded(2) ? 0 : quint32(random.bounded(100)));
+                    break;
+                }
+                QVERIFY(check(QStringLiteral("data"), mutant));
             }
-            default:
-                if (random.bounded(2))
-                    mutant.chop(1 + random.bounded(8));
-                else
-                    mutant += IntBytes(0, random.bounded(2) ? 0 : quint32(random.bounded(100)));
-                break;
-            }
-            QVERIFY(check(QStringLiteral("data"), mutant));
         }
         // The dump written as an earlier version (1.12 and 1.13 have no access method field) or only marked
         // as one, a version pg_restore does not read (1.11 and 1.15), a revision; then as often a number,
