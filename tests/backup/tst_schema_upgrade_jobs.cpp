@@ -1080,14 +1080,15 @@ private slots:
         killed->kill();
         QVERIFY(killed->state() == QProcess::NotRunning || killed->waitForFinished(10000));
         if (atCommit) {
-            // The commit the killed program asked for lands: its session goes on once the stop lets it.
+            // The commit the killed program asked for lands: its session goes on once the stop lets it (the
+            // server's own workers, an autovacuum of the upgraded tables among them, are not the program's).
             stop.Release();
             QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
                                                                  "objid = 4747 AND NOT granted AND database = (SELECT oid FROM "
                                                                  "pg_database WHERE datname = current_database())")),
                                       QStringLiteral("0"), 60000);
             QTRY_COMPARE_WITH_TIMEOUT(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                                 "AND pid <> pg_backend_pid() AND state <> 'idle'")),
+                                                                 "AND pid <> pg_backend_pid() AND state <> 'idle' AND backend_type = 'client backend'")),
                                       QStringLiteral("0"), 60000);
             QVERIFY(EndOtherSessions(m_env.database, nullptr));
         } else {
