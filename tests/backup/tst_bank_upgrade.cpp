@@ -252,7 +252,7 @@ private slots:
                 QCOMPARE(::kill(first, SIGKILL), 0);
                 QCOMPARE(waitpid(first, &status, 0), first);
                 const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                                                      "AND pid <> %1")
+                                                      "AND pid <> %1 AND backend_type = 'client backend'")
                                            .arg(holderPid);
                 if (lands) {
                     // The statement the killed program sent runs to its end (and commits, unless a transaction of
