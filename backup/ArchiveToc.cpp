@@ -211,8 +211,12 @@ bool WalkData(Reader& r, const QList<Entry>& entries, QIODevice& in, bool compre
                     char output[65536];
                     zs.next_out = reinterpret_cast<Bytef*>(output);
                     zs.avail_out = sizeof output;
+                    const uInt before = zs.avail_in;
                     state = inflate(&zs, Z_NO_FLUSH);
-                    if (state != Z_OK && state != Z_STREAM_END)
+                    // Each round takes input or gives output, so the work is bounded by the file's bytes
+                    // (and what they inflate to): a round that does neither would be repeated for ever.
+                    const bool moved = zs.avail_in != before || zs.avail_out != sizeof output;
+                    if ((state != Z_OK && state != Z_STREAM_END) || !moved)
                         return done(r.Fail(QStringLiteral("danych spakowanych w pozycji %1 nie można rozpakować").arg(start)));
                 }
             }

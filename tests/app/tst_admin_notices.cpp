@@ -511,12 +511,13 @@ private slots:
         TestMessageBoxes boxes;
         answerWithEnter();
         RunSurveyInvitation(nullptr);
+        // The invitation's state first, then what the user was told.
+        QCOMPARE(ini->value("Ankiety/done_ver").toString(), QString());
+        QVERIFY(CSurveyInvitation().IsDue());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.texts().first().startsWith("Nie znaleziono przeglądarki internetowej")
                      && boxes.texts().first().contains(QString("https://ankiety.vey.pl/ankiety/vey/2.24/?src=prog")),
                  qPrintable(boxes.texts().first()));
-        QVERIFY(ini->value("Ankiety/done_ver").toString().isEmpty());
-        QVERIFY(CSurveyInvitation().IsDue());
 
         DesktopCatcher browser;
         QDesktopServices::setUrlHandler("https", &browser, "open");
@@ -524,9 +525,9 @@ private slots:
         RunSurveyInvitation(nullptr);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(browser.urls, QStringList{QString("https://ankiety.vey.pl/ankiety/vey/2.24/?src=prog")});
-        QCOMPARE(boxes.count(), 1);
         QCOMPARE(ini->value("Ankiety/done_ver").toString(), QString("2.24"));
         QVERIFY(!CSurveyInvitation().IsDue());
+        QCOMPARE(boxes.count(), 1);
         ini->remove("Ankiety");
     }
 

@@ -436,6 +436,49 @@ private slots:
         QVERIFY(entries.isEmpty());
     }
 
+    // A compressed block whose stream is followed, inside its chunks, by more bytes (one, a second
+    // stream, the chunk's own bytes again), the offsets of the blocks after it moved: the reader refuses
+    // it as such, at once (pg_restore 15 loops for ever on it, so it is not asked). Each block's last
+    // chunk in turn.
+    void bytesAfterACompressedStream()
+    {
+        ArchiveTocEdit::Archive source;
+        QVERIFY(source.Load(m_dump));
+        const QByteArray bytes = source.Original();
+        const QList<ArchiveTocEdit::Archive::Field>& blockFields = source.blockFields;
+        QList<const ArchiveTocEdit::Entry*> withData;
+        for (const ArchiveTocEdit::Entry& e : source.entries)
+            if (e.offsetFlag == 2)
+                withData << &e;
+        int tried = 0;
+        for (qsizetype i = 0; i + 1 < blockFields.size(); ++i) {
+            const ArchiveTocEdit::Archive::Field& f = blockFields[i];
+            const ArchiveTocEdit::Archive::Field& next = blockFields[i + 1];
+            // A block's last chunk: the length 0 that ends the block follows its bytes.
+            if (!f.length || f.value <= 0 || !next.length || next.value != 0 || next.at != f.at + 5 + f.value)
+                continue;
+            const QByteArray chunk = bytes.mid(f.at + 5, f.value);
+            for (const QByteArray& extra : {QByteArray(1, '\0'), chunk}) {
+                const qint64 n = f.value + extra.size();
+                QByteArray mutant = bytes.left(f.at) + IntBytes(0, quint32(n)) + chunk + extra + bytes.mid(f.at + 5 + f.value);
+                for (const ArchiveTocEdit::Entry* e : std::as_const(withData))
+                    if (e->offset > f.at)
+                        for (int b = 0; b < 8; ++b)
+                            mutant[e->offsetAt + 1 + b] = char(((e->offset + extra.size()) >> (8 * b)) & 0xFF);
+                QElapsedTimer clock;
+                clock.start();
+                QList<ArchiveToc::Entry> entries;
+                QString error;
+                QVERIFY(!ArchiveToc::ReadBytes(mutant, entries, &error));
+                QVERIFY2(error.contains(QStringLiteral("mają bajty po swoim końcu")), qPrintable(error));
+                QVERIFY(entries.isEmpty());
+                QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+                ++tried;
+            }
+        }
+        QVERIFY(tried >= 4);
+    }
+
     // Thousands of mutants of the dump (a fixed seed): whatever the reader takes, pg_restore reads alike.
     void mutantsReadAlike()
     {

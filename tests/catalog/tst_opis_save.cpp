@@ -5,6 +5,7 @@
 #include "CatalogTestDb.h"
 #include "catalog/Opis.h"
 #include "db/SqlStatement.h"
+#include "tests/import/StatementFaultProxy.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QRegularExpression>
@@ -252,6 +253,52 @@ private slots:
                  QString("Inna książka|1"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!Conn()->InTransaction());
+    }
+
+    // A save inside the caller's transaction, whose last question whether the transaction still holds its
+    // work the server refuses: the save cannot tell that its work is there, so it does not say it is saved;
+    // the caller's commit fails too, and nothing of either is stored.
+    void refusedMarkQuestionFailsTheSave()
+    {
+        TestMessageBoxes boxes;
+        const QString before = Written();
+        StatementFaultProxy proxy;
+        const StatementFaultProxy::Route route(proxy, *Conn());
+        QVERIFY(route.Opened());
+        const auto save = [&] {
+            Opis o;
+            o.SetNewType(1, 0, Conn());
+            FillBook(o);
+            return o.SaveQuiet();
+        };
+        // The statements of such a save, counted in a transaction taken back.
+        QVERIFY(Conn()->BeginTrans());
+        bool saved = false;
+        const QStringList statements = proxy.Counted([&] { saved = save(); });
+        proxy.Disarm();
+        QVERIFY(saved);
+        QVERIFY(Conn()->RollbackTrans());
+        qsizetype last = 0;
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            if (statements.at(i).startsWith(QStringLiteral("SELECT current_setting('vey.transakcja'")))
+                last = i + 1;
+        QVERIFY2(last > 0, qPrintable(statements.join('\n').left(4000)));
+        const StatementFaultProxy::Fault refused{StatementFaultProxy::ClassOf(statements.at(last - 1)),
+                                                 StatementFaultProxy::OccurrenceOf(statements, last),
+                                                 StatementFaultProxy::Kind::Refuse, QStringLiteral("53100")};
+
+        QVERIFY(Conn()->BeginTrans());
+        proxy.Arm({refused});
+        saved = save();
+        const bool fired = proxy.Fired();
+        proxy.Disarm();
+        const bool committed = Conn()->CommitTrans();
+        QCOMPARE(Written(), before);
+        QVERIFY(fired);
+        QVERIFY(!saved);
+        QVERIFY(!committed);
+        QVERIFY(!Conn()->InTransaction());
+        QCOMPARE(boxes.count(), 0);
     }
 
     void quietSaveOnWorkerThread()

@@ -647,6 +647,41 @@ private slots:
         w.m_mdiArea = nullptr;
         QCOMPARE(boxes.count(), 0);
     }
+
+    // A list open alone and filling the main window, opened again by the desk's command (which shows it at
+    // its own size): no other window fills the main window, so it comes back to its own size; with
+    // another one filling it (a report), it fills it too.
+    void listOpenedAgainTakesItsOwnSize()
+    {
+        TestMessageBoxes boxes;
+        f.uds->Init();
+        QMdiArea area;
+        area.resize(1000, 700);
+        area.show();
+        CUDSWindows& w = f.uds->Windows();
+        w.m_mdiArea = [&area] { return &area; };
+        f.uds->OpenBookCardsByNumber();
+        QPointer<QMdiSubWindow> list = w.m_bookCardsByNumber;
+        QVERIFY(list);
+        QVERIFY(!list->isMaximized());
+        const QRect own = list->geometry();
+        list->showMaximized();
+        QVERIFY(list->isMaximized());
+        f.uds->OpenBookCardsByNumber();
+        QCOMPARE(w.m_bookCardsByNumber.data(), list.data());
+        QCOMPARE(list->isMaximized(), false);
+        QCOMPARE(list->geometry(), own);
+        // The overdue report fills the main window; the list opened again fills it too.
+        f.uds->OpenOverdueReport();
+        QVERIFY(w.m_overdueReport && w.m_overdueReport->isMaximized());
+        f.uds->OpenBookCardsByNumber();
+        QCOMPARE(list->isMaximized(), true);
+        QCOMPARE(area.activeSubWindow(), list.data());
+        w.CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.m_mdiArea = nullptr;
+        QCOMPARE(boxes.count(), 0);
+    }
 };
 
 QTEST_MAIN(TestBooksLists)

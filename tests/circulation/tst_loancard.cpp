@@ -502,8 +502,18 @@ private slots:
         QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
     }
 
+    // Two loans marked and moved back by 10 days: the earlier one (due in 2 days, or today) would fall
+    // before today and keeps its date. No loan is overdue then: the reader's reminder mark goes (a loan
+    // due today is not overdue yet).
+    void markedRowsExtendedAndReturned_data()
+    {
+        QTest::addColumn<int>("earlierDue"); // days from today
+        QTest::newRow("due in 2 days") << 2;
+        QTest::newRow("due today") << 0;
+    }
     void markedRowsExtendedAndReturned()
     {
+        QFETCH(int, earlierDue);
         TestMessageBoxes boxes;
         const int jan = f.reader("Nowak", "Jan", "3B");
         const int a = f.copy("Lalka", 10, "A1");
@@ -512,8 +522,8 @@ private slots:
         CCzyt c;
         QVERIFY(c.Wypoz("A1", jan));
         QVERIFY(c.Wypoz("A2", jan));
-        // One loan due in 2 days, one in 20.
-        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(2), QString::number(a))));
+        // One loan due in 2 days (or today), one in 20.
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(earlierDue), QString::number(a))));
         QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(20), QString::number(b))));
         QVERIFY(f.db->exec(QString("INSERT INTO uUPOM (CZ_ID, V) VALUES (%1, 1)").arg(jan)));
         CKarWyp card;
@@ -534,10 +544,10 @@ private slots:
         };
         boxes.queueAnswer(Vey::IDYES);
         card.ChangeReturnDate();
-        QVERIFY2(boxes.anyContains("Do 1 wybranej pozycji Terminu Zwrotu niezmienionoy"), qPrintable(boxes.texts().join("|")));
-        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(2));
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(earlierDue));
         QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(b)), InDays(10));
         QCOMPARE(f.count(QString("SELECT V FROM uUPOM WHERE CZ_ID=%1").arg(jan)), 0);
+        QVERIFY2(boxes.anyContains("Do 1 wybranej pozycji Terminu Zwrotu niezmienionoy"), qPrintable(boxes.texts().join("|")));
         QCOMPARE(card.m_grid->MarkCount(), 0);
 
         // Both marked and returned without a question per copy.

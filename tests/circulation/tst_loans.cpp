@@ -232,19 +232,26 @@ private slots:
     {
         QTest::addColumn<int>("late");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("one day late") << 1 << "\n\nTermin zwrotu przekroczono o 1 dzień.";
-        QTest::newRow("five days late") << 5 << "\n\nTermin zwrotu przekroczono o 5 dni.";
-        QTest::newRow("on the due date") << 0 << " ?";
-        QTest::newRow("early") << -3 << " ?";
+        QTest::addColumn<bool>("lentBefore"); // the copy was lent to him once before (a set book borrowed twice a year)
+        QTest::newRow("one day late") << 1 << "\n\nTermin zwrotu przekroczono o 1 dzień." << false;
+        QTest::newRow("five days late") << 5 << "\n\nTermin zwrotu przekroczono o 5 dni." << false;
+        QTest::newRow("on the due date") << 0 << " ?" << false;
+        QTest::newRow("early") << -3 << " ?" << false;
+        QTest::newRow("lent to him before, one day late") << 1 << "\n\nTermin zwrotu przekroczono o 1 dzień." << true;
+        QTest::newRow("lent to him before, early") << -3 << " ?" << true;
     }
 
     void returns()
     {
         QFETCH(int, late);
         QFETCH(QString, tail);
+        QFETCH(bool, lentBefore);
         const int reader = f.reader("Nowak", "Jan", "3b");
         const int k = f.copy("Lalka", 5, "K1");
         f.uds->Init();
+        if (lentBefore)
+            QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2025-10-01', '2025-10-20')")
+                                   .arg(QString::number(reader), QString::number(k))));
         f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3');"
                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
                        .arg(QString::number(reader), QString::number(k), AddDays(DateFromToday(0), -late)));
@@ -257,6 +264,10 @@ private slots:
                                             + (tail == " ?" ? QString() : tail));
         QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
+        // His history: each loan with its own return, the earlier one as it was.
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT string_agg(DT_WYP || '>' || DT_ZWR, ',' ORDER BY DT_WYP) FROM uSTWYP WHERE CZ_ID=%1 AND WOL_ID=%2")
+                                  .arg(QString::number(reader), QString::number(k))),
+                 QString(lentBefore ? "2025-10-01>2025-10-20," : "") + "2026-01-01>" + DateFromToday(0));
     }
 
     // The borrower of a returned copy cannot be read (the server refuses: a lock held by another session):
@@ -321,6 +332,34 @@ private slots:
         QCOMPARE(f.count("SELECT sum(ZCZ_ILOSC_WYPOZ) FROM ZASOB WHERE ZAS_TYP=1"), 0);
         QCOMPARE(c.UsunOstatnieWypozyczenie(), 0);
         QCOMPARE(boxes.count(), 1);
+    }
+
+    // Each book lent is a batch of its own: two books lent to one pupil, one after the other, and "Usuń
+    // wyp." takes back the second only; he still holds the first, its history row open. A second undo
+    // has nothing left to take back.
+    void undoAfterTwoBooksKeepsTheFirst()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int first = f.copy("Lalka", 5, "K1");
+        const int second = f.copy("Potop", 6, "K2");
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.Wypoz("K2", reader), 1);
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 1);
+        const QString lent = QStringLiteral("SELECT COALESCE(string_agg(CZ_ID || ':' || WOL_ID, ',' ORDER BY WOL_ID), '') FROM uWYPOZ");
+        const QString open = QStringLiteral("SELECT COALESCE(string_agg(CZ_ID || ':' || WOL_ID, ',' ORDER BY WOL_ID), '') FROM uSTWYP "
+                                            "WHERE DT_ZWR IS NULL");
+        const QString held = QStringLiteral("%1:%2").arg(reader).arg(first);
+        QCOMPARE(f.db->scalar(lent), held);
+        QCOMPARE(f.db->scalar(open), held);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1").arg(second)), 0);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 0);
+        QCOMPARE(f.db->scalar(lent), held);
+        QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"});
     }
 
     // A batch of a book and an issue; then the book (or the issue, or both) is returned at this desk, or

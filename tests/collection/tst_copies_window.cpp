@@ -169,14 +169,15 @@ private slots:
         const int copy = CopyId(number);
         auto form = Open();
         StandOn(*form, number);
+        QStringList asked;
         {
             TestMessageBoxes boxes;
             boxes.queueAnswer(Vey::IDYES);
             boxes.queueAnswer(answer);
             form->DeleteCopy();
-            QCOMPARE(boxes.count(), 2);
-            QVERIFY(boxes.texts().at(1).startsWith("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum"));
+            asked = boxes.texts();
         }
+        // What the library holds then first, then what the librarian was asked.
         const QString left = answer == Vey::IDYES ? "0" : "1";
         QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_ID = %1").arg(copy)), left);
         QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE copyid = %1").arg(copy)), left);
@@ -187,6 +188,8 @@ private slots:
             return QString("%1|%2|%3|%4").arg(QString::number(r.subject), QString::number(r.found), QString::number(r.missing), r.missingValue);
         };
         QTEST(shown(built.total), "protocol");
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(1).startsWith("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum"), qPrintable(asked.join('|')));
         // Closed, the stocktaking keeps the entry of a copy deleted afterwards, and nothing is asked about it.
         QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
         StandOn(*form, 4);
@@ -194,10 +197,11 @@ private slots:
             TestMessageBoxes boxes;
             boxes.queueAnswer(Vey::IDYES);
             form->DeleteCopy();
-            QCOMPARE(boxes.texts(), QStringList{"Czy na pewno usunąć ten egzemplarz ?"});
+            asked = boxes.texts();
         }
         QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_NRI = 4")), QString("0"));
         QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE inventorynumber = 4")), QString("1"));
+        QCOMPARE(asked, QStringList{"Czy na pewno usunąć ten egzemplarz ?"});
     }
 
     // A periodical volume with a bound issue stays, refused with the volume's own message.

@@ -466,6 +466,48 @@ private slots:
         QCOMPARE(Q(QString("SELECT status || ' ' || enddate FROM HOLDINGCHECK WHERE id = %1").arg(id)), QStringLiteral("0 2026-12-09"));
     }
 
+    // A reopening the server refuses part of (a statement of its following of the copies, or its commit)
+    // is not done, and says so with the server's words: the stocktaking stays closed, its entries as they
+    // were (a copy deleted meanwhile still has its entry). Once the server takes it, it is reopened.
+    void refusedReopeningLeavesItClosed_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a statement of the reopening")
+            << "CREATE TRIGGER zz_refuse BEFORE UPDATE OR DELETE ON HOLDINGCHECKENTRY FOR EACH STATEMENT EXECUTE FUNCTION zz_refuse()";
+        QTest::newRow("the commit")
+            << "CREATE CONSTRAINT TRIGGER zz_refuse AFTER UPDATE ON HOLDINGCHECK DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+               "EXECUTE FUNCTION zz_refuse()";
+    }
+    void refusedReopeningLeavesItClosed()
+    {
+        QFETCH(QString, refusal);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QVERIFY(CloseHoldingCheck(Conn(), id, CloseFields{"2026-12-09", "", "", "", "", "", ""}));
+        // B7 deleted while it is closed.
+        QVERIFY(m_db->exec(QStringLiteral("DELETE FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 7").arg(m_bookB)));
+        const QString closed = QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1");
+        QCOMPARE(Entries(id), closed);
+        const QString state = QStringLiteral("SELECT h.status || ' ' || h.enddate || ' ' || p.par_int FROM HOLDINGCHECK h, PARAM p "
+                                             "WHERE h.id = %1 AND p.PAR_ID = 14").arg(id);
+        QCOMPARE(Q(state), QStringLiteral("1 2026-12-09 0"));
+        QVERIFY(m_db->exec("CREATE FUNCTION zz_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'skontrum zablokowane'; "
+                           "END $$"));
+        QVERIFY(m_db->exec(refusal));
+        QStringList messages;
+        const int result = UnendHoldingCheck(Conn(), &messages);
+        QCOMPARE(Q(state), QStringLiteral("1 2026-12-09 0"));
+        QCOMPARE(Entries(id), closed);
+        QVERIFY(!Conn()->InTransaction());
+        QCOMPARE(result, 1);
+        QVERIFY2(messages.join('\n').contains("skontrum zablokowane"), qPrintable(messages.join('\n')));
+
+        QVERIFY(m_db->exec("DROP TRIGGER zz_refuse ON " + refusal.section(" ON ", 1).section(' ', 0, 0)));
+        QCOMPARE(UnendHoldingCheck(Conn()), 0);
+        QCOMPARE(Q(state), QStringLiteral("0 2026-12-09 %1").arg(id));
+        QCOMPARE(Entries(id), QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1"));
+    }
+
     void countsAndValues()
     {
         const int id = StartAll();

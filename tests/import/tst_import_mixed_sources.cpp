@@ -662,6 +662,24 @@ private slots:
         }
     }
 
+    // The program's own export (Windows 1250, its mark "vvey" in 001) whose only characters outside ASCII are
+    // typographic apostrophes and quotes, a section sign and a no-break space: their bytes read as Polish
+    // letters of Mazovia ("Rockłnłroll"), which proves nothing of a page; the export is read as its own.
+    void ownExportThatReadsAsMazoviaIsItsOwn()
+    {
+        const QStringList titles = {QStringLiteral("Rock’n’roll"), QStringLiteral("Alice’s Adventures"), QStringLiteral("Don’t stop"),
+                                    QStringLiteral("‘Prawo’ §\u00A012")};
+        QString text;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            text += QStringLiteral("001  $avveym%1\r\n245  $a%2\r\n").arg(QString::number(i + 1), titles.at(i));
+        const QByteArray bytes = CodePageCases::IconvBytes(text.toUtf8(), "UTF-8", "CP1250");
+        QVERIFY(!bytes.isEmpty());
+        ImportTestProgress p;
+        QCOMPARE(TextImport(bytes, p), int(titles.size()));
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'vveym%'"),
+                 titles.join('|'));
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
