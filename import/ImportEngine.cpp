@@ -410,7 +410,8 @@ int Import::DetectCodePage()
         feed(last);
     flush();
     // The page the user chose holds for the file; the program's own export writes Windows 1250 (a
-    // no-break space there is Ź of Mazovia, which proves nothing).
+    // no-break space there is Ź of Mazovia, a typographic apostrophe ł of Mazovia or ĺ of DOS 852: a DOS
+    // page's reading of it proves nothing).
     if (const int chosen = dialog ? dialog->codePageChoice.load() : 0; chosen > 0) {
         m_source.Choose(chosen);
         return chosen;
@@ -419,7 +420,8 @@ int Import::DetectCodePage()
     // The export's own records declare Windows 1250; records of another program joined to it (their numbers
     // not the export's) are read, and named, each as its bytes are.
     if (const int shown = m_source.Page(); sourceName == QLatin1String(kOwnExportSource)
-        && (shown == ImportCodePage::Cp1250 || shown == ImportCodePage::Mazovia || shown == ImportCodePage::Undecided)) {
+        && (shown == ImportCodePage::Cp1250 || shown == ImportCodePage::Mazovia || shown == ImportCodePage::Cp852
+            || shown == ImportCodePage::Undecided)) {
         m_ownExport = true;
         m_source = RecordReading::Source();
         for (const QByteArray& r : std::as_const(records))

@@ -662,21 +662,35 @@ private slots:
         }
     }
 
-    // The program's own export (Windows 1250, its mark "vvey" in 001) whose only characters outside ASCII are
-    // typographic apostrophes and quotes, a section sign and a no-break space: their bytes read as Polish
-    // letters of Mazovia ("Rockłnłroll"), which proves nothing of a page; the export is read as its own.
-    void ownExportThatReadsAsMazoviaIsItsOwn()
+    // The program's own export (Windows 1250, its mark "vvey" in 001) whose letters outside ASCII read as
+    // letters of a DOS page too: typographic apostrophes and quotes, a section sign and a no-break space
+    // (ł, ę, ż and Ź of Mazovia, ĺ and ž of DOS 852: "Rockĺnĺroll"), Czech and Slovak ž (ś of Mazovia). Such
+    // a reading proves nothing of a page: the export is read as its own.
+    void ownExportThatReadsAsADosPageIsItsOwn_data()
     {
-        const QStringList titles = {QStringLiteral("Rock’n’roll"), QStringLiteral("Alice’s Adventures"), QStringLiteral("Don’t stop"),
-                                    QStringLiteral("‘Prawo’ §\u00A012")};
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("typographic marks") << QStringList{QStringLiteral("Rock’n’roll"), QStringLiteral("Alice’s Adventures"),
+                                                          QStringLiteral("Don’t stop"), QStringLiteral("‘Prawo’ §\u00A012")};
+        QTest::newRow("apostrophes") << QStringList{QStringLiteral("Rock’n’roll"), QStringLiteral("Alice’s Adventures"),
+                                                    QStringLiteral("Don’t stop")};
+        QTest::newRow("Czech z with caron") << QStringList{QStringLiteral("Žena a žizen"), QStringLiteral("Kniha o žabach"),
+                                                           QStringLiteral("Zeme a ži")};
+        QTest::newRow("quotes and sections") << QStringList{QStringLiteral("‘Ustawa’ § 12"), QStringLiteral("§ 5 i § 6"),
+                                                            QStringLiteral("‘Prawo’")};
+    }
+    void ownExportThatReadsAsADosPageIsItsOwn()
+    {
+        QFETCH(QStringList, titles);
+        static int file = 0;
+        const QString mark = QStringLiteral("vveyd%1-").arg(++file);
         QString text;
         for (qsizetype i = 0; i < titles.size(); ++i)
-            text += QStringLiteral("001  $avveym%1\r\n245  $a%2\r\n").arg(QString::number(i + 1), titles.at(i));
+            text += QStringLiteral("001  $a%1%2\r\n245  $a%3\r\n").arg(mark, QString::number(i + 1), titles.at(i));
         const QByteArray bytes = CodePageCases::IconvBytes(text.toUtf8(), "UTF-8", "CP1250");
         QVERIFY(!bytes.isEmpty());
         ImportTestProgress p;
         QCOMPARE(TextImport(bytes, p), int(titles.size()));
-        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'vveym%'"),
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE '" + mark + "%'"),
                  titles.join('|'));
     }
 
