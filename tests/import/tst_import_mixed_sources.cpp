@@ -694,6 +694,23 @@ private slots:
                  titles.join('|'));
     }
 
+    // Windows 1251 titles with as many Cyrillic letters in words of three letters or more as in shorter
+    // words ("Сад и ты": Windows 1250 reads "ńŕä č ňű"): half of what a one-byte page reads outside ASCII
+    // are letters of no language, which is no text of the page; the records are refused by number, each
+    // alone and in one file, not saved as some page's letters.
+    void cyrillicHalfInLongWordsIsRefused()
+    {
+        const QStringList titles = {QStringLiteral("Сад и ты"), QStringLiteral("Дом и мы"), QStringLiteral("Лес и он")};
+        QList<Record> records;
+        for (const QString& t : titles)
+            records << Record{0, CodePageCases::IconvBytes(t.toUtf8(), "UTF-8", "CP1251"), t};
+        const QString before = LastStatement();
+        const QStringList messages = Command(IsoFile(records, "cyh"), "cyh");
+        QCOMPARE(LastStatement(), before);
+        QCOMPARE(messages.value(0).left(35), QStringLiteral("Zapisano opisy do banku: 0 z 3.\nNie"));
+        QVERIFY2(messages.value(0).contains(ImportCodePage::UnreadableRecordsNote({"1", "2", "3"})), qPrintable(messages.join('|')));
+    }
+
     // A file of CR LF lines whose last value goes on after a lone LF, with no line end at the end: the text
     // after the LF is the value's own, also where the file ends before it could tell a field's tag from it
     // ("Tytuł 1999", "Tytuł ciąg").
