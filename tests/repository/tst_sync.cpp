@@ -1031,6 +1031,45 @@ private slots:
                  QStringLiteral("2a|555 000"));
     }
 
+    // A pupil shared by two libraries, his phone given at B and synchronised to A; A's librarian clears it in
+    // the repository window (a reader who was never deleted). Each library's synchronisation then takes the
+    // cleared phone, asks nothing, and the phone does not come back from B.
+    void phoneClearedInTheWindowReachesBothLibraries()
+    {
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '555 123', DATAAM = '2026-11-25' WHERE ID = %1").arg(b)));
+        QStringList asked;
+        int answer = Vey::IDCANCEL;
+        const auto run = [&](TestDb::Fresh& lib, int school) {
+            auto s = sync(lib, school);
+            s->m_ask = AnswerQuestions(asked, answer);
+            QVERIFY(s->Run());
+            QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        };
+        run(*libB, schoolB);
+        run(*libA, schoolA);
+        const auto tel = [](TestDb::Fresh& db, const QString& table, int id) {
+            return db.scalar(QStringLiteral("SELECT COALESCE(TEL, '') FROM %1 WHERE ID = %2").arg(table, QString::number(id)));
+        };
+        QCOMPARE(tel(*libA, "uCZYTL", a) + '|' + tel(*repo, "uCzytl", r) + '|' + tel(*libB, "uCZYTL", b),
+                 QStringLiteral("555 123|555 123|555 123"));
+        {
+            TestMessageBoxes boxes;
+            CRepositoryReader window(&repo->connection(), &libA->connection(), schoolA);
+            QVERIFY(window.LoadById(r) == Loaded::Row);
+            window.SetTel(QString());
+            QCOMPARE(window.Save(), 1);
+            QCOMPARE(boxes.count(), 0);
+        }
+        run(*libB, schoolB);
+        run(*libA, schoolA);
+        run(*libB, schoolB);
+        QCOMPARE(tel(*libA, "uCZYTL", a) + '|' + tel(*repo, "uCzytl", r) + '|' + tel(*libB, "uCZYTL", b), QStringLiteral("||"));
+        QCOMPARE(asked, QStringList());
+    }
+
     // A deletion dates its row and is the last change of the reader whatever the dates of the other side:
     // no sync brings him back, the run names him, and the deletion reaches the other side (a library's
     // reader once its librarian answers the question "Tak"). "repository":
