@@ -353,7 +353,7 @@ private slots:
         const QString lent = QStringLiteral("SELECT COALESCE(string_agg(CZ_ID || ':' || WOL_ID, ',' ORDER BY WOL_ID), '') FROM uWYPOZ");
         const QString open = QStringLiteral("SELECT COALESCE(string_agg(CZ_ID || ':' || WOL_ID, ',' ORDER BY WOL_ID), '') FROM uSTWYP "
                                             "WHERE DT_ZWR IS NULL");
-        const QString held = QStringLiteral("%1:%2").arg(reader).arg(first);
+        const QString held = QStringLiteral("%1:%2").arg(QString::number(reader), QString::number(first));
         QCOMPARE(f.db->scalar(lent), held);
         QCOMPARE(f.db->scalar(open), held);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1").arg(second)), 0);
