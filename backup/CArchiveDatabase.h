@@ -161,6 +161,14 @@ public:
     static QString UncheckedMarkPath(const QString& archivePath);
     // What the user is told of an archive whose restore could not be checked, with the real reason.
     static QString UncheckedRestoreText(const QString& reason);
+    // What the user is told of an archive written that the program's restore would not take, with why.
+    static QString NotRestoredText(const QString& reason);
+    // Why the program's login cannot build the schema the check compares with: it may make no database.
+    static QString NoCreateDbText(const QString& login);
+    // Why the restore refuses the program's login (its name from the INI file): none given, not on the
+    // server, or one with the server administrator's rights; refusal stays empty when it takes it. False
+    // when the server could not be asked (error).
+    static bool RestoreLoginRefusal(CSQLConnection* connection, const QString& login, QString& refusal, QString* error);
 
     QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
     QString m_sqlError;        // the server's or the program's last error text
@@ -199,6 +207,12 @@ private:
     bool SetRunRole(CSQLConnection& connection);
     std::unique_ptr<CRunLogin> m_runLogin;
     QString m_actAs; // the role the run acts as, empty: the login's own
+    // What the last backup found that keeps the restore from taking its archive, besides its contents: the
+    // rows breaking foreign keys (each key a line; when the check could not run, why), and why the restore
+    // refuses the program's login (empty: it takes it).
+    QStringList m_brokenKeys;
+    bool m_keysChecked = false;
+    QString m_loginRefusal;
     int m_dumpedVersion = -1; // the schema version of the library the last backup dumped (PARAM 11), -1 not known
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
@@ -263,8 +277,10 @@ private:
     // false when it cannot be (m_sqlError says why).
     bool BuildReference(QList<ArchiveToc::Entry>& reference);
     bool BuildReferenceAs(QList<ArchiveToc::Entry>& reference); // by the login the run connected with (m_loginUser)
-    bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                       QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
+    // builder owns the database the schema is built in; keep: it stays between runs of the program, stamped
+    // with the script it was built from, and a kept one of the same script is used as it is.
+    bool MakeReference(CSQLConnection& admin, const QString& builder, const QString& builderPassword, const QString& createOptions,
+                       bool keep, QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
     bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

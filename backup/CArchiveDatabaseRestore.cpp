@@ -17,6 +17,7 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,6 +108,31 @@ void CArchiveDatabase::ForgetReferences()
 {
     QMutexLocker lock(&SchemaReferences().mutex);
     SchemaReferences().made.clear();
+}
+
+bool CArchiveDatabase::RestoreLoginRefusal(CSQLConnection* connection, const QString& login, QString& refusal, QString* error)
+{
+    refusal.clear();
+    if (login.isEmpty()) {
+        refusal = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
+        return true;
+    }
+    bool privileged = true;
+    int loginExists = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1")
+                            .arg(Sql::QuoteLiteral(login)),
+                        loginExists, nullptr, error) ||
+        !DatabaseOwner::IsPrivileged(connection, login, privileged, error))
+        return false;
+    if (loginExists == 0)
+        refusal = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
+    else if (privileged)
+        refusal = QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera (administrator, tworzenie "
+                                 "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
+                                 "plików serwera): baza nie zostanie odtworzona.")
+                      .arg(login);
+    return true;
 }
 
 QString CArchiveDatabase::RestoreLimitText(qint64 limitMb)
@@ -527,8 +553,9 @@ int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& 
     return 0;
 }
 
-bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                                     QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size)
+bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& builder, const QString& builderPassword,
+                                     const QString& createOptions, bool keep, QList<ArchiveToc::Entry>& entries,
+                                     QStringList& code, qint64& size)
 {
     entries.clear();
     code.clear();
@@ -549,6 +576,12 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
             return true;
         }
     }
+    QFile script(QStringLiteral(":/schema/vey2000.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        m_sqlError = QStringLiteral("Nie można odczytać skryptu bazy programu.");
+        return false;
+    }
+    const QByteArray scriptText = script.readAll();
     const QString name = m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
     const QString nameLock = QStringLiteral("pg_catalog.hashtext(%1)").arg(Sql::QuoteLiteral(QStringLiteral("vey_wzorzec:") + name));
     if (!Sql::Exec(&admin, QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(nameLock), &m_sqlError))
@@ -559,19 +592,43 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         ~Unlocker() { (void)Sql::Exec(&admin, sql); }
     } unlocker{admin, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(nameLock)};
     const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(name));
-    (void)Sql::Exec(&admin, drop);
+    // A reference the program's login keeps between runs (the backups' check) is known by its stamp: the
+    // digest of the script it was built from and of its collation, set once it is whole. One of another
+    // script, another owner or half built is made again.
+    const QString stamp = QStringLiteral("vey-wzorzec ") +
+                          QString::fromLatin1(QCryptographicHash::hash(scriptText + '\n' + createOptions.toUtf8(),
+                                                                       QCryptographicHash::Sha256)
+                                                  .toHex());
+    int kept = 0;
+    if (keep &&
+        !Sql::ScalarInt(&admin,
+                        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) %1 "
+                                       "AND pg_catalog.pg_get_userbyid(d.datdba) OPERATOR(pg_catalog.=) %2 AND d.datallowconn "
+                                       "AND pg_catalog.shobj_description(d.oid, 'pg_database') OPERATOR(pg_catalog.=) %3")
+                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(builder), Sql::QuoteLiteral(stamp)),
+                        kept, nullptr, &m_sqlError))
+        return false;
     struct Dropper {
         CSQLConnection& admin;
         QString sql;
-        ~Dropper() { (void)Sql::Exec(&admin, sql); }
+        bool armed = true;
+        ~Dropper()
+        {
+            if (armed)
+                (void)Sql::Exec(&admin, sql);
+        }
     } dropper{admin, drop};
-    // Made closed, as the restore's own database: nobody but the run's login may connect while the schema
-    // is built in it and dumped, what the archive is compared with.
-    bool created = false;
-    if (!CreateClosedDatabase(admin, name, createOptions, runLogin.User(), created))
-        return false;
-    const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, runLogin.User(), runLogin.Password());
-    {
+    const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, builder, builderPassword);
+    if (kept == 1) {
+        dropper.armed = false;
+        m_log.WriteLine(QStringLiteral("Schemat programu do porównania: baza '%1' zbudowana wcześniej z tego samego skryptu.").arg(name));
+    } else {
+        (void)Sql::Exec(&admin, drop);
+        // Made closed, as the restore's own database: nobody but its builder may connect while the schema
+        // is built in it and dumped, what the archive is compared with.
+        bool created = false;
+        if (!CreateClosedDatabase(admin, name, createOptions, builder, created))
+            return false;
         CSQLConnection built;
         built.SetDSN(PgTools::ConnectionString(target, name));
         built.SetOwnSettings(true);
@@ -579,15 +636,16 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
             m_sqlError = built.m_lastConnectMessage;
             return false;
         }
-        QFile script(QStringLiteral(":/schema/vey2000.sql"));
-        if (!script.open(QIODevice::ReadOnly)) {
-            m_sqlError = QStringLiteral("Nie można odczytać skryptu bazy programu.");
-            return false;
-        }
-        const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(script.readAll()));
+        const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(scriptText));
         if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
             return false;
         built.Close();
+        if (keep) {
+            const QString comment = QStringLiteral("COMMENT ON DATABASE %1 IS %2").arg(QuoteIdentifier(name), Sql::QuoteLiteral(stamp));
+            LogSql(comment);
+            if (!Sql::Exec(&admin, comment, &m_sqlError))
+                return false;
+        }
     }
     {
         // Its code as the administrator's catalogue-only session names it, where the restored database's is read.
@@ -613,6 +671,9 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     size = bytes.toLongLong();
     if (!SchemaToc(target, QStringLiteral("wzorzec.bak"), entries))
         return false;
+    // A kept reference stays for the next run of the program.
+    if (keep)
+        dropper.armed = false;
     made.insert(key, SchemaReference{entries, code, size});
     return true;
 }
@@ -742,8 +803,9 @@ int CArchiveDatabase::RestoreWouldTake(const QString& backupPath, int version)
 
 bool CArchiveDatabase::BuildReference(QList<ArchiveToc::Entry>& reference)
 {
-    // By the login the run connected with; when that one may not make logins (the program's own), by the
-    // administrator's login stored for the archive runs, as the restore would use it.
+    // By the login the run connected with: the program's own builds it itself (the right to make databases
+    // is what the setup program gives it), an administrator's through a login of the check's own. When
+    // that one cannot, by the administrator's login stored for the archive runs, when there is one.
     if (BuildReferenceAs(reference))
         return true;
     const QString notBuilt = m_sqlError;
@@ -770,23 +832,29 @@ bool CArchiveDatabase::BuildReference(QList<ArchiveToc::Entry>& reference)
     return false;
 }
 
+QString CArchiveDatabase::NoCreateDbText(const QString& login)
+{
+    return QStringLiteral("użytkownik programu '%1' nie ma prawa tworzenia baz danych (CREATEDB), którego potrzebuje "
+                          "sprawdzenie. Nadaje je program instalacyjny (naprawa bazy) albo skrypt scripts/create-databases.sh "
+                          "uruchomiony przez administratora serwera.")
+        .arg(login);
+}
+
 bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
 {
-    // The reference is built as the restore builds it: the administrator's session on the maintenance
-    // database, a login of this check's own for the schema, the library database's collation.
+    // The reference is built as the restore builds it, on the maintenance database, with the library
+    // database's collation: by an administrator's login through a login of this check's own (as the
+    // restore), by any other login (the program's) itself. The schema script is the program's own and
+    // nothing of an archive runs there, so the program's login needs only the right to make a database.
     CSQLConnection admin;
     admin.SetDSN(PgTools::ConnectionString(AdminTarget(QStringLiteral("postgres")), QStringLiteral("postgres")));
     admin.SetCatalogSearchPath(true);
-    // What the login could not do, with the server's words: the schema is built only by a login that may
-    // make logins and databases.
-    const auto notAllowed = [this](const QString& reason) {
-        m_sqlError = QStringLiteral("sprawdzenie wymaga logowania administratora serwera, który może tworzyć bazy i użytkowników "
-                                    "(wykonaj archiwizację z jego logowaniem); login '%1' nie zbudował schematu programu: %2")
-                         .arg(m_loginUser, reason.simplified());
+    const auto notBuilt = [this](const QString& reason) {
+        m_sqlError = QStringLiteral("login '%1' nie zbudował schematu programu do porównania: %2").arg(m_loginUser, reason.simplified());
         return false;
     };
     if (!admin.Open())
-        return notAllowed(admin.m_lastConnectMessage);
+        return notBuilt(admin.m_lastConnectMessage);
     struct Closer {
         CSQLConnection& c;
         ~Closer() { c.Close(); }
@@ -797,17 +865,32 @@ bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
                                   "WHERE datname OPERATOR(pg_catalog.=) %1")
                        .arg(Sql::QuoteLiteral(m_params.databaseName)),
                    rows, &m_sqlError))
-        return false;
-    CRunLogin runLogin;
-    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
-        return notAllowed(m_sqlError);
+        return notBuilt(m_sqlError);
+    QList<QStringList> rights;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT (rolsuper OR rolcreaterole)::pg_catalog.int4, (rolsuper OR rolcreatedb)::pg_catalog.int4 "
+                                  "FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) CURRENT_USER"),
+                   rights, &m_sqlError))
+        return notBuilt(m_sqlError);
     QStringList code;
     qint64 size = 0;
-    const bool made = MakeReference(admin, runLogin, CreateOptions(rows.value(0)), reference, code, size);
+    if (rights.value(0).value(0) != QLatin1String("1")) {
+        if (rights.value(0).value(1) != QLatin1String("1")) {
+            m_sqlError = NoCreateDbText(m_loginUser);
+            return false;
+        }
+        if (MakeReference(admin, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code, size))
+            return true;
+        return notBuilt(m_sqlError);
+    }
+    CRunLogin runLogin;
+    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
+        return notBuilt(m_sqlError);
+    const bool made = MakeReference(admin, runLogin.User(), runLogin.Password(), CreateOptions(rows.value(0)), false, reference, code, size);
     QString error;
     if (!runLogin.Drop(&error))
         m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
-    return made;
+    return made || notBuilt(m_sqlError);
 }
 
 bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
@@ -925,30 +1008,12 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // 3. The program's login, which owns the restored database and restores it: the archive's contents
         //    never run with the server administrator's rights.
         const QString login = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
-        if (login.isEmpty()) {
-            m_sqlError = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
-            m_refused = true;
-            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-            return -107;
-        }
         // The login that opens the restored database later runs its code: it may not reach the server's own rights.
-        bool privileged = true;
-        int loginExists = 0;
-        if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(login)),
-                            loginExists, nullptr, &m_sqlError) ||
-            !DatabaseOwner::IsPrivileged(&admin, login, privileged, &m_sqlError))
+        QString loginRefused;
+        if (!RestoreLoginRefusal(&admin, login, loginRefused, &m_sqlError))
             return -107;
-        if (loginExists == 0) {
-            m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
-            m_refused = true;
-            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-            return -107;
-        }
-        if (privileged) {
-            m_sqlError = QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera (administrator, tworzenie "
-                                        "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
-                                        "plików serwera): baza nie zostanie odtworzona.")
-                             .arg(login);
+        if (!loginRefused.isEmpty()) {
+            m_sqlError = loginRefused;
             m_refused = true;
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
@@ -985,7 +1050,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         QList<ArchiveToc::Entry> referenceEntries;
         QStringList referenceCode;
         qint64 referenceSize = 0;
-        if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode, referenceSize)) {
+        if (!MakeReference(admin, runLogin.User(), runLogin.Password(), options, false, referenceEntries, referenceCode,
+                           referenceSize)) {
             m_log.WriteLine(QStringLiteral("Nie można zbudować wzorca bazy programu."));
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;

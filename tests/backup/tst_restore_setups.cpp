@@ -470,22 +470,40 @@ private slots:
                     return true;
             return false;
         };
+        // The archives a run added to the folder that are reported good.
+        const auto addedGood = [&](const QStringList& before) {
+            for (const QString& name : QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files))
+                if (!before.contains(name) && !QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(program.fastPath + name)))
+                    good << program.fastPath + name;
+        };
         {
             SchoolSetup school(true);
-            // F8, as the wizard's page runs it.
+            // F8, as the wizard's page runs it, in a program started anew: the program's login builds the
+            // program's schema itself and checks the archive with it.
             CArchiveDatabase f8(program);
             QString report;
-            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
-            QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
-            const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
-            QVERIFY2(last.contains(unchecked) && last.contains(QStringLiteral("logowania administratora serwera")), qPrintable(last));
-            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
-            QCOMPARE(AsProgram(lib, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1")),
-                     QFileInfo(f8.m_archivePath).fileName() + QStringLiteral(" (baza niesprawdzona)"));
+            QCOMPARE(f8.RunQuickArchive(report, false), int(added ? CArchiveDatabase::QuickRestoreRefused : CArchiveDatabase::QuickOk));
+            QVERIFY2(!report.contains(unchecked), qPrintable(report));
+            if (added) {
+                QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
+            } else {
+                QVERIFY2(report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+                QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+                QCOMPARE(AsProgram(lib, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1")),
+                         QFileInfo(f8.m_archivePath).fileName());
+                good << f8.m_archivePath;
+            }
             QVERIFY(stillThere(DeletionJob(program)));
-            // "-ARCH -S" with the program's login: exit 1, the reason told.
-            QVERIFY(!ArchiveJob(program, report));
-            QVERIFY2(report.contains(unchecked), qPrintable(report));
+        }
+        {
+            // "-ARCH -S" with the program's login, as a new process runs it (nothing of the schema built in
+            // this run): exit 0 only for an archive the restore takes.
+            SchoolSetup school(true);
+            QString report;
+            const QStringList before = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+            QCOMPARE(ArchiveJob(program, report), !added);
+            QVERIFY2(!report.contains(unchecked), qPrintable(report));
+            addedGood(before);
             QVERIFY(stillThere(DeletionJob(program)));
         }
         // "-ARCH -S" with the administrator's login: the object refuses the library; nothing added, good.
@@ -580,6 +598,104 @@ private slots:
         QVERIFY2(shown.contains(setting), qPrintable(shown));
         QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
         QCOMPARE(AsProgram(lib, QStringLiteral("SELECT count(*) FROM opacusr")), before);
+        QDir(admin.fastPath).removeRecursively();
+    }
+
+    // The program's login is the server's administrator ([MSSQL] UserName=postgres): the restore refuses
+    // every archive while it is, so F8 and "-ARCH -S" never report one good (a warning that names the
+    // login, the mark, exit 1) and "-ARCH -D" keeps the archive made before. The restore refuses the new
+    // archive as it said, and takes the one reported good once the program has its own login again.
+    void programLoginWithServerAdminRights()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("admin-login"));
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+        struct Undo {
+            QString login;
+            ~Undo() { (void)VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), login); }
+        } undo{lib.login};
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), admin.sqlUser));
+
+        const QString refused = QStringLiteral("ma uprawnienia administratora serwera");
+        CArchiveDatabase f8(admin);
+        report.clear();
+        QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+        const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+        QVERIFY2(last.contains(refused) && last.contains(QStringLiteral("program go nie odtworzy")) && !report.contains(QStringLiteral("pomyślnie")),
+                 qPrintable(report));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+        QVERIFY(!ArchiveJob(admin, report));
+        QVERIFY2(report.contains(refused), qPrintable(report));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses while the login is the administrator's, and takes the good one after.
+        QString shown;
+        QVERIFY(!Restored(admin, f8.m_archivePath, shown));
+        QVERIFY2(shown.contains(refused), qPrintable(shown));
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QDir(admin.fastPath).removeRecursively();
+    }
+
+    // Rows that break a foreign key, put in by hand with the triggers off: pg_restore makes the key once the
+    // rows are in and refuses them, so no backup reports such an archive good, whatever the login: F8 and
+    // "-ARCH -S" with the program's login in the school's set-up and "-ARCH -S" with the administrator's
+    // warn with the key and the rows named, mark the archive and exit 1; "-ARCH -D" after each keeps the
+    // archive made before, which the restore takes (the new one it refuses).
+    void brokenForeignKey()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("broken-key"));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = admin.fastPath;
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+        struct Undo {
+            QString database;
+            ~Undo() { (void)ScalarIn(database, QStringLiteral("DELETE FROM wyst_tyt WHERE wst_ktyt_id = 999999 RETURNING 1")); }
+        } undo{lib.database};
+        QCOMPARE(ScalarIn(lib.database, QStringLiteral("SET session_replication_role = replica; "
+                                                       "INSERT INTO wyst_tyt VALUES (999999, 999998) RETURNING 1")),
+                 QStringLiteral("1"));
+
+        const auto named = [](const QString& text) {
+            return text.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")) && text.contains(QStringLiteral("999999")) &&
+                   text.contains(QStringLiteral("program go nie odtworzy")) && !text.contains(QStringLiteral("pomyślnie"));
+        };
+        QStringList archives;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+            QVERIFY2(named(report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last()), qPrintable(report));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+            archives << f8.m_archivePath;
+            QVERIFY(DeletionJob(program).contains(QFileInfo(good).fileName()));
+        }
+        {
+            SchoolSetup school(true);
+            QVERIFY(!ArchiveJob(program, report));
+            QVERIFY2(named(report), qPrintable(report));
+            QVERIFY(DeletionJob(program).contains(QFileInfo(good).fileName()));
+        }
+        QVERIFY(!ArchiveJob(admin, report));
+        QVERIFY2(named(report), qPrintable(report));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses the new archive on that key and takes the one reported good.
+        QString shown;
+        QVERIFY(!Restored(admin, archives.first(), shown));
+        QVERIFY2(shown.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(shown));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QCOMPARE(ScalarIn(lib.database, QStringLiteral("SELECT count(*) FROM wyst_tyt WHERE wst_ktyt_id = 999999")), QStringLiteral("0"));
         QDir(admin.fastPath).removeRecursively();
     }
 
