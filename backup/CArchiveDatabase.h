@@ -156,6 +156,8 @@ public:
 
     // The consistency check of the last backup, and why it could not run.
     CDatabaseCheck::Result m_checkResult = CDatabaseCheck::CheckFailed;
+    // The last quick archive was written, but the program's restore would not take it (QuickUnchecked).
+    bool m_restoreRefuses = false;
     QString m_checkReport;
     // The mark beside a quick archive whose database was not checked before its backup.
     static QString UncheckedMarkPath(const QString& archivePath);

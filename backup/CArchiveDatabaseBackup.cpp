@@ -592,6 +592,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                                       IArchiveProgress* packBar, IArchiveProgress* testBar)
 {
     m_failedStep = 0;
+    m_restoreRefuses = false;
     m_archivePath.clear();
     m_stepTimes.clear();
     // Every step's time goes to the log, the whole run's last: the steps one after another add up to it.
@@ -925,6 +926,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie sprawdzono kluczy obcych: ") + m_brokenKeys.join(QLatin1Char(' ')));
     const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty() && !overRestoreLimit &&
                          notRestored.isEmpty();
+    m_restoreRefuses = overRestoreLimit || !notRestored.isEmpty();
     // What the mark, the log and the report say: each check that could not run, with its reason.
     QStringList uncheckedWhy;
     if (m_checkResult != CDatabaseCheck::Consistent)

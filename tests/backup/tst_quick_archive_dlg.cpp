@@ -215,6 +215,24 @@ private slots:
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
     }
 
+    // An archive deleted in the dialog takes its mark (not checked) with it: no mark is left behind.
+    void deletionTakesItsMark()
+    {
+        const QString newest = MakeQuickArchive(m_folder, SourceBytes(3000, 1), 1);
+        const QString older = MakeQuickArchive(m_folder, SourceBytes(4000, 2), 30);
+        const QString mark = CArchiveDatabase::UncheckedMarkPath(m_folder + QLatin1Char('/') + older);
+        QVERIFY(WriteBytes(mark, "niesprawdzona"));
+        TestMessageBoxes boxes;
+        CQuickArchiveFilesDlg dlg(m_settings);
+        QCOMPARE(dlg.m_list->GetItemText(1, 4), older);
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(1);
+        dlg.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + older));
+        QVERIFY(!QFile::exists(mark));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{newest});
+    }
+
     // The folder holds the archives of two libraries, and a damaged one: an archive goes only while a newer
     // archive of its own library, not marked as unchecked and whole (its checksum the name's), stands in
     // for it. Another library's newer archive, or a damaged one, never does.
