@@ -279,10 +279,12 @@ private:
     // false when it cannot be (m_sqlError says why).
     bool BuildReference(QList<ArchiveToc::Entry>& reference);
     bool BuildReferenceAs(QList<ArchiveToc::Entry>& reference); // by the login the run connected with (m_loginUser)
-    // builder owns the database the schema is built in; keep: it stays between runs of the program, stamped
-    // with the script it was built from, and a kept one of the same script is used as it is.
-    bool MakeReference(CSQLConnection& admin, const QString& builder, const QString& builderPassword, const QString& createOptions,
-                       bool keep, QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
+    // owner owns the database the schema is built in, builder (the login connecting, owner itself or an
+    // administrator acting as owner) runs the script and dumps it; keep: it stays between runs of the
+    // program, stamped with the script it was built from, and a kept one of the same script and owner is
+    // used as it is.
+    bool MakeReference(CSQLConnection& admin, const QString& owner, const QString& builder, const QString& builderPassword,
+                       const QString& createOptions, bool keep, QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
     bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

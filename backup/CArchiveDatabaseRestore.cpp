@@ -553,9 +553,9 @@ int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& 
     return 0;
 }
 
-bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& builder, const QString& builderPassword,
-                                     const QString& createOptions, bool keep, QList<ArchiveToc::Entry>& entries,
-                                     QStringList& code, qint64& size)
+bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner, const QString& builder,
+                                     const QString& builderPassword, const QString& createOptions, bool keep,
+                                     QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size)
 {
     entries.clear();
     code.clear();
@@ -605,7 +605,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& build
                         QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) %1 "
                                        "AND pg_catalog.pg_get_userbyid(d.datdba) OPERATOR(pg_catalog.=) %2 AND d.datallowconn "
                                        "AND pg_catalog.shobj_description(d.oid, 'pg_database') OPERATOR(pg_catalog.=) %3")
-                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(builder), Sql::QuoteLiteral(stamp)),
+                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(owner), Sql::QuoteLiteral(stamp)),
                         kept, nullptr, &m_sqlError))
         return false;
     struct Dropper {
@@ -627,7 +627,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& build
         // Made closed, as the restore's own database: nobody but its builder may connect while the schema
         // is built in it and dumped, what the archive is compared with.
         bool created = false;
-        if (!CreateClosedDatabase(admin, name, createOptions, builder, created))
+        if (!CreateClosedDatabase(admin, name, createOptions, owner, created))
             return false;
         CSQLConnection built;
         built.SetDSN(PgTools::ConnectionString(target, name));
@@ -636,6 +636,9 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& build
             m_sqlError = built.m_lastConnectMessage;
             return false;
         }
+        // An administrator builds it as its owner, the program's login (the script makes everything as that role).
+        if (owner != builder && !Sql::Exec(&built, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)), &m_sqlError))
+            return false;
         const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(scriptText));
         if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
             return false;
@@ -868,7 +871,8 @@ bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
         return notBuilt(m_sqlError);
     QList<QStringList> rights;
     if (!Sql::Rows(&admin,
-                   QStringLiteral("SELECT (rolsuper OR rolcreaterole)::pg_catalog.int4, (rolsuper OR rolcreatedb)::pg_catalog.int4 "
+                   QStringLiteral("SELECT (rolsuper OR rolcreaterole)::pg_catalog.int4, (rolsuper OR rolcreatedb)::pg_catalog.int4, "
+                                  "rolsuper::pg_catalog.int4 "
                                   "FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) CURRENT_USER"),
                    rights, &m_sqlError))
         return notBuilt(m_sqlError);
@@ -879,14 +883,34 @@ bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
             m_sqlError = NoCreateDbText(m_loginUser);
             return false;
         }
-        if (MakeReference(admin, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code, size))
+        if (MakeReference(admin, m_loginUser, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code,
+                          size))
+            return true;
+        return notBuilt(m_sqlError);
+    }
+    // A server administrator builds the one the program's login keeps (and checks its own backups with),
+    // owned by that login, when the program has one without the server's rights; else one of its own, for
+    // this run.
+    const QString programLogin = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
+    bool programPrivileged = true;
+    int programExists = 0;
+    if (rights.value(0).value(2) == QLatin1String("1") && !programLogin.isEmpty() && programLogin != m_loginUser &&
+        Sql::ScalarInt(&admin,
+                       QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1 "
+                                      "AND rolcanlogin")
+                           .arg(Sql::QuoteLiteral(programLogin)),
+                       programExists) &&
+        programExists == 1 && DatabaseOwner::IsPrivileged(&admin, programLogin, programPrivileged) && !programPrivileged) {
+        if (MakeReference(admin, programLogin, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code,
+                          size))
             return true;
         return notBuilt(m_sqlError);
     }
     CRunLogin runLogin;
     if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
         return notBuilt(m_sqlError);
-    const bool made = MakeReference(admin, runLogin.User(), runLogin.Password(), CreateOptions(rows.value(0)), false, reference, code, size);
+    const bool made =
+        MakeReference(admin, runLogin.User(), runLogin.User(), runLogin.Password(), CreateOptions(rows.value(0)), false, reference, code, size);
     QString error;
     if (!runLogin.Drop(&error))
         m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
@@ -1050,8 +1074,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         QList<ArchiveToc::Entry> referenceEntries;
         QStringList referenceCode;
         qint64 referenceSize = 0;
-        if (!MakeReference(admin, runLogin.User(), runLogin.Password(), options, false, referenceEntries, referenceCode,
-                           referenceSize)) {
+        if (!MakeReference(admin, runLogin.User(), runLogin.User(), runLogin.Password(), options, false, referenceEntries,
+                           referenceCode, referenceSize)) {
             m_log.WriteLine(QStringLiteral("Nie można zbudować wzorca bazy programu."));
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;

@@ -6,6 +6,8 @@
 // before the backup comes back, and the restored database is closed to logins it was not given to.
 #include "backup/CArchiveDatabase.h"
 #include "backup/CArchiveWizard.h"
+#include "backup/CBackupPages.h"
+#include "backup/CWizardDlg.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -18,7 +20,11 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -196,6 +202,25 @@ class TestRestoreSetups : public QObject {
 
     private:
         QByteArray m_password;
+    };
+
+    // A row that breaks two foreign keys (fk_wyst_tyt_kat_tytul, fk_wyst_tyt_opis), put in by hand as the
+    // server's administrator with the triggers that keep the keys off; MendForeignKey takes it away again.
+    static bool BreakForeignKey(const Library& lib)
+    {
+        CSQLConnection byHand;
+        byHand.SetDSN(TestDb::ConnectionString(lib.database));
+        QString error;
+        const bool done = byHand.Open() && Sql::Exec(&byHand, QStringLiteral("SET session_replication_role = replica"), &error) &&
+                          Sql::Exec(&byHand, QStringLiteral("INSERT INTO wyst_tyt VALUES (999999, 999998)"), &error);
+        byHand.Close();
+        if (!done)
+            qWarning("%s", qPrintable(error));
+        return done;
+    }
+    struct MendForeignKey {
+        QString database;
+        ~MendForeignKey() { (void)ScalarIn(database, QStringLiteral("DELETE FROM wyst_tyt WHERE wst_ktyt_id = 999999 RETURNING 1")); }
     };
 
     // An unattended "-ARCH -S" of the library with that login, as the command line runs it: whether it
@@ -601,6 +626,77 @@ private slots:
         QDir(admin.fastPath).removeRecursively();
     }
 
+    // The backup wizard (F8's command and the start-up's forced backup run it) in the school's set-up, in a
+    // program started anew: the program's login checks the archive against the restore. A library the
+    // restore takes: the run page says all went well, Next and Finish; one with a foreign key broken by
+    // hand: the archive is written but not called good (the steps done, the status says the program will
+    // not restore it, the warning names the key), and the wizard ends with Finish, not with Cancel alone.
+    // The archive reported good is restored by the program.
+    void schoolWizard_data()
+    {
+        QTest::addColumn<bool>("brokenKey");
+        QTest::newRow("library as made") << false;
+        QTest::newRow("foreign key broken") << true;
+    }
+
+    void schoolWizard()
+    {
+        QFETCH(bool, brokenKey);
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = m_dir.filePath(QStringLiteral("school-wizard")) + QLatin1Char('/');
+        QDir(program.fastPath).removeRecursively();
+        const MendForeignKey undo{lib.database};
+        if (brokenKey)
+            QVERIFY(BreakForeignKey(lib));
+        QString status;
+        bool nextEnabled = false, finishEnabled = false;
+        TestMessageBoxes boxes;
+        {
+            SchoolSetup school(true);
+            CArchiveWizard wizard;
+            wizard.m_params = program;
+            QTimer::singleShot(0, [&] {
+                CWizardDlg* w = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((w = qobject_cast<CWizardDlg*>(QApplication::activeModalWidget())) != nullptr, 5000);
+                w->m_nextButton->click();
+                w->m_nextButton->click();
+                QTRY_VERIFY_WITH_TIMEOUT(w->m_nextButton->isEnabled() || w->m_finishButton->isEnabled() || w->m_cancelButton->isEnabled(),
+                                         180000);
+                status = dynamic_cast<CQuickArchiveRunPage*>(w->GetPage(2))->m_status->text();
+                nextEnabled = w->m_nextButton->isEnabled();
+                finishEnabled = w->m_finishButton->isEnabled();
+                if (nextEnabled)
+                    w->m_nextButton->click();
+                if (w->m_finishButton->isEnabled())
+                    w->m_finishButton->click();
+                else
+                    w->done(CWizardDlg::kCancel);
+            });
+            QVERIFY(wizard.RunBackup(nullptr));
+        }
+        const QStringList archives = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString archive = program.fastPath + archives.first();
+        QString shown;
+        if (brokenKey) {
+            QCOMPARE(status, QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy."));
+            QVERIFY(!nextEnabled && finishEnabled);
+            QVERIFY2(boxes.anyContains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+            QVERIFY(!Restored(program, archive, shown));
+            QVERIFY2(shown.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(shown));
+        } else {
+            QCOMPARE(status, QStringLiteral("Wszystkie operacje zakończyły się sukcesem. Naciśnij klawisz Następny w celu kontynuacji"));
+            QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+            QVERIFY2(Restored(program, archive, shown), qPrintable(shown));
+        }
+        QDir(program.fastPath).removeRecursively();
+    }
+
     // The program's login is the server's administrator ([MSSQL] UserName=postgres): the restore refuses
     // every archive while it is, so F8 and "-ARCH -S" never report one good (a warning that names the
     // login, the mark, exit 1) and "-ARCH -D" keeps the archive made before. The restore refuses the new
@@ -658,13 +754,8 @@ private slots:
         QString report;
         const QString good = GoodArchiveDatedBack(admin, report);
         QVERIFY2(!good.isEmpty(), qPrintable(report));
-        struct Undo {
-            QString database;
-            ~Undo() { (void)ScalarIn(database, QStringLiteral("DELETE FROM wyst_tyt WHERE wst_ktyt_id = 999999 RETURNING 1")); }
-        } undo{lib.database};
-        QCOMPARE(ScalarIn(lib.database, QStringLiteral("SET session_replication_role = replica; "
-                                                       "INSERT INTO wyst_tyt VALUES (999999, 999998) RETURNING 1")),
-                 QStringLiteral("1"));
+        const MendForeignKey undo{lib.database};
+        QVERIFY(BreakForeignKey(lib));
 
         const auto named = [](const QString& text) {
             return text.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")) && text.contains(QStringLiteral("999999")) &&
