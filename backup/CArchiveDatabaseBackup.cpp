@@ -760,31 +760,54 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     //     logins or databases, as the restore's administrator does, a server or program that failed) leaves
     //     an archive that is not known to restore: it is made, but marked and reported as unchecked like a
     //     database whose consistency check could not run, so that no older archive is deleted for it.
+    //     The check runs beside the packing, the checksum and the test, on a run of its own (the login
+    //     this run connected with); its outcome is awaited before the dump is removed and the archive
+    //     takes its name.
     if (m_cancel && m_cancel->load())
         return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
     if (referenceBuilder.joinable())
         referenceBuilder.join();
     if (builtMs >= 0)
         m_stepTimes.append({QStringLiteral("schemat programu do porównania (równolegle)"), builtMs});
-    const int restorable = RestoreWouldTake(BackupPath(), m_dumpedVersion);
-    m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia"), stepTimer.restart()});
-    if (restorable > 0) {
-        QFile::remove(BackupPath());
-        return fail(1, QuickRestoreRefused,
-                    QStringLiteral("Program nie odtworzyłby tej kopii bazy, więc archiwum nie zostało zapisane. %1\n"
-                                   "Usuń z bazy wymienione obiekty, których nie tworzy program (albo przywróć brakujące "
-                                   "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
-                        .arg(m_sqlError.trimmed()));
-    }
+    CArchiveDatabase restoreCheck(m_params);
+    restoreCheck.m_loginUser = m_loginUser;
+    restoreCheck.m_loginPassword = m_loginPassword;
+    restoreCheck.m_engine.SetWorkFolder(Folder(runFolder.Path()));
+    int restorable = -1;
+    qint64 restoreCheckMs = 0;
+    std::thread restoreChecker([&, dump = BackupPath(), version = m_dumpedVersion] {
+        QElapsedTimer checkTime;
+        checkTime.start();
+        restorable = restoreCheck.RestoreWouldTake(dump, version);
+        restoreCheckMs = checkTime.elapsed();
+    });
+    JoinAtEnd restoreJoiner{restoreChecker};
     QString restoreUnchecked;
-    if (restorable < 0)
-        restoreUnchecked = UncheckedRestoreText(m_sqlError);
-    // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
-    // not read (the row gone since the program logged in) is not known to restore.
-    else if (m_dumpedVersion < 0)
-        restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
-    if (!restoreUnchecked.isEmpty())
-        m_log.WriteLine(restoreUnchecked);
+    // The check's outcome: a refused dump ends the run (QuickRestoreRefused), else what is not known is kept.
+    const auto restoreChecked = [&]() -> bool {
+        restoreChecker.join();
+        m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia (równolegle)"), restoreCheckMs});
+        if (restorable > 0) {
+            m_sqlError = restoreCheck.m_sqlError;
+            m_refused = true;
+            QFile::remove(BackupPath());
+            fail(1, QuickRestoreRefused,
+                 QStringLiteral("Program nie odtworzyłby tej kopii bazy, więc archiwum nie zostało zapisane. %1\n"
+                                "Usuń z bazy wymienione obiekty, których nie tworzy program (albo przywróć brakujące "
+                                "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
+                     .arg(m_sqlError.trimmed()));
+            return false;
+        }
+        if (restorable < 0)
+            restoreUnchecked = UncheckedRestoreText(restoreCheck.m_sqlError);
+        // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
+        // not read (the row gone since the program logged in) is not known to restore.
+        else if (m_dumpedVersion < 0)
+            restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
+        if (!restoreUnchecked.isEmpty())
+            m_log.WriteLine(restoreUnchecked);
+        return true;
+    };
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
     //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
@@ -895,6 +918,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         verifier.join();
         // The read-back ran beside the packing, the checksum and the test.
         m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
+        if (!restoreChecked())
+            return QuickRestoreRefused;
         if (!dumpWhole)
             return testFailed(verifyErrors);
         QFile::remove(BackupPath());
