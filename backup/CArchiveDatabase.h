@@ -106,9 +106,9 @@ public:
     static QString RestoreLimitText(qint64 limitMb);
     static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
     // The restore's own check of a dump, made before anything of it would be written (its table of contents
-    // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built
-    // by the run's login as the restore builds it, or the one built already in this run of the program for
-    // the server, whatever login the check has now): 0 the restore would take it, 1 it would refuse it
+    // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema: the one
+    // the program's login keeps, built anew when missing or of another script (BuildReference), or the one
+    // taken already in this run of the program for the server, whatever login the check has now): 0 the restore would take it, 1 it would refuse it
     // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why). version: the
     // schema version the dumped library says it is of (PARAM 11), -1 not known; one of the current version
     // must hold the schema's own tables and sequences, as the restore holds the restored database to them.
@@ -272,11 +272,13 @@ private:
     bool CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
                               const QList<ArchiveToc::Entry>& reference, QString& useList);
     // The program's own schema, built from its script by the run's login in a database of its own beside
-    // the restored one (created with createOptions, dropped again): the table of contents of its dump,
+    // the restored one (created with createOptions, dropped again unless kept): the table of contents of its dump,
     // its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
-    // The reference of the restore's check of a dump, built by an administrator's login (MakeReference) when
-    // none was made for the server yet: the run's own, else the one stored for the archive runs (AdminUser);
-    // false when it cannot be (m_sqlError says why).
+    // The reference of the restore's check of a dump (MakeReference), when none was taken for the server in
+    // this run: by the run's login, which builds or takes the one the program's login keeps (the program's
+    // login itself with CREATEDB; a superuser acting as the program's login), else one of its own for this
+    // run (an administrator through a login of the check's own); failing that, by the administrator's login
+    // stored for the archive runs (AdminUser). False when it cannot be (m_sqlError says why).
     bool BuildReference(QList<ArchiveToc::Entry>& reference);
     bool BuildReferenceAs(QList<ArchiveToc::Entry>& reference); // by the login the run connected with (m_loginUser)
     // owner owns the database the schema is built in, builder (the login connecting, owner itself or an
