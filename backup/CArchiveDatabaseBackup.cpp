@@ -405,11 +405,12 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         if (versionRead)
             m_dumpedVersion = version;
         // The login the restore would open the library with: one it refuses (a server administrator's)
-        // makes every archive one the program does not restore.
+        // makes every archive one the program does not restore. (None named yet is the program's own, which
+        // the program's start writes there.)
         m_loginRefusal.clear();
         QString loginError;
-        if (!RestoreLoginRefusal(&connection, VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName")),
-                                 m_loginRefusal, &loginError))
+        const QString programLogin = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
+        if (!programLogin.isEmpty() && !RestoreLoginRefusal(&connection, programLogin, m_loginRefusal, &loginError))
             m_loginRefusal = QStringLiteral("nie odczytano uprawnień użytkownika programu: ") + loginError.simplified();
         if (unattended) {
             if (!versionRead) {

@@ -582,7 +582,10 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner
         return false;
     }
     const QByteArray scriptText = script.readAll();
-    const QString name = m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
+    // The kept one has a name of its own, outside the names of the library's own databases (<database>_...),
+    // which the restore's own reference and its new database take.
+    const QString name = keep ? QStringLiteral("wzorzec_") + m_params.databaseName.left(48)
+                              : m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
     const QString nameLock = QStringLiteral("pg_catalog.hashtext(%1)").arg(Sql::QuoteLiteral(QStringLiteral("vey_wzorzec:") + name));
     if (!Sql::Exec(&admin, QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(nameLock), &m_sqlError))
         return false;

@@ -215,6 +215,18 @@ private slots:
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
     }
 
+    // What the user is told of an archive whose restore could not be checked: the reason in the server's words,
+    // without the driver's state and code lines, its label and its closing words and dashes.
+    void uncheckedTextWithoutDriverLines()
+    {
+        const QString raw = QStringLiteral("Stan: 42501\r\nKod: 1\r\nKomunikat: ERROR: permission denied to create role;\n"
+                                           "Error while executing the query\r\n------------------\r\n");
+        QCOMPARE(CArchiveDatabase::UncheckedRestoreText(raw),
+                 QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy, więc starsze archiwa "
+                                "pozostają (nie zostaną usunięte, dopóki nie powstanie archiwum, które program odtworzy): "
+                                "ERROR: permission denied to create role;"));
+    }
+
     // An archive deleted in the dialog takes its mark (not checked) with it: no mark is left behind.
     void deletionTakesItsMark()
     {

@@ -69,7 +69,8 @@ class TestRestoreSetups : public QObject {
         lib.database = m_prefix + kind;
         lib.login = m_prefix + kind + QStringLiteral("_vey");
         const QString opac = m_prefix + kind + QStringLiteral("_opac");
-        m_databases << lib.database << lib.database + QStringLiteral("_bank") << lib.database + QStringLiteral("_repo");
+        m_databases << lib.database << lib.database + QStringLiteral("_bank") << lib.database + QStringLiteral("_repo")
+                    << QStringLiteral("wzorzec_") + lib.database;
         m_roles << lib.login << opac << SetupLogins::OwnerRoleName(lib.database)
                 << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_bank"))
                 << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_repo"));
@@ -107,7 +108,7 @@ class TestRestoreSetups : public QObject {
         defaults.m_mainDsn = QStringLiteral("RSMAIN");
         defaults.m_opacLogin = m_prefix + QStringLiteral("_opac");
         defaults.m_opacPassword = QStringLiteral("Opac#Hasło1");
-        m_databases << lib.database;
+        m_databases << lib.database << QStringLiteral("wzorzec_") + lib.database;
         m_roles << lib.login << defaults.m_opacLogin << SetupLogins::OwnerRoleName(lib.database);
         SetupConnection c;
         c.m_appName = QStringLiteral("VEYLumetra");
