@@ -75,6 +75,29 @@ bool CachedReference(const QString& dataSource, QList<ArchiveToc::Entry>& entrie
     return true;
 }
 
+// The digest of a schema as the check compares archives with it: its table of contents (all but the oids,
+// which a build gives anew) and its code rows. A kept schema changed after it was built no longer matches
+// the digest taken when it was.
+QString SchemaDigest(const QList<ArchiveToc::Entry>& entries, const QStringList& code)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const QByteArray& field) {
+        hash.addData(QByteArray::number(field.size()) + ':');
+        hash.addData(field);
+    };
+    for (const ArchiveToc::Entry& e : entries) {
+        add(QByteArray::number(e.id) + (e.hasData ? "d" : "") + (e.definitionNull ? "n" : "") + (e.dropNull ? "n" : ""));
+        for (const QString& field : {e.kind, e.schema, e.name, e.tablespace, e.tableam, e.owner})
+            add(field.toUtf8());
+        add(e.definition);
+        add(e.drop);
+        add(e.copy);
+    }
+    for (const QString& row : code)
+        add(row.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 // The refusal of an archive that brings objects the program's database does not have (named each).
 QString ForeignObjectsText(const QStringList& named)
 {
@@ -595,21 +618,24 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner
         ~Unlocker() { (void)Sql::Exec(&admin, sql); }
     } unlocker{admin, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(nameLock)};
     const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(name));
-    // A reference the program's login keeps between runs (the backups' check) is known by its stamp: the
-    // digest of the script it was built from and of its collation, set once it is whole. One of another
-    // script, another owner or half built is made again.
+    // A reference the program's login keeps between runs (the backups' check) is known by its stamp, set
+    // once it is whole: the digest of the script it was built from and of its collation, then the digest of
+    // the schema as it was built (SchemaDigest). One of another script, another owner, half built, or
+    // changed since (by hand: its owner is the program's login) is made again.
     const QString stamp = QStringLiteral("vey-wzorzec ") +
                           QString::fromLatin1(QCryptographicHash::hash(scriptText + '\n' + createOptions.toUtf8(),
                                                                        QCryptographicHash::Sha256)
-                                                  .toHex());
-    int kept = 0;
+                                                  .toHex()) +
+                          QLatin1Char(' ');
+    QString keptStamp;
+    bool noKept = true;
     if (keep &&
-        !Sql::ScalarInt(&admin,
-                        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_database d WHERE d.datname OPERATOR(pg_catalog.=) %1 "
-                                       "AND pg_catalog.pg_get_userbyid(d.datdba) OPERATOR(pg_catalog.=) %2 AND d.datallowconn "
-                                       "AND pg_catalog.shobj_description(d.oid, 'pg_database') OPERATOR(pg_catalog.=) %3")
-                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(owner), Sql::QuoteLiteral(stamp)),
-                        kept, nullptr, &m_sqlError))
+        !Sql::Scalar(&admin,
+                     QStringLiteral("SELECT pg_catalog.shobj_description(d.oid, 'pg_database') FROM pg_catalog.pg_database d "
+                                    "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND pg_catalog.pg_get_userbyid(d.datdba) "
+                                    "OPERATOR(pg_catalog.=) %2 AND d.datallowconn")
+                         .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(owner)),
+                     keptStamp, &noKept, &m_sqlError))
         return false;
     struct Dropper {
         CSQLConnection& admin;
@@ -622,10 +648,40 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner
         }
     } dropper{admin, drop};
     const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, builder, builderPassword);
-    if (kept == 1) {
-        dropper.armed = false;
-        m_log.WriteLine(QStringLiteral("Schemat programu do porównania: baza '%1' zbudowana wcześniej z tego samego skryptu.").arg(name));
-    } else {
+    // What the check compares with, read from the database built: its code as the administrator's
+    // catalogue-only session names it (where the restored database's is read), its size on the server's
+    // disk and its table of contents.
+    const auto readSchema = [&] {
+        entries.clear();
+        code.clear();
+        CSQLConnection catalogue;
+        catalogue.SetDSN(PgTools::ConnectionString(AdminTarget(name), name));
+        catalogue.SetCatalogSearchPath(true);
+        if (!catalogue.Open()) {
+            m_sqlError = catalogue.m_lastConnectMessage;
+            return false;
+        }
+        QList<QStringList> rows;
+        const bool codeRead = Sql::Rows(&catalogue, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError);
+        catalogue.Close();
+        if (!codeRead)
+            return false;
+        for (const QStringList& row : std::as_const(rows))
+            code << row.value(0);
+        QString bytes;
+        if (!Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(name)), bytes,
+                         nullptr, &m_sqlError))
+            return false;
+        size = bytes.toLongLong();
+        return SchemaToc(target, QStringLiteral("wzorzec.bak"), entries);
+    };
+    bool taken = false;
+    if (!noKept && keptStamp.startsWith(stamp)) {
+        taken = readSchema() && keptStamp == stamp + SchemaDigest(entries, code);
+        m_log.WriteLine(taken ? QStringLiteral("Schemat programu do porównania: baza '%1' zbudowana wcześniej z tego samego skryptu.").arg(name)
+                              : QStringLiteral("Schemat programu do porównania: baza '%1' zmieniona od zbudowania, budowana od nowa.").arg(name));
+    }
+    if (!taken) {
         (void)Sql::Exec(&admin, drop);
         // Made closed, as the restore's own database: nobody but its builder may connect while the schema
         // is built in it and dumped, what the archive is compared with.
@@ -646,37 +702,16 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner
         if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
             return false;
         built.Close();
+        if (!readSchema())
+            return false;
         if (keep) {
-            const QString comment = QStringLiteral("COMMENT ON DATABASE %1 IS %2").arg(QuoteIdentifier(name), Sql::QuoteLiteral(stamp));
+            const QString comment = QStringLiteral("COMMENT ON DATABASE %1 IS %2")
+                                        .arg(QuoteIdentifier(name), Sql::QuoteLiteral(stamp + SchemaDigest(entries, code)));
             LogSql(comment);
             if (!Sql::Exec(&admin, comment, &m_sqlError))
                 return false;
         }
     }
-    {
-        // Its code as the administrator's catalogue-only session names it, where the restored database's is read.
-        CSQLConnection catalogue;
-        catalogue.SetDSN(PgTools::ConnectionString(AdminTarget(name), name));
-        catalogue.SetCatalogSearchPath(true);
-        if (!catalogue.Open()) {
-            m_sqlError = catalogue.m_lastConnectMessage;
-            return false;
-        }
-        QList<QStringList> rows;
-        if (!Sql::Rows(&catalogue, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
-            return false;
-        for (const QStringList& row : std::as_const(rows))
-            code << row.value(0);
-        catalogue.Close();
-    }
-    // What the schema alone takes on the server's disk.
-    QString bytes;
-    if (!Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(name)), bytes, nullptr,
-                     &m_sqlError))
-        return false;
-    size = bytes.toLongLong();
-    if (!SchemaToc(target, QStringLiteral("wzorzec.bak"), entries))
-        return false;
     // A kept reference stays for the next run of the program.
     if (keep)
         dropper.armed = false;

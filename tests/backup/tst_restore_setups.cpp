@@ -791,6 +791,75 @@ private slots:
         QDir(admin.fastPath).removeRecursively();
     }
 
+    // The schema the program's login keeps for its checks (wzorzec_<database>, its own) changed by hand to
+    // match an object added to the library: the restore builds its schema anew from the script and refuses
+    // such an archive, so F8 in the school's set-up, in a new run of the program, refuses it too (it named
+    // it good before); the kept one is built again, and the next F8 without the object is good and restores.
+    void keptReferenceChangedByHand()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = m_dir.filePath(QStringLiteral("kept-changed")) + QLatin1Char('/');
+        QDir(program.fastPath).removeRecursively();
+        const QString kept = QStringLiteral("wzorzec_") + lib.database;
+        const QString object = QStringLiteral("CREATE TABLE zz_dopisana (id integer PRIMARY KEY)");
+        // Added to the library as the schools add objects: by the administrator, as the database's owner.
+        const auto inLibrary = [&lib](const QString& sql) {
+            CSQLConnection schoolAdmin;
+            schoolAdmin.SetDSN(TestDb::ConnectionString(lib.database));
+            const bool done =
+                schoolAdmin.Open() &&
+                Sql::Exec(&schoolAdmin, QStringLiteral("SET ROLE %1; %2").arg(SetupLogins::OwnerRoleName(lib.database), sql));
+            schoolAdmin.Close();
+            return done;
+        };
+        struct Undo {
+            QString database;
+            ~Undo() { (void)ScalarIn(database, QStringLiteral("DROP TABLE IF EXISTS zz_dopisana; SELECT 1")); }
+        } undo{lib.database};
+        QString report;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickOk));
+        }
+        CSQLConnection byProgram;
+        byProgram.SetDSN(TestDb::ConnectionString(kept, lib.login, lib.password));
+        QVERIFY(byProgram.Open());
+        QVERIFY(Sql::Exec(&byProgram, object));
+        byProgram.Close();
+        QVERIFY(inLibrary(object));
+
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            report.clear();
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickRestoreRefused));
+            QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")) &&
+                         report.contains(QStringLiteral("zz_dopisana")) && !report.contains(QStringLiteral("pomyślnie")),
+                     qPrintable(report));
+        }
+        QCOMPARE(ScalarIn(kept, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'zz_dopisana'")), QStringLiteral("0"));
+        QVERIFY(inLibrary(QStringLiteral("DROP TABLE zz_dopisana")));
+        QString good;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            report.clear();
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickOk));
+            good = f8.m_archivePath;
+        }
+        // The oracle: the restore takes the one reported good (an added table it refuses: schoolLibraryEveryPath).
+        CVolumeArchiveParams admin = program;
+        admin.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        QString shown;
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QDir(program.fastPath).removeRecursively();
+    }
+
     // The library's version row (PARAM 11) deleted after the program logged in: the restore refuses an
     // archive of it, so F8 with the administrator's login does not report it good (a warning, the mark) and
     // "-ARCH -D" keeps the archive made before; that one restores, the row with it.
