@@ -860,6 +860,61 @@ private slots:
         QDir(program.fastPath).removeRecursively();
     }
 
+    // The nightly "-ARCH -S" with the program's own login in a process of its own, as the school's scheduler
+    // starts it: no administrator's login stored and no password in its environment, and the kept schema
+    // gone (the first night after the set-up): the job builds the schema itself, checks the archive and
+    // exits 0 with the archive reported good and not marked; the restore takes it.
+    void nightlyJobOwnProcess()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        TestDb::DropDatabase(QStringLiteral("wzorzec_") + lib.database);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+        QFile ini(home.filePath(QStringLiteral(".config/VEYLumetra.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[MSSQL]\nSQLServerLocalization=local\nUserName=" + lib.login.toUtf8() + "\n");
+        ini.close();
+        QFile passwordFile(home.filePath(QStringLiteral("haslo")));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        passwordFile.write(lib.password.toUtf8() + "\n");
+        passwordFile.close();
+        const QString folder = m_dir.filePath(QStringLiteral("nightly"));
+        QDir(folder).removeRecursively();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"PGPASSWORD", "PGUSER", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home.path());
+        QProcess job;
+        job.setProcessEnvironment(env);
+        job.setProcessChannelMode(QProcess::MergedChannels);
+        job.start(QStringLiteral(VEY_PROGRAM), {QStringLiteral("-ARCH"), QStringLiteral("-S"), QStringLiteral("-A"), folder,
+                                               QStringLiteral("-U"), lib.login, QStringLiteral("-HFILE"), passwordFile.fileName(),
+                                               QStringLiteral("-DB"), lib.database});
+        QVERIFY(job.waitForFinished(300000));
+        const QString output = QString::fromUtf8(job.readAll());
+        QVERIFY2(job.exitStatus() == QProcess::NormalExit && job.exitCode() == 0 && output.contains(QStringLiteral("pomyślnie")),
+                 qPrintable(output));
+        const QStringList archives = QDir(folder).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString archive = folder + QLatin1Char('/') + archives.first();
+        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+        QCOMPARE(ScalarIn(QStringLiteral("postgres"), QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'")
+                                                          .arg(QStringLiteral("wzorzec_") + lib.database)),
+                 lib.login);
+        // The oracle: the restore takes it.
+        CVolumeArchiveParams admin = Params(lib);
+        admin.fastPath = folder + QLatin1Char('/');
+        admin.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        QString shown;
+        QVERIFY2(Restored(admin, archive, shown), qPrintable(shown));
+        QDir(folder).removeRecursively();
+    }
+
     // The library's version row (PARAM 11) deleted after the program logged in: the restore refuses an
     // archive of it, so F8 with the administrator's login does not report it good (a warning, the mark) and
     // "-ARCH -D" keeps the archive made before; that one restores, the row with it.
