@@ -106,9 +106,9 @@ public:
     static QString RestoreLimitText(qint64 limitMb);
     static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
     // The restore's own check of a dump, made before anything of it would be written (its table of contents
-    // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema, built
-    // by the run's login as the restore builds it, or the one built already in this run of the program for
-    // the server, whatever login the check has now): 0 the restore would take it, 1 it would refuse it
+    // read as pg_restore reads it, compared with pg_restore's listing and with the program's schema: the one
+    // the program's login keeps, built anew when missing or of another script (BuildReference), or the one
+    // taken already in this run of the program for the server, whatever login the check has now): 0 the restore would take it, 1 it would refuse it
     // (m_sqlError names why, m_refused), -1 the check could not be made (m_sqlError says why). version: the
     // schema version the dumped library says it is of (PARAM 11), -1 not known; one of the current version
     // must hold the schema's own tables and sequences, as the restore holds the restored database to them.
@@ -156,11 +156,21 @@ public:
 
     // The consistency check of the last backup, and why it could not run.
     CDatabaseCheck::Result m_checkResult = CDatabaseCheck::CheckFailed;
+    // The last quick archive was written, but the program's restore would not take it (QuickUnchecked).
+    bool m_restoreRefuses = false;
     QString m_checkReport;
     // The mark beside a quick archive whose database was not checked before its backup.
     static QString UncheckedMarkPath(const QString& archivePath);
     // What the user is told of an archive whose restore could not be checked, with the real reason.
     static QString UncheckedRestoreText(const QString& reason);
+    // What the user is told of an archive written that the program's restore would not take, with why.
+    static QString NotRestoredText(const QString& reason);
+    // Why the program's login cannot build the schema the check compares with: it may make no database.
+    static QString NoCreateDbText(const QString& login);
+    // Why the restore refuses the program's login (its name from the INI file): none given, not on the
+    // server, or one with the server administrator's rights; refusal stays empty when it takes it. False
+    // when the server could not be asked (error).
+    static bool RestoreLoginRefusal(CSQLConnection* connection, const QString& login, QString& refusal, QString* error);
 
     QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
     QString m_sqlError;        // the server's or the program's last error text
@@ -199,6 +209,12 @@ private:
     bool SetRunRole(CSQLConnection& connection);
     std::unique_ptr<CRunLogin> m_runLogin;
     QString m_actAs; // the role the run acts as, empty: the login's own
+    // What the last backup found that keeps the restore from taking its archive, besides its contents: the
+    // rows breaking foreign keys (each key a line; when the check could not run, why), and why the restore
+    // refuses the program's login (empty: it takes it).
+    QStringList m_brokenKeys;
+    bool m_keysChecked = false;
+    QString m_loginRefusal;
     int m_dumpedVersion = -1; // the schema version of the library the last backup dumped (PARAM 11), -1 not known
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
@@ -256,15 +272,21 @@ private:
     bool CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
                               const QList<ArchiveToc::Entry>& reference, QString& useList);
     // The program's own schema, built from its script by the run's login in a database of its own beside
-    // the restored one (created with createOptions, dropped again): the table of contents of its dump,
+    // the restored one (created with createOptions, dropped again unless kept): the table of contents of its dump,
     // its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
-    // The reference of the restore's check of a dump, built by an administrator's login (MakeReference) when
-    // none was made for the server yet: the run's own, else the one stored for the archive runs (AdminUser);
-    // false when it cannot be (m_sqlError says why).
+    // The reference of the restore's check of a dump (MakeReference), when none was taken for the server in
+    // this run: by the run's login, which builds or takes the one the program's login keeps (the program's
+    // login itself with CREATEDB; a superuser acting as the program's login), else one of its own for this
+    // run (an administrator through a login of the check's own); failing that, by the administrator's login
+    // stored for the archive runs (AdminUser). False when it cannot be (m_sqlError says why).
     bool BuildReference(QList<ArchiveToc::Entry>& reference);
     bool BuildReferenceAs(QList<ArchiveToc::Entry>& reference); // by the login the run connected with (m_loginUser)
-    bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                       QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
+    // owner owns the database the schema is built in, builder (the login connecting, owner itself or an
+    // administrator acting as owner) runs the script and dumps it; keep: it stays between runs of the
+    // program, stamped with the script it was built from, and a kept one of the same script and owner is
+    // used as it is.
+    bool MakeReference(CSQLConnection& admin, const QString& owner, const QString& builder, const QString& builderPassword,
+                       const QString& createOptions, bool keep, QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
     bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

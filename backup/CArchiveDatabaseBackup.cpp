@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <thread>
 
@@ -112,6 +113,53 @@ struct JoinAtEnd {
             t.join();
     }
 };
+
+// The rows of the database that break a validated foreign key, as pg_restore would find them when it makes
+// the key once the rows are in: one line for each key broken, naming the table, the key, how many rows and
+// the first of them. False when the check could not run (error says why).
+bool BrokenForeignKeys(CSQLConnection* session, QStringList& broken, QString* error)
+{
+    broken.clear();
+    const QString columns = QStringLiteral(
+        "(SELECT pg_catalog.string_agg(pg_catalog.quote_ident(a.attname), ',' ORDER BY k.n) FROM pg_catalog.unnest(c.%1) "
+        "WITH ORDINALITY k(att, n) JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) c.%2 "
+        "AND a.attnum OPERATOR(pg_catalog.=) k.att)");
+    QList<QStringList> keys;
+    if (!Sql::Rows(session,
+                   QStringLiteral("SELECT c.conname, c.conrelid::pg_catalog.regclass::pg_catalog.text, "
+                                  "c.confrelid::pg_catalog.regclass::pg_catalog.text, %1, %2 FROM pg_catalog.pg_constraint c "
+                                  "WHERE c.contype OPERATOR(pg_catalog.=) 'f' AND c.convalidated ORDER BY 2, 1")
+                       .arg(columns.arg(QStringLiteral("conkey"), QStringLiteral("conrelid")),
+                            columns.arg(QStringLiteral("confkey"), QStringLiteral("confrelid"))),
+                   keys, error))
+        return false;
+    for (const QStringList& key : std::as_const(keys)) {
+        const QStringList own = key.value(3).split(QLatin1Char(','));
+        const QStringList referenced = key.value(4).split(QLatin1Char(','));
+        if (own.size() != referenced.size() || own.first().isEmpty())
+            continue;
+        QStringList notNull, match, shown;
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            notNull << QStringLiteral("c.%1 IS NOT NULL").arg(own[i]);
+            match << QStringLiteral("p.%1 OPERATOR(pg_catalog.=) c.%2").arg(referenced[i], own[i]);
+            shown << QStringLiteral("c.%1::pg_catalog.text").arg(own[i]);
+        }
+        const QString sql =
+            QStringLiteral("SELECT pg_catalog.count(*), pg_catalog.string_agg(v.k, '; ') FILTER (WHERE v.n OPERATOR(pg_catalog.<=) 5) "
+                           "FROM (SELECT pg_catalog.concat_ws(', ', %1) AS k, pg_catalog.row_number() OVER () AS n FROM ONLY %2 c "
+                           "WHERE %3 AND NOT EXISTS (SELECT 1 FROM ONLY %4 p WHERE %5)) v")
+                .arg(shown.join(QStringLiteral(", ")), key.value(1), notNull.join(QStringLiteral(" AND ")), key.value(2),
+                     match.join(QStringLiteral(" AND ")));
+        QList<QStringList> found;
+        if (!Sql::Rows(session, sql, found, error))
+            return false;
+        const qint64 rows = found.value(0).value(0).toLongLong();
+        if (rows > 0)
+            broken << QStringLiteral("tabela %1, klucz obcy %2 (kolumny %3 → tabela %4): wierszy bez odpowiednika: %5, np. %6")
+                          .arg(key.value(1), key.value(0), key.value(3), key.value(2), QString::number(rows), found.value(0).value(1));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -329,6 +377,18 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             checkMs = checkTime.elapsed();
         });
         JoinAtEnd joiner{checker};
+        // Beside them, the data against the foreign keys the restore makes once the rows are in (pg_restore
+        // checks every row then): rows that break one, put in by hand, keep the archive from being restored.
+        m_brokenKeys.clear();
+        m_keysChecked = false;
+        QString keysError;
+        std::thread keysChecker([&] {
+            CSQLConnection session;
+            if (openSession(session, keysError))
+                m_keysChecked = BrokenForeignKeys(&session, m_brokenKeys, &keysError);
+            session.Close();
+        });
+        JoinAtEnd keysJoiner{keysChecker};
 
         // What keeps the dump from being made is told once the check is over: a database found damaged is
         // refused as such, whatever else stands in the way.
@@ -344,6 +404,14 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         const bool versionRead = Sql::ScalarInt(&connection, versionSql, version, &noRow, &versionError) && !noRow;
         if (versionRead)
             m_dumpedVersion = version;
+        // The login the restore would open the library with: one it refuses (a server administrator's)
+        // makes every archive one the program does not restore. (None named yet is the program's own, which
+        // the program's start writes there.)
+        m_loginRefusal.clear();
+        QString loginError;
+        const QString programLogin = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
+        if (!programLogin.isEmpty() && !RestoreLoginRefusal(&connection, programLogin, m_loginRefusal, &loginError))
+            m_loginRefusal = QStringLiteral("nie odczytano uprawnień użytkownika programu: ") + loginError.simplified();
         if (unattended) {
             if (!versionRead) {
                 m_sqlError = versionError;
@@ -412,6 +480,9 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             m_stepTimes.append({QStringLiteral("zrzut"), timer.elapsed()});
         }
         checker.join();
+        keysChecker.join();
+        if (!m_keysChecked)
+            m_brokenKeys = QStringList{keysError.simplified()};
         m_stepTimes.append({QStringLiteral("sprawdzenie (równolegle)"), checkMs});
         if (RecordCheck(checkResult, checkReport) == CDatabaseCheck::Corrupt) {
             QFile::remove(BackupPath());
@@ -487,17 +558,42 @@ bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file, Q
     return ok || failed(why.trimmed());
 }
 
+namespace {
+// What an unchecked or unrestorable archive means for the older ones, in the user's words.
+const char* const kOlderKept = "starsze archiwa pozostają (nie zostaną usunięte, dopóki nie powstanie archiwum, "
+                               "które program odtworzy)";
+
+// The server's reason without what the driver adds around it (its state and code lines, its own closing words).
+QString Readable(const QString& reason)
+{
+    QString text = reason;
+    static const QRegularExpression driverTail(QStringLiteral("\\s*Error while executing the query\\s*-*\\s*"));
+    static const QRegularExpression stateLine(QStringLiteral("\\s*Stan:\\s*[0-9A-Z]{5}\\s*(Kod:\\s*-?\\d+)?\\s*"));
+    static const QRegularExpression label(QStringLiteral("Komunikat:\\s*|-{3,}"));
+    text.replace(driverTail, QStringLiteral(" "));
+    text.replace(stateLine, QStringLiteral(" "));
+    text.replace(label, QString());
+    return text.simplified();
+}
+} // namespace
+
 QString CArchiveDatabase::UncheckedRestoreText(const QString& reason)
 {
-    return QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy, więc starsze archiwa "
-                          "pozostają: ") +
-           reason.simplified();
+    return QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy, więc ") +
+           QString::fromUtf8(kOlderKept) + QStringLiteral(": ") + Readable(reason);
+}
+
+QString CArchiveDatabase::NotRestoredText(const QString& reason)
+{
+    return QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy, więc ") + QString::fromUtf8(kOlderKept) +
+           QStringLiteral(": ") + reason.simplified();
 }
 
 int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchiveProgress* backupBar,
                                       IArchiveProgress* packBar, IArchiveProgress* testBar)
 {
     m_failedStep = 0;
+    m_restoreRefuses = false;
     m_archivePath.clear();
     m_stepTimes.clear();
     // Every step's time goes to the log, the whole run's last: the steps one after another add up to it.
@@ -665,31 +761,54 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     //     logins or databases, as the restore's administrator does, a server or program that failed) leaves
     //     an archive that is not known to restore: it is made, but marked and reported as unchecked like a
     //     database whose consistency check could not run, so that no older archive is deleted for it.
+    //     The check runs beside the packing, the checksum and the test, on a run of its own (the login
+    //     this run connected with); its outcome is awaited before the dump is removed and the archive
+    //     takes its name.
     if (m_cancel && m_cancel->load())
         return fail(1, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
     if (referenceBuilder.joinable())
         referenceBuilder.join();
     if (builtMs >= 0)
         m_stepTimes.append({QStringLiteral("schemat programu do porównania (równolegle)"), builtMs});
-    const int restorable = RestoreWouldTake(BackupPath(), m_dumpedVersion);
-    m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia"), stepTimer.restart()});
-    if (restorable > 0) {
-        QFile::remove(BackupPath());
-        return fail(1, QuickRestoreRefused,
-                    QStringLiteral("Program nie odtworzyłby tej kopii bazy, więc archiwum nie zostało zapisane. %1\n"
-                                   "Usuń z bazy wymienione obiekty, których nie tworzy program (albo przywróć brakujące "
-                                   "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
-                        .arg(m_sqlError.trimmed()));
-    }
+    CArchiveDatabase restoreCheck(m_params);
+    restoreCheck.m_loginUser = m_loginUser;
+    restoreCheck.m_loginPassword = m_loginPassword;
+    restoreCheck.m_engine.SetWorkFolder(Folder(runFolder.Path()));
+    int restorable = -1;
+    qint64 restoreCheckMs = 0;
+    std::thread restoreChecker([&, dump = BackupPath(), version = m_dumpedVersion] {
+        QElapsedTimer checkTime;
+        checkTime.start();
+        restorable = restoreCheck.RestoreWouldTake(dump, version);
+        restoreCheckMs = checkTime.elapsed();
+    });
+    JoinAtEnd restoreJoiner{restoreChecker};
     QString restoreUnchecked;
-    if (restorable < 0)
-        restoreUnchecked = UncheckedRestoreText(m_sqlError);
-    // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
-    // not read (the row gone since the program logged in) is not known to restore.
-    else if (m_dumpedVersion < 0)
-        restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
-    if (!restoreUnchecked.isEmpty())
-        m_log.WriteLine(restoreUnchecked);
+    // The check's outcome: a refused dump ends the run (QuickRestoreRefused), else what is not known is kept.
+    const auto restoreChecked = [&]() -> bool {
+        restoreChecker.join();
+        m_stepTimes.append({QStringLiteral("sprawdzenie odtworzenia (równolegle)"), restoreCheckMs});
+        if (restorable > 0) {
+            m_sqlError = restoreCheck.m_sqlError;
+            m_refused = true;
+            QFile::remove(BackupPath());
+            fail(1, QuickRestoreRefused,
+                 QStringLiteral("Program nie odtworzyłby tej kopii bazy, więc archiwum nie zostało zapisane. %1\n"
+                                "Usuń z bazy wymienione obiekty, których nie tworzy program (albo przywróć brakujące "
+                                "obiekty programu), i wykonaj archiwizację ponownie; w razie wątpliwości skontaktuj się z serwisem.")
+                     .arg(m_sqlError.trimmed()));
+            return false;
+        }
+        if (restorable < 0)
+            restoreUnchecked = UncheckedRestoreText(restoreCheck.m_sqlError);
+        // The restore refuses a database that says no version (PARAM 11): one whose version the backup could
+        // not read (the row gone since the program logged in) is not known to restore.
+        else if (m_dumpedVersion < 0)
+            restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie odczytano wersji bazy (PARAM 11), bez której program nie odtworzy archiwum."));
+        if (!restoreUnchecked.isEmpty())
+            m_log.WriteLine(restoreUnchecked);
+        return true;
+    };
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
     //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
@@ -800,6 +919,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         verifier.join();
         // The read-back ran beside the packing, the checksum and the test.
         m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
+        if (!restoreChecked())
+            return QuickRestoreRefused;
         if (!dumpWhole)
             return testFailed(verifyErrors);
         QFile::remove(BackupPath());
@@ -816,7 +937,22 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
                                                           QString::number(m_params.schemaVersion).left(3), crc);
     const QString finalPath = target + name;
-    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty() && !overRestoreLimit;
+    // What keeps the program's restore from taking the archive besides its contents: the archive is made
+    // (it holds the data), but it is no good archive.
+    QStringList notRestored;
+    if (!m_loginRefusal.isEmpty())
+        notRestored << m_loginRefusal + QStringLiteral(" Nadaj programowi jego własny login bez uprawnień administratora serwera "
+                                                       "(program instalacyjny) i wykonaj archiwizację ponownie.");
+    if (m_keysChecked && !m_brokenKeys.isEmpty())
+        notRestored << QStringLiteral("dane bazy naruszają klucze obce, których odtwarzanie wymaga (") +
+                           m_brokenKeys.join(QStringLiteral("; ")) +
+                           QStringLiteral("). Popraw albo usuń te wiersze (w razie wątpliwości skontaktuj się z serwisem) i wykonaj "
+                                          "archiwizację ponownie.");
+    else if (!m_keysChecked && restoreUnchecked.isEmpty())
+        restoreUnchecked = UncheckedRestoreText(QStringLiteral("nie sprawdzono kluczy obcych: ") + m_brokenKeys.join(QLatin1Char(' ')));
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent && restoreUnchecked.isEmpty() && !overRestoreLimit &&
+                         notRestored.isEmpty();
+    m_restoreRefuses = overRestoreLimit || !notRestored.isEmpty();
     // What the mark, the log and the report say: each check that could not run, with its reason.
     QStringList uncheckedWhy;
     if (m_checkResult != CDatabaseCheck::Consistent)
@@ -825,10 +961,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                             m_checkReport;
     if (!restoreUnchecked.isEmpty())
         uncheckedWhy << restoreUnchecked;
+    if (!notRestored.isEmpty())
+        uncheckedWhy << NotRestoredText(notRestored.join(QLatin1Char(' ')));
     if (overRestoreLimit)
-        uncheckedWhy << QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy przy obecnych ustawieniach, więc starsze "
-                                       "archiwa pozostają: ") +
-                            RestoreLimitText(restoreLimitMb) + QStringLiteral("; zwiększ to ustawienie.");
+        uncheckedWhy << NotRestoredText(RestoreLimitText(restoreLimitMb) + QStringLiteral("; zwiększ to ustawienie."));
     bool markMade = false;
     if (!checked) {
         const int fd = ::open(QFile::encodeName(UncheckedMarkPath(finalPath)).constData(),

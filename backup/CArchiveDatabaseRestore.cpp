@@ -17,6 +17,7 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,6 +75,29 @@ bool CachedReference(const QString& dataSource, QList<ArchiveToc::Entry>& entrie
     return true;
 }
 
+// The digest of a schema as the check compares archives with it: its table of contents (all but the oids,
+// which a build gives anew) and its code rows. A kept schema changed after it was built no longer matches
+// the digest taken when it was.
+QString SchemaDigest(const QList<ArchiveToc::Entry>& entries, const QStringList& code)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const QByteArray& field) {
+        hash.addData(QByteArray::number(field.size()) + ':');
+        hash.addData(field);
+    };
+    for (const ArchiveToc::Entry& e : entries) {
+        add(QByteArray::number(e.id) + (e.hasData ? "d" : "") + (e.definitionNull ? "n" : "") + (e.dropNull ? "n" : ""));
+        for (const QString& field : {e.kind, e.schema, e.name, e.tablespace, e.tableam, e.owner})
+            add(field.toUtf8());
+        add(e.definition);
+        add(e.drop);
+        add(e.copy);
+    }
+    for (const QString& row : code)
+        add(row.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 // The refusal of an archive that brings objects the program's database does not have (named each).
 QString ForeignObjectsText(const QStringList& named)
 {
@@ -107,6 +131,31 @@ void CArchiveDatabase::ForgetReferences()
 {
     QMutexLocker lock(&SchemaReferences().mutex);
     SchemaReferences().made.clear();
+}
+
+bool CArchiveDatabase::RestoreLoginRefusal(CSQLConnection* connection, const QString& login, QString& refusal, QString* error)
+{
+    refusal.clear();
+    if (login.isEmpty()) {
+        refusal = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
+        return true;
+    }
+    bool privileged = true;
+    int loginExists = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1")
+                            .arg(Sql::QuoteLiteral(login)),
+                        loginExists, nullptr, error) ||
+        !DatabaseOwner::IsPrivileged(connection, login, privileged, error))
+        return false;
+    if (loginExists == 0)
+        refusal = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
+    else if (privileged)
+        refusal = QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera (administrator, tworzenie "
+                                 "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
+                                 "plików serwera): baza nie zostanie odtworzona.")
+                      .arg(login);
+    return true;
 }
 
 QString CArchiveDatabase::RestoreLimitText(qint64 limitMb)
@@ -527,7 +576,8 @@ int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& 
     return 0;
 }
 
-bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
+bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const QString& owner, const QString& builder,
+                                     const QString& builderPassword, const QString& createOptions, bool keep,
                                      QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size)
 {
     entries.clear();
@@ -549,7 +599,16 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
             return true;
         }
     }
-    const QString name = m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
+    QFile script(QStringLiteral(":/schema/vey2000.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        m_sqlError = QStringLiteral("Nie można odczytać skryptu bazy programu.");
+        return false;
+    }
+    const QByteArray scriptText = script.readAll();
+    // The kept one has a name of its own, outside the names of the library's own databases (<database>_...),
+    // which the restore's own reference and its new database take.
+    const QString name = keep ? QStringLiteral("wzorzec_") + m_params.databaseName.left(48)
+                              : m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
     const QString nameLock = QStringLiteral("pg_catalog.hashtext(%1)").arg(Sql::QuoteLiteral(QStringLiteral("vey_wzorzec:") + name));
     if (!Sql::Exec(&admin, QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(nameLock), &m_sqlError))
         return false;
@@ -559,38 +618,42 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         ~Unlocker() { (void)Sql::Exec(&admin, sql); }
     } unlocker{admin, QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(nameLock)};
     const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(name));
-    (void)Sql::Exec(&admin, drop);
+    // A reference the program's login keeps between runs (the backups' check) is known by its stamp, set
+    // once it is whole: the digest of the script it was built from and of its collation, then the digest of
+    // the schema as it was built (SchemaDigest). One of another script, another owner, half built, or
+    // changed since (by hand: its owner is the program's login) is made again.
+    const QString stamp = QStringLiteral("vey-wzorzec ") +
+                          QString::fromLatin1(QCryptographicHash::hash(scriptText + '\n' + createOptions.toUtf8(),
+                                                                       QCryptographicHash::Sha256)
+                                                  .toHex()) +
+                          QLatin1Char(' ');
+    QString keptStamp;
+    bool noKept = true;
+    if (keep &&
+        !Sql::Scalar(&admin,
+                     QStringLiteral("SELECT pg_catalog.shobj_description(d.oid, 'pg_database') FROM pg_catalog.pg_database d "
+                                    "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND pg_catalog.pg_get_userbyid(d.datdba) "
+                                    "OPERATOR(pg_catalog.=) %2 AND d.datallowconn")
+                         .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(owner)),
+                     keptStamp, &noKept, &m_sqlError))
+        return false;
     struct Dropper {
         CSQLConnection& admin;
         QString sql;
-        ~Dropper() { (void)Sql::Exec(&admin, sql); }
+        bool armed = true;
+        ~Dropper()
+        {
+            if (armed)
+                (void)Sql::Exec(&admin, sql);
+        }
     } dropper{admin, drop};
-    // Made closed, as the restore's own database: nobody but the run's login may connect while the schema
-    // is built in it and dumped, what the archive is compared with.
-    bool created = false;
-    if (!CreateClosedDatabase(admin, name, createOptions, runLogin.User(), created))
-        return false;
-    const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, runLogin.User(), runLogin.Password());
-    {
-        CSQLConnection built;
-        built.SetDSN(PgTools::ConnectionString(target, name));
-        built.SetOwnSettings(true);
-        if (!built.Open()) {
-            m_sqlError = built.m_lastConnectMessage;
-            return false;
-        }
-        QFile script(QStringLiteral(":/schema/vey2000.sql"));
-        if (!script.open(QIODevice::ReadOnly)) {
-            m_sqlError = QStringLiteral("Nie można odczytać skryptu bazy programu.");
-            return false;
-        }
-        const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(script.readAll()));
-        if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
-            return false;
-        built.Close();
-    }
-    {
-        // Its code as the administrator's catalogue-only session names it, where the restored database's is read.
+    const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, builder, builderPassword);
+    // What the check compares with, read from the database built: its code as the administrator's
+    // catalogue-only session names it (where the restored database's is read), its size on the server's
+    // disk and its table of contents.
+    const auto readSchema = [&] {
+        entries.clear();
+        code.clear();
         CSQLConnection catalogue;
         catalogue.SetDSN(PgTools::ConnectionString(AdminTarget(name), name));
         catalogue.SetCatalogSearchPath(true);
@@ -599,20 +662,59 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
             return false;
         }
         QList<QStringList> rows;
-        if (!Sql::Rows(&catalogue, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
+        const bool codeRead = Sql::Rows(&catalogue, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError);
+        catalogue.Close();
+        if (!codeRead)
             return false;
         for (const QStringList& row : std::as_const(rows))
             code << row.value(0);
-        catalogue.Close();
+        QString bytes;
+        if (!Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(name)), bytes,
+                         nullptr, &m_sqlError))
+            return false;
+        size = bytes.toLongLong();
+        return SchemaToc(target, QStringLiteral("wzorzec.bak"), entries);
+    };
+    bool taken = false;
+    if (!noKept && keptStamp.startsWith(stamp)) {
+        taken = readSchema() && keptStamp == stamp + SchemaDigest(entries, code);
+        m_log.WriteLine(taken ? QStringLiteral("Schemat programu do porównania: baza '%1' zbudowana wcześniej z tego samego skryptu.").arg(name)
+                              : QStringLiteral("Schemat programu do porównania: baza '%1' zmieniona od zbudowania, budowana od nowa.").arg(name));
     }
-    // What the schema alone takes on the server's disk.
-    QString bytes;
-    if (!Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(name)), bytes, nullptr,
-                     &m_sqlError))
-        return false;
-    size = bytes.toLongLong();
-    if (!SchemaToc(target, QStringLiteral("wzorzec.bak"), entries))
-        return false;
+    if (!taken) {
+        (void)Sql::Exec(&admin, drop);
+        // Made closed, as the restore's own database: nobody but its builder may connect while the schema
+        // is built in it and dumped, what the archive is compared with.
+        bool created = false;
+        if (!CreateClosedDatabase(admin, name, createOptions, owner, created))
+            return false;
+        CSQLConnection built;
+        built.SetDSN(PgTools::ConnectionString(target, name));
+        built.SetOwnSettings(true);
+        if (!built.Open()) {
+            m_sqlError = built.m_lastConnectMessage;
+            return false;
+        }
+        // An administrator builds it as its owner, the program's login (the script makes everything as that role).
+        if (owner != builder && !Sql::Exec(&built, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)), &m_sqlError))
+            return false;
+        const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(scriptText));
+        if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
+            return false;
+        built.Close();
+        if (!readSchema())
+            return false;
+        if (keep) {
+            const QString comment = QStringLiteral("COMMENT ON DATABASE %1 IS %2")
+                                        .arg(QuoteIdentifier(name), Sql::QuoteLiteral(stamp + SchemaDigest(entries, code)));
+            LogSql(comment);
+            if (!Sql::Exec(&admin, comment, &m_sqlError))
+                return false;
+        }
+    }
+    // A kept reference stays for the next run of the program.
+    if (keep)
+        dropper.armed = false;
     made.insert(key, SchemaReference{entries, code, size});
     return true;
 }
@@ -742,8 +844,9 @@ int CArchiveDatabase::RestoreWouldTake(const QString& backupPath, int version)
 
 bool CArchiveDatabase::BuildReference(QList<ArchiveToc::Entry>& reference)
 {
-    // By the login the run connected with; when that one may not make logins (the program's own), by the
-    // administrator's login stored for the archive runs, as the restore would use it.
+    // By the login the run connected with: the program's own builds it itself (the right to make databases
+    // is what the setup program gives it), an administrator's through a login of the check's own. When
+    // that one cannot, by the administrator's login stored for the archive runs, when there is one.
     if (BuildReferenceAs(reference))
         return true;
     const QString notBuilt = m_sqlError;
@@ -770,23 +873,29 @@ bool CArchiveDatabase::BuildReference(QList<ArchiveToc::Entry>& reference)
     return false;
 }
 
+QString CArchiveDatabase::NoCreateDbText(const QString& login)
+{
+    return QStringLiteral("użytkownik programu '%1' nie ma prawa tworzenia baz danych (CREATEDB), którego potrzebuje "
+                          "sprawdzenie. Nadaje je program instalacyjny (naprawa bazy) albo skrypt scripts/create-databases.sh "
+                          "uruchomiony przez administratora serwera.")
+        .arg(login);
+}
+
 bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
 {
-    // The reference is built as the restore builds it: the administrator's session on the maintenance
-    // database, a login of this check's own for the schema, the library database's collation.
+    // The reference is built as the restore builds it, on the maintenance database, with the library
+    // database's collation: by an administrator's login through a login of this check's own (as the
+    // restore), by any other login (the program's) itself. The schema script is the program's own and
+    // nothing of an archive runs there, so the program's login needs only the right to make a database.
     CSQLConnection admin;
     admin.SetDSN(PgTools::ConnectionString(AdminTarget(QStringLiteral("postgres")), QStringLiteral("postgres")));
     admin.SetCatalogSearchPath(true);
-    // What the login could not do, with the server's words: the schema is built only by a login that may
-    // make logins and databases.
-    const auto notAllowed = [this](const QString& reason) {
-        m_sqlError = QStringLiteral("sprawdzenie wymaga logowania administratora serwera, który może tworzyć bazy i użytkowników "
-                                    "(wykonaj archiwizację z jego logowaniem); login '%1' nie zbudował schematu programu: %2")
-                         .arg(m_loginUser, reason.simplified());
+    const auto notBuilt = [this](const QString& reason) {
+        m_sqlError = QStringLiteral("login '%1' nie zbudował schematu programu do porównania: %2").arg(m_loginUser, reason.simplified());
         return false;
     };
     if (!admin.Open())
-        return notAllowed(admin.m_lastConnectMessage);
+        return notBuilt(admin.m_lastConnectMessage);
     struct Closer {
         CSQLConnection& c;
         ~Closer() { c.Close(); }
@@ -797,17 +906,53 @@ bool CArchiveDatabase::BuildReferenceAs(QList<ArchiveToc::Entry>& reference)
                                   "WHERE datname OPERATOR(pg_catalog.=) %1")
                        .arg(Sql::QuoteLiteral(m_params.databaseName)),
                    rows, &m_sqlError))
-        return false;
-    CRunLogin runLogin;
-    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
-        return notAllowed(m_sqlError);
+        return notBuilt(m_sqlError);
+    QList<QStringList> rights;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT (rolsuper OR rolcreaterole)::pg_catalog.int4, (rolsuper OR rolcreatedb)::pg_catalog.int4, "
+                                  "rolsuper::pg_catalog.int4 "
+                                  "FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) CURRENT_USER"),
+                   rights, &m_sqlError))
+        return notBuilt(m_sqlError);
     QStringList code;
     qint64 size = 0;
-    const bool made = MakeReference(admin, runLogin, CreateOptions(rows.value(0)), reference, code, size);
+    if (rights.value(0).value(0) != QLatin1String("1")) {
+        if (rights.value(0).value(1) != QLatin1String("1")) {
+            m_sqlError = NoCreateDbText(m_loginUser);
+            return false;
+        }
+        if (MakeReference(admin, m_loginUser, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code,
+                          size))
+            return true;
+        return notBuilt(m_sqlError);
+    }
+    // A server administrator builds the one the program's login keeps (and checks its own backups with),
+    // owned by that login, when the program has one without the server's rights; else one of its own, for
+    // this run.
+    const QString programLogin = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
+    bool programPrivileged = true;
+    int programExists = 0;
+    if (rights.value(0).value(2) == QLatin1String("1") && !programLogin.isEmpty() && programLogin != m_loginUser &&
+        Sql::ScalarInt(&admin,
+                       QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1 "
+                                      "AND rolcanlogin")
+                           .arg(Sql::QuoteLiteral(programLogin)),
+                       programExists) &&
+        programExists == 1 && DatabaseOwner::IsPrivileged(&admin, programLogin, programPrivileged) && !programPrivileged) {
+        if (MakeReference(admin, programLogin, m_loginUser, m_loginPassword, CreateOptions(rows.value(0)), true, reference, code,
+                          size))
+            return true;
+        return notBuilt(m_sqlError);
+    }
+    CRunLogin runLogin;
+    if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError))
+        return notBuilt(m_sqlError);
+    const bool made =
+        MakeReference(admin, runLogin.User(), runLogin.User(), runLogin.Password(), CreateOptions(rows.value(0)), false, reference, code, size);
     QString error;
     if (!runLogin.Drop(&error))
         m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
-    return made;
+    return made || notBuilt(m_sqlError);
 }
 
 bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
@@ -925,30 +1070,12 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // 3. The program's login, which owns the restored database and restores it: the archive's contents
         //    never run with the server administrator's rights.
         const QString login = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
-        if (login.isEmpty()) {
-            m_sqlError = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
-            m_refused = true;
-            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-            return -107;
-        }
         // The login that opens the restored database later runs its code: it may not reach the server's own rights.
-        bool privileged = true;
-        int loginExists = 0;
-        if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(login)),
-                            loginExists, nullptr, &m_sqlError) ||
-            !DatabaseOwner::IsPrivileged(&admin, login, privileged, &m_sqlError))
+        QString loginRefused;
+        if (!RestoreLoginRefusal(&admin, login, loginRefused, &m_sqlError))
             return -107;
-        if (loginExists == 0) {
-            m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
-            m_refused = true;
-            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-            return -107;
-        }
-        if (privileged) {
-            m_sqlError = QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera (administrator, tworzenie "
-                                        "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
-                                        "plików serwera): baza nie zostanie odtworzona.")
-                             .arg(login);
+        if (!loginRefused.isEmpty()) {
+            m_sqlError = loginRefused;
             m_refused = true;
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
@@ -985,7 +1112,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         QList<ArchiveToc::Entry> referenceEntries;
         QStringList referenceCode;
         qint64 referenceSize = 0;
-        if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode, referenceSize)) {
+        if (!MakeReference(admin, runLogin.User(), runLogin.User(), runLogin.Password(), options, false, referenceEntries,
+                           referenceCode, referenceSize)) {
             m_log.WriteLine(QStringLiteral("Nie można zbudować wzorca bazy programu."));
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;

@@ -247,15 +247,24 @@ void CQuickArchiveRunPage::OnPageShown()
                 return;
             }
             if (m_result == CArchiveDatabase::QuickUnchecked) {
-                // The archive is there, but it is no plain success: the database was not checked.
+                // The archive is written, tested and recorded, but it is no plain success: the first step is
+                // failed only when the database itself could not be checked before its backup; what else
+                // was not checked (or what the restore would refuse) the status line says.
                 for (CArchiveStep& s : m_steps)
                     s.SetState(1);
-                m_steps[0].SetState(-1);
+                const bool databaseUnchecked = run->m_checkResult != CDatabaseCheck::Consistent;
+                if (databaseUnchecked)
+                    m_steps[0].SetState(-1);
                 const QStringList lines = m_report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
                 VeyMessageBox(lines.isEmpty() ? QString() : lines.last().trimmed(), Vey::MB_OK | Vey::MB_ICONWARNING);
-                m_status->setText(QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona."));
-                m_log->WriteLine(QStringLiteral("Operacja szybkiej archiwizacji zapisała kopię niesprawdzonej bazy."));
-                m_owner->EnableCancel(true);
+                m_status->setText(databaseUnchecked ? QStringLiteral("Archiwum zostało zapisane, ale baza nie została sprawdzona "
+                                                                     "przed jego wykonaniem.")
+                                  : run->m_restoreRefuses ? QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy.")
+                                                          : QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy "
+                                                                           "program je odtworzy."));
+                m_log->WriteLine(QStringLiteral("Operacja szybkiej archiwizacji zapisała archiwum, które nie zostało sprawdzone."));
+                // The archive is there and recorded: the wizard ends (the start-up goes on, warned).
+                m_owner->EnableFinish(true);
                 return;
             }
             const int failed = run->m_failedStep;

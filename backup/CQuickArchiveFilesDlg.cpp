@@ -231,6 +231,8 @@ void CQuickArchiveFilesDlg::OnDelete()
         VeyMessageBox(path + QStringLiteral("\n") + file.errorString(), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
+    // The archive's mark goes with it: it stands for nothing once the archive is gone.
+    QFile::remove(CArchiveDatabase::UncheckedMarkPath(path));
     m_list->DeleteItem(row);
     if (m_list->GetItemCount() == 0) {
         m_bEmpty = true;

@@ -450,7 +450,7 @@ void CQuickRestoreListPage::FillList()
     for (const QuickArchiveFile& f : files) {
         auto* item = new QTreeWidgetItem(QStringList{QuickArchiveFiles::DateText(f.modified), QuickArchiveFiles::SizeText(f.size),
                                                      f.versionText, QuickArchiveFiles::ChecksumText(f.name), f.name,
-                                                     QStringLiteral("???")});
+                                                     QuickArchiveFiles::StatusText(m_params.fastPath, f.name)});
         for (int i = 0; i < 6; ++i)
             item->setTextAlignment(i, Qt::AlignCenter);
         m_list->addTopLevelItem(item);

@@ -1,4 +1,5 @@
 #include "QuickArchiveFiles.h"
+#include "CArchiveDatabase.h"
 
 #include "CVolumeArchive.h"
 
@@ -51,6 +52,12 @@ QString MegabytesText(qint64 bytes)
 {
     const qint64 mb = bytes / 1048576;
     return mb == 0 ? QStringLiteral("mniej niż 1 MB") : QStringLiteral("%1 MB").arg(mb);
+}
+
+QString StatusText(const QString& folder, const QString& name)
+{
+    return QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(QDir(folder).filePath(name))) ? QStringLiteral("niesprawdzone")
+                                                                                                : QStringLiteral("???");
 }
 
 QString ChecksumText(const QString& name) { return QStringLiteral("0x") + name.mid(6, 8); }

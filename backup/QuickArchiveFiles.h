@@ -28,6 +28,9 @@ QString SizeText(qint64 bytes);
 QString MegabytesText(qint64 bytes);
 // "0x" and the eight checksum digits of the name.
 QString ChecksumText(const QString& name);
+// The restore list's status of the archive of that name in the folder: "niesprawdzone" when its backup
+// marked it as not checked (or as one the program does not restore), else "???" (not tested yet).
+QString StatusText(const QString& folder, const QString& name);
 // True when the file's stored bytes have the checksum its name carries.
 bool Test(const QString& path, quint32 expected);
 // The database whose dump the quick archive holds, as its zip entry names it ("<database>.bak", the first

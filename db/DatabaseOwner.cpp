@@ -61,6 +61,13 @@ QString NewDatabaseRightsSql(const QString& database)
     return QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(QuoteIdentifier(database));
 }
 
+QString ProgramLoginRightsSql(const QString& login)
+{
+    return QStringLiteral("DO $vey$BEGIN IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1 "
+                          "AND NOT rolcreatedb) THEN EXECUTE pg_catalog.format('ALTER ROLE %I CREATEDB', %1); END IF; END$vey$")
+        .arg(Sql::QuoteLiteral(login));
+}
+
 QStringList WebCatalogueGrants(const QString& role)
 {
     const QString grantee = QuoteIdentifier(role);

@@ -41,6 +41,10 @@ struct Roles {
 // or make temporary tables in it.
 QString NewDatabaseRightsSql(const QString& database);
 
+// What gives the program's login its one right on the server, when it lacks it: to make a database (the
+// one its backups' check builds the program's schema in). For an administrator's session.
+QString ProgramLoginRightsSql(const QString& login);
+
 // The rights of the web catalogue's login in a library database, as statements for a session that may
 // grant them (an administrator's, or the owner's): the catalogue reads the library's descriptions, copies,
 // statements, settings and the readers' loans and reservations, checks the readers' passwords, places

@@ -129,7 +129,7 @@ int SetupLogins::CreateProgramLogin(const QString& db, const QString& login, con
         if (clause.isEmpty())
             return -1;
         const QString create =
-            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE%2").arg(QuoteIdentifier(login), clause);
+            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER CREATEDB NOCREATEROLE%2").arg(QuoteIdentifier(login), clause);
         const int rc = m_statement.Execute(create, Masked(create));
         if (rc != 0)
             return rc;
@@ -156,6 +156,10 @@ int SetupLogins::GrantDbOwner(const QString& db, const QString& login, bool drop
         if (rc != 0)
             return -1;
     }
+    // The program's login builds the schema its backups are checked against in a database of its own
+    // (CREATEDB); it is given no other right on the server. A login made before has it given here.
+    if (const int rc = m_statement.Execute(DatabaseOwner::ProgramLoginRightsSql(login)); rc != 0)
+        return rc;
     return GrantDatabaseRights(db, login);
 }
 

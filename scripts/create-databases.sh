@@ -70,6 +70,17 @@ if [[ $missing == 1 ]]; then
   "$creator" "${args[@]}"
 fi
 
+# The program's login builds the schema its backups are checked against in a database of its own: a login
+# made before it was given that right (CREATEDB, its one right on the server) gets it now.
+psql -X -q -d postgres -v ON_ERROR_STOP=1 <<SQL
+DO \$\$BEGIN
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$login' AND NOT rolcreatedb) THEN
+    RAISE NOTICE 'create-databases: giving the login $login the right to create the database its backups are checked in';
+    ALTER ROLE $login CREATEDB;
+  END IF;
+END\$\$;
+SQL
+
 # The program's login opens each of its databases: a right that is missing (a run killed before its grants)
 # is given where the database belongs to its owner role; otherwise the run stops and says what to do.
 for db in "$main" "${main}_bank" "${main}_repo"; do

@@ -24,4 +24,6 @@ fi
 
 "$root/scripts/create-databases.sh"
 
-exec "$VEY_BUILD_DIR/bin/VEYLumetra" "$@"
+# The program runs as a school's runs: with its own login from its INI file, never with the server
+# administrator's login and password that env.sh gives the scripts above.
+exec env -u PGUSER -u PGPASSWORD "$VEY_BUILD_DIR/bin/VEYLumetra" "$@"

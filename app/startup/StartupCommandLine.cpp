@@ -14,6 +14,7 @@
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
 #include "db/Logger.h"
+#include "db/SqlStatement.h"
 #include "db/UnattendedRun.h"
 
 #include <QDir>
@@ -230,6 +231,11 @@ int CVEY2000App::RunCommandLineUpdate()
             QString why;
             if (!CDatabaseCheck::Prepare(&admin, roles.owner, &why))
                 AppLog().WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + why);
+            // The program's login builds the schema its backups are checked against (a login the setup
+            // program made before it was given that right gets it here).
+            const QString programLogin = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
+            if (!programLogin.isEmpty() && !Sql::Exec(&admin, DatabaseOwner::ProgramLoginRightsSql(programLogin), &why))
+                AppLog().WriteLine(QStringLiteral("Nie nadano użytkownikowi programu prawa tworzenia baz: ") + why);
             return true;
         };
         if (!DatabaseOwner::OpenAsOwner(main, runLogin, asAdmin, nullptr, &error, prepare)) {

@@ -321,6 +321,40 @@ private slots:
 
     // ---- The restore wizard ----
 
+    // The restore's list of quick archives tells an archive its backup marked as not checked (or as one the
+    // program does not restore) from the others, in the Status column the screen shows.
+    void quickRestoreListStatus()
+    {
+        CArchiveWizard wizard;
+        wizard.m_params = Params(QStringLiteral("status_listy"));
+        wizard.m_params.fastPath = m_dir.filePath(QStringLiteral("status-listy")) + QLatin1Char('/');
+        QDir(wizard.m_params.fastPath).removeRecursively();
+        QVERIFY(QDir().mkpath(wizard.m_params.fastPath));
+        const QString checked = QStringLiteral("vey22700000001.bkc"), unchecked = QStringLiteral("vey22700000002.bkc");
+        for (const QString& name : {checked, unchecked}) {
+            QFile f(wizard.m_params.fastPath + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        }
+        {
+            QFile mark(CArchiveDatabase::UncheckedMarkPath(wizard.m_params.fastPath + unchecked));
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+        }
+        TestMessageBoxes boxes;
+        QMap<QString, QString> status;
+        Drive([&](CWizardDlg* w) {
+            w->m_nextButton->click();
+            w->m_nextButton->click();
+            QCOMPARE(CurrentTemplate(w), 436);
+            auto* list = dynamic_cast<CQuickRestoreListPage*>(w->GetPage(5));
+            for (int i = 0; i < list->m_list->topLevelItemCount(); ++i)
+                status.insert(list->m_list->topLevelItem(i)->text(4), list->m_list->topLevelItem(i)->text(5));
+        });
+        QVERIFY(!wizard.RunRestore(nullptr));
+        QCOMPARE(status.value(unchecked), QStringLiteral("niesprawdzone"));
+        QCOMPARE(status.value(checked), QStringLiteral("???"));
+        QDir(wizard.m_params.fastPath).removeRecursively();
+    }
+
     void restoreRoads_data()
     {
         QTest::addColumn<QString>("road");

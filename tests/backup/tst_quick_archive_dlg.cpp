@@ -215,6 +215,36 @@ private slots:
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
     }
 
+    // What the user is told of an archive whose restore could not be checked: the reason in the server's words,
+    // without the driver's state and code lines, its label and its closing words and dashes.
+    void uncheckedTextWithoutDriverLines()
+    {
+        const QString raw = QStringLiteral("Stan: 42501\r\nKod: 1\r\nKomunikat: ERROR: permission denied to create role;\n"
+                                           "Error while executing the query\r\n------------------\r\n");
+        QCOMPARE(CArchiveDatabase::UncheckedRestoreText(raw),
+                 QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy, więc starsze archiwa "
+                                "pozostają (nie zostaną usunięte, dopóki nie powstanie archiwum, które program odtworzy): "
+                                "ERROR: permission denied to create role;"));
+    }
+
+    // An archive deleted in the dialog takes its mark (not checked) with it: no mark is left behind.
+    void deletionTakesItsMark()
+    {
+        const QString newest = MakeQuickArchive(m_folder, SourceBytes(3000, 1), 1);
+        const QString older = MakeQuickArchive(m_folder, SourceBytes(4000, 2), 30);
+        const QString mark = CArchiveDatabase::UncheckedMarkPath(m_folder + QLatin1Char('/') + older);
+        QVERIFY(WriteBytes(mark, "niesprawdzona"));
+        TestMessageBoxes boxes;
+        CQuickArchiveFilesDlg dlg(m_settings);
+        QCOMPARE(dlg.m_list->GetItemText(1, 4), older);
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.m_list->SelectItem(1);
+        dlg.OnDelete();
+        QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + older));
+        QVERIFY(!QFile::exists(mark));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{newest});
+    }
+
     // The folder holds the archives of two libraries, and a damaged one: an archive goes only while a newer
     // archive of its own library, not marked as unchecked and whole (its checksum the name's), stands in
     // for it. Another library's newer archive, or a damaged one, never does.

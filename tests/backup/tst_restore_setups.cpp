@@ -6,6 +6,8 @@
 // before the backup comes back, and the restored database is closed to logins it was not given to.
 #include "backup/CArchiveDatabase.h"
 #include "backup/CArchiveWizard.h"
+#include "backup/CBackupPages.h"
+#include "backup/CWizardDlg.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -18,7 +20,11 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -63,7 +69,8 @@ class TestRestoreSetups : public QObject {
         lib.database = m_prefix + kind;
         lib.login = m_prefix + kind + QStringLiteral("_vey");
         const QString opac = m_prefix + kind + QStringLiteral("_opac");
-        m_databases << lib.database << lib.database + QStringLiteral("_bank") << lib.database + QStringLiteral("_repo");
+        m_databases << lib.database << lib.database + QStringLiteral("_bank") << lib.database + QStringLiteral("_repo")
+                    << QStringLiteral("wzorzec_") + lib.database;
         m_roles << lib.login << opac << SetupLogins::OwnerRoleName(lib.database)
                 << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_bank"))
                 << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_repo"));
@@ -101,7 +108,7 @@ class TestRestoreSetups : public QObject {
         defaults.m_mainDsn = QStringLiteral("RSMAIN");
         defaults.m_opacLogin = m_prefix + QStringLiteral("_opac");
         defaults.m_opacPassword = QStringLiteral("Opac#Hasło1");
-        m_databases << lib.database;
+        m_databases << lib.database << QStringLiteral("wzorzec_") + lib.database;
         m_roles << lib.login << defaults.m_opacLogin << SetupLogins::OwnerRoleName(lib.database);
         SetupConnection c;
         c.m_appName = QStringLiteral("VEYLumetra");
@@ -196,6 +203,25 @@ class TestRestoreSetups : public QObject {
 
     private:
         QByteArray m_password;
+    };
+
+    // A row that breaks two foreign keys (fk_wyst_tyt_kat_tytul, fk_wyst_tyt_opis), put in by hand as the
+    // server's administrator with the triggers that keep the keys off; MendForeignKey takes it away again.
+    static bool BreakForeignKey(const Library& lib)
+    {
+        CSQLConnection byHand;
+        byHand.SetDSN(TestDb::ConnectionString(lib.database));
+        QString error;
+        const bool done = byHand.Open() && Sql::Exec(&byHand, QStringLiteral("SET session_replication_role = replica"), &error) &&
+                          Sql::Exec(&byHand, QStringLiteral("INSERT INTO wyst_tyt VALUES (999999, 999998)"), &error);
+        byHand.Close();
+        if (!done)
+            qWarning("%s", qPrintable(error));
+        return done;
+    }
+    struct MendForeignKey {
+        QString database;
+        ~MendForeignKey() { (void)ScalarIn(database, QStringLiteral("DELETE FROM wyst_tyt WHERE wst_ktyt_id = 999999 RETURNING 1")); }
     };
 
     // An unattended "-ARCH -S" of the library with that login, as the command line runs it: whether it
@@ -470,22 +496,40 @@ private slots:
                     return true;
             return false;
         };
+        // The archives a run added to the folder that are reported good.
+        const auto addedGood = [&](const QStringList& before) {
+            for (const QString& name : QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files))
+                if (!before.contains(name) && !QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(program.fastPath + name)))
+                    good << program.fastPath + name;
+        };
         {
             SchoolSetup school(true);
-            // F8, as the wizard's page runs it.
+            // F8, as the wizard's page runs it, in a program started anew: the program's login builds the
+            // program's schema itself and checks the archive with it.
             CArchiveDatabase f8(program);
             QString report;
-            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
-            QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
-            const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
-            QVERIFY2(last.contains(unchecked) && last.contains(QStringLiteral("logowania administratora serwera")), qPrintable(last));
-            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
-            QCOMPARE(AsProgram(lib, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1")),
-                     QFileInfo(f8.m_archivePath).fileName() + QStringLiteral(" (baza niesprawdzona)"));
+            QCOMPARE(f8.RunQuickArchive(report, false), int(added ? CArchiveDatabase::QuickRestoreRefused : CArchiveDatabase::QuickOk));
+            QVERIFY2(!report.contains(unchecked), qPrintable(report));
+            if (added) {
+                QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
+            } else {
+                QVERIFY2(report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+                QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+                QCOMPARE(AsProgram(lib, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1")),
+                         QFileInfo(f8.m_archivePath).fileName());
+                good << f8.m_archivePath;
+            }
             QVERIFY(stillThere(DeletionJob(program)));
-            // "-ARCH -S" with the program's login: exit 1, the reason told.
-            QVERIFY(!ArchiveJob(program, report));
-            QVERIFY2(report.contains(unchecked), qPrintable(report));
+        }
+        {
+            // "-ARCH -S" with the program's login, as a new process runs it (nothing of the schema built in
+            // this run): exit 0 only for an archive the restore takes.
+            SchoolSetup school(true);
+            QString report;
+            const QStringList before = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+            QCOMPARE(ArchiveJob(program, report), !added);
+            QVERIFY2(!report.contains(unchecked), qPrintable(report));
+            addedGood(before);
             QVERIFY(stillThere(DeletionJob(program)));
         }
         // "-ARCH -S" with the administrator's login: the object refuses the library; nothing added, good.
@@ -581,6 +625,294 @@ private slots:
         QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
         QCOMPARE(AsProgram(lib, QStringLiteral("SELECT count(*) FROM opacusr")), before);
         QDir(admin.fastPath).removeRecursively();
+    }
+
+    // The backup wizard (F8's command and the start-up's forced backup run it) in the school's set-up, in a
+    // program started anew: the program's login checks the archive against the restore. A library the
+    // restore takes: the run page says all went well, Next and Finish; one with a foreign key broken by
+    // hand: the archive is written but not called good (the steps done, the status says the program will
+    // not restore it, the warning names the key), and the wizard ends with Finish, not with Cancel alone.
+    // The archive reported good is restored by the program.
+    void schoolWizard_data()
+    {
+        QTest::addColumn<bool>("brokenKey");
+        QTest::newRow("library as made") << false;
+        QTest::newRow("foreign key broken") << true;
+    }
+
+    void schoolWizard()
+    {
+        QFETCH(bool, brokenKey);
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = m_dir.filePath(QStringLiteral("school-wizard")) + QLatin1Char('/');
+        QDir(program.fastPath).removeRecursively();
+        const MendForeignKey undo{lib.database};
+        if (brokenKey)
+            QVERIFY(BreakForeignKey(lib));
+        QString status;
+        bool nextEnabled = false, finishEnabled = false;
+        TestMessageBoxes boxes;
+        {
+            SchoolSetup school(true);
+            CArchiveWizard wizard;
+            wizard.m_params = program;
+            QTimer::singleShot(0, [&] {
+                CWizardDlg* w = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((w = qobject_cast<CWizardDlg*>(QApplication::activeModalWidget())) != nullptr, 5000);
+                w->m_nextButton->click();
+                w->m_nextButton->click();
+                QTRY_VERIFY_WITH_TIMEOUT(w->m_nextButton->isEnabled() || w->m_finishButton->isEnabled() || w->m_cancelButton->isEnabled(),
+                                         180000);
+                status = dynamic_cast<CQuickArchiveRunPage*>(w->GetPage(2))->m_status->text();
+                nextEnabled = w->m_nextButton->isEnabled();
+                finishEnabled = w->m_finishButton->isEnabled();
+                if (nextEnabled)
+                    w->m_nextButton->click();
+                if (w->m_finishButton->isEnabled())
+                    w->m_finishButton->click();
+                else
+                    w->done(CWizardDlg::kCancel);
+            });
+            QVERIFY(wizard.RunBackup(nullptr));
+        }
+        const QStringList archives = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString archive = program.fastPath + archives.first();
+        QString shown;
+        if (brokenKey) {
+            QCOMPARE(status, QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy."));
+            QVERIFY(!nextEnabled && finishEnabled);
+            QVERIFY2(boxes.anyContains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+            QVERIFY(!Restored(program, archive, shown));
+            QVERIFY2(shown.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(shown));
+        } else {
+            QCOMPARE(status, QStringLiteral("Wszystkie operacje zakończyły się sukcesem. Naciśnij klawisz Następny w celu kontynuacji"));
+            QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+            QVERIFY2(Restored(program, archive, shown), qPrintable(shown));
+        }
+        QDir(program.fastPath).removeRecursively();
+    }
+
+    // The program's login is the server's administrator ([MSSQL] UserName=postgres): the restore refuses
+    // every archive while it is, so F8 and "-ARCH -S" never report one good (a warning that names the
+    // login, the mark, exit 1) and "-ARCH -D" keeps the archive made before. The restore refuses the new
+    // archive as it said, and takes the one reported good once the program has its own login again.
+    void programLoginWithServerAdminRights()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("admin-login"));
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+        struct Undo {
+            QString login;
+            ~Undo() { (void)VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), login); }
+        } undo{lib.login};
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), admin.sqlUser));
+
+        const QString refused = QStringLiteral("ma uprawnienia administratora serwera");
+        CArchiveDatabase f8(admin);
+        report.clear();
+        QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+        const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+        QVERIFY2(last.contains(refused) && last.contains(QStringLiteral("program go nie odtworzy")) && !report.contains(QStringLiteral("pomyślnie")),
+                 qPrintable(report));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+        QVERIFY(!ArchiveJob(admin, report));
+        QVERIFY2(report.contains(refused), qPrintable(report));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses while the login is the administrator's, and takes the good one after.
+        QString shown;
+        QVERIFY(!Restored(admin, f8.m_archivePath, shown));
+        QVERIFY2(shown.contains(refused), qPrintable(shown));
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QDir(admin.fastPath).removeRecursively();
+    }
+
+    // Rows that break a foreign key, put in by hand with the triggers off: pg_restore makes the key once the
+    // rows are in and refuses them, so no backup reports such an archive good, whatever the login: F8 and
+    // "-ARCH -S" with the program's login in the school's set-up and "-ARCH -S" with the administrator's
+    // warn with the key and the rows named, mark the archive and exit 1; "-ARCH -D" after each keeps the
+    // archive made before, which the restore takes (the new one it refuses).
+    void brokenForeignKey()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        const CVolumeArchiveParams admin = AdminParams(lib, QStringLiteral("broken-key"));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = admin.fastPath;
+        QString report;
+        const QString good = GoodArchiveDatedBack(admin, report);
+        QVERIFY2(!good.isEmpty(), qPrintable(report));
+        const MendForeignKey undo{lib.database};
+        QVERIFY(BreakForeignKey(lib));
+
+        const auto named = [](const QString& text) {
+            return text.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")) && text.contains(QStringLiteral("999999")) &&
+                   text.contains(QStringLiteral("program go nie odtworzy")) && !text.contains(QStringLiteral("pomyślnie"));
+        };
+        QStringList archives;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickUnchecked));
+            QVERIFY2(named(report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last()), qPrintable(report));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(f8.m_archivePath)));
+            archives << f8.m_archivePath;
+            QVERIFY(DeletionJob(program).contains(QFileInfo(good).fileName()));
+        }
+        {
+            SchoolSetup school(true);
+            QVERIFY(!ArchiveJob(program, report));
+            QVERIFY2(named(report), qPrintable(report));
+            QVERIFY(DeletionJob(program).contains(QFileInfo(good).fileName()));
+        }
+        QVERIFY(!ArchiveJob(admin, report));
+        QVERIFY2(named(report), qPrintable(report));
+        QVERIFY(DeletionJob(admin).contains(QFileInfo(good).fileName()));
+
+        // The oracle: the restore refuses the new archive on that key and takes the one reported good.
+        QString shown;
+        QVERIFY(!Restored(admin, archives.first(), shown));
+        QVERIFY2(shown.contains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(shown));
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QCOMPARE(ScalarIn(lib.database, QStringLiteral("SELECT count(*) FROM wyst_tyt WHERE wst_ktyt_id = 999999")), QStringLiteral("0"));
+        QDir(admin.fastPath).removeRecursively();
+    }
+
+    // The schema the program's login keeps for its checks (wzorzec_<database>, its own) changed by hand to
+    // match an object added to the library: the restore builds its schema anew from the script and refuses
+    // such an archive, so F8 in the school's set-up, in a new run of the program, refuses it too (it named
+    // it good before); the kept one is built again, and the next F8 without the object is good and restores.
+    void keptReferenceChangedByHand()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        CVolumeArchiveParams program = Params(lib);
+        program.fastPath = m_dir.filePath(QStringLiteral("kept-changed")) + QLatin1Char('/');
+        QDir(program.fastPath).removeRecursively();
+        const QString kept = QStringLiteral("wzorzec_") + lib.database;
+        const QString object = QStringLiteral("CREATE TABLE zz_dopisana (id integer PRIMARY KEY)");
+        // Added to the library as the schools add objects: by the administrator, as the database's owner.
+        const auto inLibrary = [&lib](const QString& sql) {
+            CSQLConnection schoolAdmin;
+            schoolAdmin.SetDSN(TestDb::ConnectionString(lib.database));
+            const bool done =
+                schoolAdmin.Open() &&
+                Sql::Exec(&schoolAdmin, QStringLiteral("SET ROLE %1; %2").arg(SetupLogins::OwnerRoleName(lib.database), sql));
+            schoolAdmin.Close();
+            return done;
+        };
+        struct Undo {
+            QString database;
+            ~Undo() { (void)ScalarIn(database, QStringLiteral("DROP TABLE IF EXISTS zz_dopisana; SELECT 1")); }
+        } undo{lib.database};
+        QString report;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickOk));
+        }
+        CSQLConnection byProgram;
+        byProgram.SetDSN(TestDb::ConnectionString(kept, lib.login, lib.password));
+        QVERIFY(byProgram.Open());
+        QVERIFY(Sql::Exec(&byProgram, object));
+        byProgram.Close();
+        QVERIFY(inLibrary(object));
+
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            report.clear();
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickRestoreRefused));
+            QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")) &&
+                         report.contains(QStringLiteral("zz_dopisana")) && !report.contains(QStringLiteral("pomyślnie")),
+                     qPrintable(report));
+        }
+        QCOMPARE(ScalarIn(kept, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'zz_dopisana'")), QStringLiteral("0"));
+        QVERIFY(inLibrary(QStringLiteral("DROP TABLE zz_dopisana")));
+        QString good;
+        {
+            SchoolSetup school(true);
+            CArchiveDatabase f8(program);
+            report.clear();
+            QCOMPARE(f8.RunQuickArchive(report, false), int(CArchiveDatabase::QuickOk));
+            good = f8.m_archivePath;
+        }
+        // The oracle: the restore takes the one reported good (an added table it refuses: schoolLibraryEveryPath).
+        CVolumeArchiveParams admin = program;
+        admin.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        QString shown;
+        QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
+        QDir(program.fastPath).removeRecursively();
+    }
+
+    // The nightly "-ARCH -S" with the program's own login in a process of its own, as the school's scheduler
+    // starts it: no administrator's login stored and no password in its environment, and the kept schema
+    // gone (the first night after the set-up): the job builds the schema itself, checks the archive and
+    // exits 0 with the archive reported good and not marked; the restore takes it.
+    void nightlyJobOwnProcess()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        TestDb::DropDatabase(QStringLiteral("wzorzec_") + lib.database);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+        QFile ini(home.filePath(QStringLiteral(".config/VEYLumetra.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[MSSQL]\nSQLServerLocalization=local\nUserName=" + lib.login.toUtf8() + "\n");
+        ini.close();
+        QFile passwordFile(home.filePath(QStringLiteral("haslo")));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        passwordFile.write(lib.password.toUtf8() + "\n");
+        passwordFile.close();
+        const QString folder = m_dir.filePath(QStringLiteral("nightly"));
+        QDir(folder).removeRecursively();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"PGPASSWORD", "PGUSER", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home.path());
+        QProcess job;
+        job.setProcessEnvironment(env);
+        job.setProcessChannelMode(QProcess::MergedChannels);
+        job.start(QStringLiteral(VEY_PROGRAM), {QStringLiteral("-ARCH"), QStringLiteral("-S"), QStringLiteral("-A"), folder,
+                                               QStringLiteral("-U"), lib.login, QStringLiteral("-HFILE"), passwordFile.fileName(),
+                                               QStringLiteral("-DB"), lib.database});
+        QVERIFY(job.waitForFinished(300000));
+        const QString output = QString::fromUtf8(job.readAll());
+        QVERIFY2(job.exitStatus() == QProcess::NormalExit && job.exitCode() == 0 && output.contains(QStringLiteral("pomyślnie")),
+                 qPrintable(output));
+        const QStringList archives = QDir(folder).entryList({QStringLiteral("*.bkc")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        const QString archive = folder + QLatin1Char('/') + archives.first();
+        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+        QCOMPARE(ScalarIn(QStringLiteral("postgres"), QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'")
+                                                          .arg(QStringLiteral("wzorzec_") + lib.database)),
+                 lib.login);
+        // The oracle: the restore takes it.
+        CVolumeArchiveParams admin = Params(lib);
+        admin.fastPath = folder + QLatin1Char('/');
+        admin.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
+        QString shown;
+        QVERIFY2(Restored(admin, archive, shown), qPrintable(shown));
+        QDir(folder).removeRecursively();
     }
 
     // The library's version row (PARAM 11) deleted after the program logged in: the restore refuses an

@@ -137,6 +137,12 @@ for db in "$name" "${name}_bank" "${name}_repo"; do
 done
 run 2> "$tmp/err" || fail "the run after one killed before the grants failed: $(cat "$tmp/err")"
 opens || fail "the login was not given its rights on its databases"
+# A login made before it had the right to make a database (where its backups' check builds the program's
+# schema): the run gives it that one right, and no other right on the server.
+psql -X -q -d postgres -c "ALTER ROLE $login NOCREATEDB"
+run 2> "$tmp/err" || fail "the run over a login without CREATEDB failed: $(cat "$tmp/err")"
+rights=$(psql -X -d postgres -tAc "SELECT rolcreatedb::int::text || rolcreaterole::int::text || rolsuper::int::text FROM pg_roles WHERE rolname = '$login'")
+[[ "$rights" == 100 ]] || fail "the login's rights on the server are not CREATEDB alone: $rights"
 # A database the script cannot give the right on (its owner is not its owner role): the run stops and says so.
 psql -X -q -d postgres -c "ALTER DATABASE ${name}_bank OWNER TO CURRENT_USER; REVOKE CONNECT, TEMPORARY ON DATABASE ${name}_bank FROM $login"
 if run 2> "$tmp/err"; then fail "a run whose login cannot open a database reported success"; fi

@@ -914,13 +914,14 @@ private slots:
                  QStringLiteral("227"));
         QCOMPARE(AsLogin(login, password, m_mainDb, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'opis_temp_12'")),
                  QStringLiteral("0"));
-        // A user with full rights may change the schema, and has no server-wide power.
+        // A user with full rights may change the schema, and has no server-wide power but one: it may make a
+        // database (where its backups' check builds the program's schema).
         QCOMPARE(AsLogin(login, password, m_mainDb, QStringLiteral("ALTER TABLE param ADD COLUMN rv_probe int")),
                  QStringLiteral("<done>"));
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT (rolsuper OR rolcreatedb OR rolcreaterole)::int FROM pg_roles "
-                                                    "WHERE rolname = '%1'")
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT (rolsuper OR rolcreaterole OR rolreplication OR rolbypassrls)::int || ',' || "
+                                                    "rolcreatedb::int FROM pg_roles WHERE rolname = '%1'")
                                          .arg(login)),
-                 QStringLiteral("0"));
+                 QStringLiteral("0,1"));
         QCOMPARE(task.CheckSysadmin(login), 1);
         QCOMPARE(task.CheckSysadmin(QStringLiteral("postgres")), 2);
         // The web-catalogue login has its configured password and only what the catalogue uses: it reads the
