@@ -155,6 +155,27 @@ int CVEY2000App::RunCommandLineArchive()
     return exitCode;
 }
 
+namespace {
+
+// One text of the library's schema objects (tables and views with their columns, indexes, sequences, keys
+// and checks, triggers, procedures): it changes whenever one of them is made or dropped.
+QString SchemaShapeSql()
+{
+    return QStringLiteral(
+        "WITH s AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = current_schema()) "
+        "SELECT md5(COALESCE(string_agg(x, ',' ORDER BY x), '')) FROM ("
+        "SELECT c.relkind || ' ' || c.relname || ' ' || COALESCE(a.attname, '') AS x FROM pg_catalog.pg_class c "
+        "JOIN s ON s.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+        "AND NOT a.attisdropped "
+        "UNION ALL SELECT 'k ' || k.conname FROM pg_catalog.pg_constraint k JOIN s ON s.oid = k.connamespace "
+        "UNION ALL SELECT 't ' || t.tgname FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+        "JOIN s ON s.oid = c.relnamespace WHERE NOT t.tgisinternal "
+        "UNION ALL SELECT 'p ' || p.proname || '(' || pg_catalog.oidvectortypes(p.proargtypes) || ')' "
+        "FROM pg_catalog.pg_proc p JOIN s ON s.oid = p.pronamespace) o");
+}
+
+} // namespace
+
 int CVEY2000App::RunCommandLineUpdate()
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
@@ -259,10 +280,14 @@ int CVEY2000App::RunCommandLineUpdate()
     // makes it), nor has one at 2.27 whose completion was stopped before it made it: the update then makes
     // its own backup first, into the archive folder given with "-A" or else the working folder's ARCH, and
     // goes on once it is made.
-    int age = GetBackupAge(true);
-    int oldSchema = -1;
+    // A library with an open old stocktaking is not upgraded (the version check below says so and why):
+    // it gets no backup for an upgrade that does not come, nor the note that goes with it.
     CSQLQuery probe;
     probe.SetConnection(&main);
+    const bool refused = StartupServices().IsLegacySkontrumOpen(probe) != 0;
+    probe.Close();
+    int age = refused ? 0 : GetBackupAge(true);
+    int oldSchema = -1;
     QString historyMissing;
     if (age == CBackupAge::Unreadable &&
         probe.ExecScalarString(historyMissing, QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")) &&
@@ -333,14 +358,24 @@ int CVEY2000App::RunCommandLineUpdate()
     // A current library gets the pass at 2.27 as well: it tries again what an earlier upgrade left undone
     // (the keys its data did not allow), and the result says what is still left, as after any upgrade.
     const bool current = schema == 227 && program >= 1600;
+    // The pass at 2.27 may still make what the library lacks of its schema (a table, a column, an index, a
+    // key, a trigger, a procedure): a library whose objects it changed was updated, not current.
+    QString shapeBefore;
+    if (current && !q.ExecScalarString(shapeBefore, SchemaShapeSql()))
+        shapeBefore.clear();
+    q.Close();
     m_mainDbName = QueryDatabaseName(main);
     const int result = CheckDatabaseVersion(kVersionCheckStartup);
     if (checks.ReportVersionCheck(result)) {
         int now = -1;
+        QString shapeAfter;
+        const bool completed = current && !shapeBefore.isEmpty() && q.ExecScalarString(shapeAfter, SchemaShapeSql()) &&
+                               shapeAfter != shapeBefore;
+        q.Close();
         if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227) {
             // What the library still has undone (kept in it, whichever run left it) makes no full success.
             const QString& left = m_upgradeLeft;
-            if (current)
+            if (current && !completed)
                 report(left.isEmpty() ? QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")
                                       : QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\n") + left);
             else

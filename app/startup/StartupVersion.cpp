@@ -32,6 +32,15 @@ const QString kConversionStarted = QStringLiteral("KONWERSJA ROZPOCZĘTA -");
 const QString kConversionError = QStringLiteral("KONWERSJA ERROR -");
 const QString kConversionDone = QStringLiteral("PO KONWERSJI - ");
 
+// What the administrator does with a library the start-up could not upgrade.
+QString UpgradeJobAdvice()
+{
+    return QStringLiteral("Przyczyna jest też zapisana w pliku vey.log. Usuń ją i uruchom program na serwerze ponownie "
+                          "albo zaktualizuj bazę na serwerze zadaniem (z loginem administratora serwera bazy danych):\n"
+                          "VEYLumetra -UPDATE -SILENT -U:administrator -HFILE plik_z_hasłem\n"
+                          "Wiersz wyniku zadania poda przyczynę, jeśli aktualizacja znów się nie powiedzie.");
+}
+
 } // namespace
 
 int CVEY2000App::CheckDatabaseVersion(int mode)
@@ -255,6 +264,10 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int driverResult = 1;
     int transactionOpen = 0;
     QString notRun; // why the driver was not called where it would have been
+    // What the upgrade's steps and windows tell while it holds the lock is kept and told once the lock is let
+    // go; the errors among it are why a failed upgrade stopped, which an unattended update's result line says.
+    std::optional<HeldMessageBoxes> told;
+    QStringList whyStopped;
     const bool upgradesHere = m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate;
     if (upgradesHere) {
         const int legacyOpen = services.IsLegacySkontrumOpen(q);
@@ -274,12 +287,17 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             result = -11;
         } else {
             // Nobody waits on a message while the upgrade holds the lock: what its steps and windows would ask
-            // or tell is answered by itself and written to the log, and what it left undone is told once the
-            // lock is gone.
+            // is answered by itself and written to the log, what they tell is kept, and both that and what the
+            // upgrade left undone are told once the lock is gone.
+            told.emplace();
             std::optional<Vey::UnattendedAnswers> nobodyWaits;
             if (attended)
                 nobodyWaits.emplace();
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
+            nobodyWaits.reset();
+            for (const Vey::MessageBoxRequest& box : told->Kept())
+                if ((box.flags & 0xF0) == Vey::MB_ICONERROR)
+                    whyStopped << box.text;
         }
     }
     VeyApp().m_schemaVersion = version;
@@ -309,8 +327,12 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     QString leftError;
     const bool leftRead = !upgradesHere || UpgradeWorkLeft::Read(&main, complete, left, &leftError);
     releaseLock();
+    told.reset();
+    // A failed upgrade says why it stopped in an unattended update's result line; at a start-up (where that
+    // was just shown) it says how the library is brought up to date.
+    const QString more = !upgradesHere ? QString() : attended ? UpgradeJobAdvice() : whyStopped.join(QStringLiteral("\r\n"));
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
-                                   upgradesHere, log, &m_upgradeFailure) != 1) {
+                                   upgradesHere, log, &m_upgradeFailure, more) != 1) {
         result = -2;
         if (!notRun.isEmpty())
             m_upgradeFailure = notRun + QStringLiteral("\r\n") + m_upgradeFailure;

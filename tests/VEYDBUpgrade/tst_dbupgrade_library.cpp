@@ -1,4 +1,4 @@
-// The upgrade library as the driver loads it: only its seven exports are visible; its steps run on the
+// The upgrade library as the driver loads it: only its eight exports are visible; its steps run on the
 // library it is told of and on no other; its steps log in as the
 // database administrator (through the password dialog when the stored login fails), run in single-user
 // mode and report their results; its wizard shows one progress page per step.
@@ -103,7 +103,7 @@ private slots:
                 names << name;
         }
         names.sort();
-        QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("UpdateDatabase"),
+        QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("TakeHeldMessage"), QStringLiteral("UpdateDatabase"),
                                      QStringLiteral("UpgradeInfo100to101"), QStringLiteral("UpgradeInfo101to102"),
                                      QStringLiteral("UpgradeInfo102to103"), QStringLiteral("UpgradeInfo103to104"),
                                      QStringLiteral("UseDataSource")}));
