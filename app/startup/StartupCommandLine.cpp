@@ -164,7 +164,7 @@ QString SchemaShapeSql()
     return QStringLiteral(
         "WITH s AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = current_schema()) "
         "SELECT md5(COALESCE(string_agg(x, ',' ORDER BY x), '')) FROM ("
-        "SELECT c.relkind || ' ' || c.relname || ' ' || COALESCE(a.attname, '') AS x FROM pg_catalog.pg_class c "
+        "SELECT CAST(c.relkind AS text) || ' ' || c.relname || ' ' || COALESCE(a.attname, '') AS x FROM pg_catalog.pg_class c "
         "JOIN s ON s.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
         "AND NOT a.attisdropped "
         "UNION ALL SELECT 'k ' || k.conname FROM pg_catalog.pg_constraint k JOIN s ON s.oid = k.connamespace "

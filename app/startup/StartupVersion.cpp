@@ -78,8 +78,15 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // the upgrade is followed by the lock taken again and the version read anew.
     const bool attended = !(m_commandLineUpdate || m_registryUpdate || m_silent || Vey::IsUnattended());
     bool waitLogged = false;
+    // What is told while the lock is held (the setup program's failure when the server's location is read
+    // again, what the upgrade's steps and windows say) is kept and told when the lock is let go. Made before
+    // the lock, so that a return with the lock held tells it after the lock is gone.
+    std::optional<HeldMessageBoxes> heldUnderLock;
     std::optional<UpgradeLock::Hold> upgradeLock;
-    const auto releaseLock = [&] { upgradeLock.reset(); };
+    const auto releaseLock = [&] {
+        upgradeLock.reset();
+        heldUnderLock.reset();
+    };
     // Takes the lock and reads the version and the conversion state; 1, or the check's result.
     int version = 0;
     QString state;
@@ -217,6 +224,8 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // 6. an old version: where the server runs is decided again, and the server backs up first (the
     // unattended updates have made sure of their backup before, and no one would answer the wizard)
     if (version != kSchemaVersion) {
+        if (attended)
+            heldUnderLock.emplace();
         CheckServerLocation(true);
         if (m_settings.m_bServerMachine && startup && !m_commandLineUpdate && !m_registryUpdate && GetBackupAge(true) != 0) {
             releaseLock();
@@ -264,9 +273,8 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int driverResult = 1;
     int transactionOpen = 0;
     QString notRun; // why the driver was not called where it would have been
-    // What the upgrade's steps and windows tell while it holds the lock is kept and told once the lock is let
-    // go; the errors among it are why a failed upgrade stopped, which an unattended update's result line says.
-    std::optional<HeldMessageBoxes> told;
+    // The errors the upgrade's steps and windows told under the lock are why a failed upgrade stopped, which
+    // an unattended update's result line says.
     QStringList whyStopped;
     const bool upgradesHere = m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate;
     if (upgradesHere) {
@@ -289,13 +297,14 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             // Nobody waits on a message while the upgrade holds the lock: what its steps and windows would ask
             // is answered by itself and written to the log, what they tell is kept, and both that and what the
             // upgrade left undone are told once the lock is gone.
-            told.emplace();
+            if (!heldUnderLock)
+                heldUnderLock.emplace();
             std::optional<Vey::UnattendedAnswers> nobodyWaits;
             if (attended)
                 nobodyWaits.emplace();
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
             nobodyWaits.reset();
-            for (const Vey::MessageBoxRequest& box : told->Kept())
+            for (const Vey::MessageBoxRequest& box : heldUnderLock->Kept())
                 if ((box.flags & 0xF0) == Vey::MB_ICONERROR)
                     whyStopped << box.text;
         }
@@ -327,7 +336,6 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     QString leftError;
     const bool leftRead = !upgradesHere || UpgradeWorkLeft::Read(&main, complete, left, &leftError);
     releaseLock();
-    told.reset();
     // A failed upgrade says why it stopped in an unattended update's result line; at a start-up (where that
     // was just shown) it says how the library is brought up to date.
     const QString more = !upgradesHere ? QString() : attended ? UpgradeJobAdvice() : whyStopped.join(QStringLiteral("\r\n"));

@@ -201,6 +201,35 @@ private slots:
         QCOMPARE(Version(), QStringLiteral("100"));
     }
 
+    // In an unattended run of the host nobody is asked for a password: the failed connection's error is not
+    // answered into the log but kept for the host, which takes it once (TakeHeldMessage) and tells it as its
+    // own; the step's notice is still logged.
+    void unattendedErrorIsKeptForTheHost()
+    {
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11")));
+        SetAdminPassword(QStringLiteral("zle-haslo"));
+        QFile::resize(Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).Path(), 0);
+        WindowAnswers answers;
+        Library lib;
+        qputenv("VEY_UNATTENDED", "1");
+        const int result = lib.Call("UpgradeInfo100to101");
+        qunsetenv("VEY_UNATTENDED");
+        auto take = reinterpret_cast<const char* (*)(unsigned*)>(dlsym(lib.handle, "TakeHeldMessage"));
+        QVERIFY(take);
+        unsigned flags = 0;
+        const char* text = take(&flags);
+        const QString kept = text ? QString::fromUtf8(text) : QString();
+        const bool more = take(&flags) != nullptr;
+        QCOMPARE(result, -2);
+        QCOMPARE(answers.PasswordDialogs(), 0);
+        QCOMPARE(kept, QStringLiteral("Nie udało się połączyć z bazą VEY2000"));
+        QVERIFY(!more);
+        const QString log = LogText();
+        QVERIFY2(log.contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Nie udało się połączyć")), qPrintable(log));
+        QCOMPARE(Version(), QStringLiteral("100"));
+    }
+
     // A database without its version row: the step rolls back, fails with -1 and gives single-user mode back.
     void missingVersionRowRollsBack()
     {

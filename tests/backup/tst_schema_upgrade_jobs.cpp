@@ -1362,14 +1362,14 @@ private slots:
         main.Close();
     }
 
-    // What the start-up's upgrade says under the upgrade lock (its own steps, the upgrade library's errors,
+    // What the start-up's upgrade says under the upgrade lock (its own steps, the setup program's failure,
     // the library file that is missing) is kept and shown once the lock is let go, before the failure: none
     // of it reaches the log alone but the library's notice of each step. A failed upgrade says what to do
     // next: the update job.
     void startUpShowsTheUpgradesMessagesOnceTheLockIsGone_data()
     {
         QTest::addColumn<QString>("setUp");   // on a new library
-        QTest::addColumn<QString>("missing"); // "library": no upgrade library file; "login": its stored login refused
+        QTest::addColumn<QString>("missing"); // "library": no upgrade library file
         QTest::addColumn<QString>("told");
         QTest::addColumn<int>("result");
         const QString at100 = QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11");
@@ -1377,7 +1377,6 @@ private slots:
             << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara')" << ""
             << "Wyróżnik literowy może zawierać tylko litery" << 1;
         QTest::newRow("no upgrade library") << at100 << "library" << "Brak pliku VEYDBUpgrade.dll" << -2;
-        QTest::newRow("the upgrade library's login refused") << at100 << "login" << "Nie udało się połączyć z bazą VEY2000" << -2;
     }
     void startUpShowsTheUpgradesMessagesOnceTheLockIsGone()
     {
@@ -1393,21 +1392,19 @@ private slots:
         {
             QSettings ini(iniPath, QSettings::IniFormat);
             ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
-            if (missing == QLatin1String("login"))
-                ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(QStringLiteral("zle-haslo")));
         }
+        // The program's folder without the upgrade library (the setup program is there).
         QTemporaryDir empty;
-        if (missing == QLatin1String("library"))
+        if (missing == QLatin1String("library")) {
+            QVERIFY(QFile::copy(m_env.programFolder + QStringLiteral("/reviver"), empty.filePath(QStringLiteral("reviver"))));
+            QVERIFY(QFile::setPermissions(empty.filePath(QStringLiteral("reviver")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             qputenv("VEY_PROGRAM_DIR", empty.path().toLocal8Bit());
+        }
         BackupMade services;
         WindowAnswers answers;
         answers.SetTick(CloseIndexWindows);
         const StartUpRun run = RunStartUpOnTheServer();
         qputenv("VEY_PROGRAM_DIR", m_env.programFolder.toLocal8Bit());
-        {
-            QSettings ini(iniPath, QSettings::IniFormat);
-            ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(qEnvironmentVariable("PGPASSWORD")));
-        }
         const QString all = run.shown.join(QStringLiteral(" | "));
         QVERIFY2(run.result == result, qPrintable(QString::number(run.result) + QLatin1Char(' ') + all));
         const auto told_at = [&](const QString& part) {
@@ -1417,7 +1414,7 @@ private slots:
             return -1;
         };
         const int toldAt = told_at(told);
-        QVERIFY2(toldAt >= 0, qPrintable(all));
+        QVERIFY2(toldAt >= 0, qPrintable(all + QStringLiteral("\n") + LogText()));
         QVERIFY2(run.heldAt.isEmpty(), qPrintable(run.heldAt.join(QStringLiteral(" | "))));
         QVERIFY2(ToldToTheLogAlone().isEmpty(), qPrintable(ToldToTheLogAlone().join(QLatin1Char('\n'))));
         if (result != 1) {
