@@ -337,8 +337,10 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     const bool leftRead = !upgradesHere || UpgradeWorkLeft::Read(&main, complete, left, &leftError);
     releaseLock();
     // A failed upgrade says why it stopped in an unattended update's result line; at a start-up (where that
-    // was just shown) it says how the library is brought up to date.
-    const QString more = !upgradesHere ? QString() : attended ? UpgradeJobAdvice() : whyStopped.join(QStringLiteral("\r\n"));
+    // was just shown) it says how the library is brought up to date. An upgrade not run says why itself.
+    const QString more = !upgradesHere || !notRun.isEmpty() ? QString()
+                         : attended                       ? UpgradeJobAdvice()
+                                                          : whyStopped.join(QStringLiteral("\r\n"));
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
                                    upgradesHere, log, &m_upgradeFailure, more) != 1) {
         result = -2;
