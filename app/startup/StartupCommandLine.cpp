@@ -157,21 +157,16 @@ int CVEY2000App::RunCommandLineArchive()
 
 namespace {
 
-// One text of the library's schema objects (tables and views with their columns, indexes, sequences, keys
-// and checks, triggers, procedures): it changes whenever one of them is made or dropped.
+// One text of the library's tables and views with their columns: it changes whenever a table, a view or a
+// column is made or dropped. (The keys and indexes an earlier upgrade left undone, which the pass at 2.27
+// tries again, are told as the work left, not as an update.)
 QString SchemaShapeSql()
 {
     return QStringLiteral(
-        "WITH s AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = current_schema()) "
         "SELECT md5(COALESCE(string_agg(x, ',' ORDER BY x), '')) FROM ("
         "SELECT CAST(c.relkind AS text) || ' ' || c.relname || ' ' || COALESCE(a.attname, '') AS x FROM pg_catalog.pg_class c "
-        "JOIN s ON s.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
-        "AND NOT a.attisdropped "
-        "UNION ALL SELECT 'k ' || k.conname FROM pg_catalog.pg_constraint k JOIN s ON s.oid = k.connamespace "
-        "UNION ALL SELECT 't ' || t.tgname FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
-        "JOIN s ON s.oid = c.relnamespace WHERE NOT t.tgisinternal "
-        "UNION ALL SELECT 'p ' || p.proname || '(' || pg_catalog.oidvectortypes(p.proargtypes) || ')' "
-        "FROM pg_catalog.pg_proc p JOIN s ON s.oid = p.pronamespace) o");
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+        "AND a.attnum > 0 AND NOT a.attisdropped WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm')) o");
 }
 
 } // namespace
@@ -358,8 +353,8 @@ int CVEY2000App::RunCommandLineUpdate()
     // A current library gets the pass at 2.27 as well: it tries again what an earlier upgrade left undone
     // (the keys its data did not allow), and the result says what is still left, as after any upgrade.
     const bool current = schema == 227 && program >= 1600;
-    // The pass at 2.27 may still make what the library lacks of its schema (a table, a column, an index, a
-    // key, a trigger, a procedure): a library whose objects it changed was updated, not current.
+    // The pass at 2.27 may still make what the library lacks of its schema: a library to which it added a
+    // table or a column was updated, not current.
     QString shapeBefore;
     if (current && !q.ExecScalarString(shapeBefore, SchemaShapeSql()))
         shapeBefore.clear();
