@@ -10,7 +10,7 @@
 // withdrawn during the stocktaking: a database made before gets the columns and the index in one
 // transaction, and the entries of an open stocktaking the copies that hold their book and number now
 // (the nearest the start can be known; no earlier status is known of an entry withdrawn before), and the
-// entries of copies deleted meanwhile leave it (named in the log); the old
+// entries of copies deleted meanwhile leave it (named in the log and told); the old
 // storage gets the table that keeps aside the rows of copies withdrawn while an old stocktaking is open. One
 // that has them sees a single query.
 int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger)
@@ -73,9 +73,13 @@ int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& lo
         QStringList named;
         for (const QStringList& row : std::as_const(gone))
             named << QStringLiteral("%1 nr %2").arg(row.value(0), row.value(1));
-        logger.WriteLine(QStringLiteral("[Upgrade] Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed "
-                                        "aktualizacją (razem %1): %2.")
-                             .arg(QString::number(gone.size()), named.join(QStringLiteral(", "))));
+        const QString text = QStringLiteral("Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed aktualizacją "
+                                            "(razem %1): %2.")
+                                 .arg(QString::number(gone.size()), named.join(QStringLiteral(", ")));
+        logger.WriteLine(QStringLiteral("[Upgrade] ") + text);
+        // The librarian's protocol counts and values them no longer: told once, as they leave it.
+        VeyMessageBox(text + QStringLiteral("\n\nTe egzemplarze nie są już liczone w skontrum jako nieodnalezione."),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
     }
     return 1;
 }

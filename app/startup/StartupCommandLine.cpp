@@ -177,9 +177,11 @@ int CVEY2000App::RunCommandLineUpdate()
     const bool box = !m_silent;
     auto report = [&](const QString& text) { checks.ReportUnattended(text, box); };
     // A silent update has nobody to answer: every question of the version check, the upgrade library and
-    // the maintenance windows answers for itself and is logged.
+    // the maintenance windows answers for itself and is logged. A job keeps the answers its start set up,
+    // which tell each box on standard error too (where the scheduler keeps what the job said, such as the
+    // warning of a successful upgrade).
     std::optional<Vey::UnattendedAnswers> unattended;
-    if (m_silent)
+    if (m_silent && !checks.AnswersBoxesForJob())
         unattended.emplace();
 
     // 1, 2.

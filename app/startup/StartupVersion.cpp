@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "CBankUpgrade.h"
 #include "db/CSQLQuery.h"
+#include "backup/CSchemaStepRunner.h"
 #include "backup/CSchemaUpgrade.h"
 #include "backup/UpgradeLock.h"
 #include "backup/UpgradeWorkLeft.h"
@@ -274,8 +275,10 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int transactionOpen = 0;
     QString notRun; // why the driver was not called where it would have been
     // The errors the upgrade's steps and windows told under the lock are why a failed upgrade stopped, which
-    // an unattended update's result line says.
+    // an unattended update's result line says; where none told one, the server's message of the statement
+    // that failed (which only the log had) is why, said by the failure at a start-up too.
     QStringList whyStopped;
+    QString failedStatement;
     const bool upgradesHere = m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate;
     if (upgradesHere) {
         const int legacyOpen = services.IsLegacySkontrumOpen(q);
@@ -302,11 +305,14 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             std::optional<Vey::UnattendedAnswers> nobodyWaits;
             if (attended)
                 nobodyWaits.emplace();
+            const UpgradeFailureNote failureNote;
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
             nobodyWaits.reset();
             for (const Vey::MessageBoxRequest& box : heldUnderLock->Kept())
                 if ((box.flags & 0xF0) == Vey::MB_ICONERROR)
                     whyStopped << box.text;
+            if (whyStopped.isEmpty())
+                failedStatement = failureNote.Text();
         }
     }
     VeyApp().m_schemaVersion = version;
@@ -338,9 +344,11 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     releaseLock();
     // A failed upgrade says why it stopped in an unattended update's result line; at a start-up (where that
     // was just shown) it says how the library is brought up to date. An upgrade not run says why itself.
+    if (!failedStatement.isEmpty())
+        whyStopped << failedStatement;
     const QString more = !upgradesHere || !notRun.isEmpty() ? QString()
-                         : attended                       ? UpgradeJobAdvice()
-                                                          : whyStopped.join(QStringLiteral("\r\n"));
+                         : attended ? (failedStatement.isEmpty() ? QString() : failedStatement + QStringLiteral("\r\n")) + UpgradeJobAdvice()
+                                    : whyStopped.join(QStringLiteral("\r\n"));
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
                                    upgradesHere, log, &m_upgradeFailure, more) != 1) {
         result = -2;

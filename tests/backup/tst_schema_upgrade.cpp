@@ -1100,7 +1100,8 @@ private slots:
 
     // A new-storage stocktaking open across the upgrade, with entries of copies an earlier program deleted
     // (and left in it): those entries leave the open stocktaking, which then counts and values as not found
-    // only the copies still in the collection, and the log names them; a closed stocktaking keeps its own.
+    // only the copies still in the collection, and the log and a message name them; a closed stocktaking
+    // keeps its own.
     void entriesOfCopiesDeletedBeforeLeaveTheOpenStocktaking()
     {
         CSQLConnection main;
@@ -1137,7 +1138,11 @@ private slots:
                                                    "aktualizacją (razem 2): %1 nr 8, %1 nr 9.")
                                         .arg(book)),
                  qPrintable(LogText()));
-        QCOMPARE(boxes.count(), 0);
+        // The librarian is told which entries left the stocktaking, once.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed "
+                                                           "aktualizacją (razem 2): %1 nr 8, %1 nr 9.\n\nTe egzemplarze nie są już "
+                                                           "liczone w skontrum jako nieodnalezione.")
+                                                .arg(book)});
         main.Close();
     }
 

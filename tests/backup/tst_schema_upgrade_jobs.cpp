@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -38,6 +39,9 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace UpgradeTest;
 
@@ -389,7 +393,9 @@ private:
 
     // "-UPDATE -SILENT" with the arguments given, run in this process with the program's host and windows
     // (answered): its exit code (-1 when its command line was refused), its printed lines in `printed`.
-    int RunUpdateHere(const QStringList& arguments, QStringList& printed)
+    // With toldOnStderr the run's boxes are answered as the program's start answers a job's (each also told
+    // on standard error), and what the run wrote there is given back.
+    int RunUpdateHere(const QStringList& arguments, QStringList& printed, QString* toldOnStderr = nullptr)
     {
         TestMessageBoxes boxes;
         WindowAnswers answers;
@@ -397,13 +403,29 @@ private:
         SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
         SetReviverExitCode(m_env, 0);
         int exitCode = -1;
+        QTemporaryFile errors;
+        int savedStderr = -1;
+        if (toldOnStderr && errors.open()) {
+            std::fflush(stderr);
+            savedStderr = ::dup(2);
+            ::dup2(errors.handle(), 2);
+        }
         {
             CVEY2000App app;
             CStartupChecks& checks = CStartupChecks::Of(app);
             checks.m_printLine = [&](const QString& line) { printed << line; };
             app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT")} + arguments;
+            if (toldOnStderr)
+                checks.AnswerBoxesForJob();
             if (app.ParseCommandLineSwitches())
                 exitCode = app.RunCommandLineUpdate();
+        }
+        if (savedStderr >= 0) {
+            std::fflush(stderr);
+            ::dup2(savedStderr, 2);
+            ::close(savedStderr);
+            errors.seek(0);
+            *toldOnStderr = QString::fromUtf8(errors.readAll());
         }
         SetSchemaUpgradeHost(nullptr);
         return exitCode;
@@ -1452,6 +1474,48 @@ private slots:
         QVERIFY2(printed.last().contains(QStringLiteral("wymaga wyłącznego dostępu")) && printed.last().contains(QStringLiteral("Wypozyczalnia-2")),
                  qPrintable(line));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("202"));
+    }
+
+    // An update job stopped by a statement of the upgrade that the server refused (a domain holds the backup
+    // history's name) says why in its result line: the server's message, which only the log had.
+    void updateStoppedByAFailedStatementSaysWhy()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("DROP TABLE backup_history; CREATE DOMAIN backup_history AS integer")));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))},
+                                           printed);
+        VeyApp().m_mainConnection.Close();
+        const QString line = printed.join(QStringLiteral(" | "));
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(!printed.isEmpty() && printed.last().startsWith(QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)\r\n"
+                                                                                "Polecenie aktualizacji bazy nie powiodło się: ")),
+                 qPrintable(line));
+        QVERIFY2(printed.last().contains(QStringLiteral("\"backup_history\"")), qPrintable(line));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")), QStringLiteral("1"));
+    }
+
+    // A job's successful update whose library has a book whose letter mark the desk cannot read tells that
+    // warning on standard error, where the scheduler keeps what the job said, not in the log alone.
+    void updateJobTellsItsWarningsOnStandardError()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara')")));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        QString told;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))},
+                                           printed, &told);
+        VeyApp().m_mainConnection.Close();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")});
+        QVERIFY2(told.contains(QStringLiteral("Wyróżnik literowy może zawierać tylko litery")) && told.contains(QStringLiteral("Stara (wyróżnik \"2\")")),
+                 qPrintable(told));
     }
 
     // An update refused for an open old stocktaking makes no backup for it and says only why it was refused,
