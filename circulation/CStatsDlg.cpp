@@ -454,6 +454,16 @@ void CStatsDlg::PreparePrintout()
     m_printer->m_Header.m_Format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     m_printer->m_PageNumberMode = 4;
     m_printer->m_PageLabel = QStringLiteral("Strona");
+    // A period longer than twelve months: each page says under its table what the dialog says beside it,
+    // which days no month holds, so that the printed months are not read as adding up to the totals.
+    if (!m_outsideMonths->isHidden() && !m_outsideMonths->text().isEmpty()) {
+        m_printer->m_bFooter = true;
+        m_printer->m_Footer.m_Text = m_outsideMonths->text();
+        m_printer->m_Footer.m_Font = 2;
+        m_printer->m_Footer.m_Format = DT_BOTTOM | DT_WORDBREAK;
+        m_printer->m_Footer.m_Height = 180;
+        m_printer->m_Footer.m_Borders = 0;
+    }
 }
 
 void CStatsDlg::OnExport()

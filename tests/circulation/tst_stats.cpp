@@ -818,6 +818,44 @@ private slots:
                                       "jego semestrów lub trymestrów, dlatego miesiące nie sumują się do tych sum."));
     }
 
+    // The printout of a period touching thirteen calendar months says on its page, as the dialog does beside
+    // the figures, which days no month row holds; a period of twelve months prints no such note.
+    void thirteenMonthsAreToldOnThePrintout()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2026-03-20'), (%1, '2027-03-03')")
+                               .arg(QString::number(f.cel))));
+        QTemporaryDir dir;
+        PrintTest::UsePdfPrinter();
+        TestMessageBoxes boxes;
+        const auto printed = [&](const QDate& start, const QDate& end, const QString& name) {
+            CVEYPrinter printer;
+            CStatsDlg dlg(&printer);
+            dlg.m_dates[0]->setDate(start);
+            dlg.m_dates[1]->setDate(QDate(2026, 9, 1));
+            dlg.m_dates[3]->setDate(end);
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            dlg.OnOK();
+            if (!printer.PageSetup(true, false))
+                return QString();
+            dlg.PreparePrintout();
+            const QString pdf = dir.filePath(name);
+            PrintTest::PrintTo(pdf);
+            const bool done = printer.PrintDoc();
+            CVEYPrinter::SetPrintDialogHook({});
+            return done ? PrintTest::PdfText(pdf, 1) : QString();
+        };
+        const QString longer = printed(QDate(2026, 3, 15), QDate(2027, 3, 14), QStringLiteral("long.pdf"));
+        const QString twelve = printed(QDate(2026, 3, 1), QDate(2027, 2, 28), QStringLiteral("twelve.pdf"));
+        QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW IN ('2026-03-20', '2027-03-03')"));
+        QVERIFY2(longer.contains(QRegularExpression("Razem")), qPrintable(longer));
+        QVERIFY2(longer.contains(QRegularExpression("obejmuje\\s+trzynaście\\s+miesięcy\\s+kalendarzowych")) &&
+                     longer.contains(QRegularExpression("dni\\s+od\\s+2027-03-01\\s+do\\s+2027-03-14")) &&
+                     longer.contains(QRegularExpression("sumują\\s+się\\s+do\\s+tych\\s+sum\\.")),
+                 qPrintable(longer));
+        QVERIFY2(twelve.contains(QRegularExpression("Razem")), qPrintable(twelve));
+        QVERIFY2(!twelve.contains(QStringLiteral("trzynaście")), qPrintable(twelve));
+    }
+
     // The statistics printer outlives its window and also prints the global statistics with margins of
     // their own: the table's printout takes the margins saved when it is made.
     void printoutTakesTheSavedMargins()
