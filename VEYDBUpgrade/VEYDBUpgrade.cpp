@@ -1,7 +1,8 @@
 // Schema upgrade library libVEYDBUpgrade.so: lifts the main database from schema version 1.00 to 1.04.
 // The main program's upgrade driver loads it by absolute path, names the library it upgrades
 // (UseDataSource) and calls the step exports in a chain; MakeConnect and the wizard UpdateDatabase are
-// exported as well. Nothing else is visible outside.
+// exported as well, and TakeHeldMessage, by which the driver takes what the library would have told in an
+// unattended run. Nothing else is visible outside.
 
 #include "CAdminLoginDlg.h"
 #include "CUpdateWizard.h"
@@ -12,6 +13,8 @@
 #include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 
 #include <memory>
 
@@ -39,8 +42,10 @@ public:
 
     // Boxes and dialogs of the library are real windows when the host has a window system. Installed at
     // the first call rather than at load, when the message-box seam of this library may not be set up yet.
-    // In an unattended run of the host nobody would answer them: each box is then logged with its default
-    // answer, and no password is asked for (a login that fails is logged and the step fails).
+    // In an unattended run of the host nobody would answer them: each question and notice is then logged
+    // with its default answer, and no password is asked for (a login that fails is logged and the step
+    // fails); a warning or an error is kept for the host (TakeHeldMessage), which tells it as its own (a
+    // start-up once it has let the library's upgrade lock go, a job in its log and result line).
     CUpgradeLibrary& Library()
     {
         const bool unattended = Vey::IsUnattended();
@@ -48,7 +53,13 @@ public:
             boxesInstalled = true;
             boxesUnattended = unattended;
             if (unattended) {
-                Vey::SetMessageBoxHandler(&Vey::AnswerUnattended);
+                Vey::SetMessageBoxHandler([this](const Vey::MessageBoxRequest& request) {
+                    if ((request.flags & 0x0F) == Vey::MB_OK && (request.flags & 0xF0) != 0) {
+                        held.append(request);
+                        return int(Vey::IDOK);
+                    }
+                    return Vey::AnswerUnattended(request);
+                });
                 library.SetPasswordPrompt(nullptr);
             } else {
                 Vey::SetMessageBoxHandler(nullptr);
@@ -61,6 +72,8 @@ public:
     }
 
     CUpgradeLibrary library;
+    QList<Vey::MessageBoxRequest> held; // the warnings and errors of an unattended run, for the host
+    QByteArray taken;                  // the text of the last one taken
     bool boxesInstalled = false;
     bool boxesUnattended = false;
 };
@@ -111,4 +124,17 @@ VEY_EXPORT int UpdateDatabase(int versionFrom, int unused1, int unused2)
     CUpdateWizard wizard(versionFrom, unused1, unused2, QApplication::activeWindow());
     wizard.exec();
     return 0;
+}
+
+// The oldest warning or error the library kept in an unattended run (UTF-8, valid until the next call),
+// with its message-box flags; null when none is left. Each is given once.
+VEY_EXPORT const char* TakeHeldMessage(unsigned* flags)
+{
+    if (g_state.held.isEmpty())
+        return nullptr;
+    const Vey::MessageBoxRequest request = g_state.held.takeFirst();
+    if (flags)
+        *flags = request.flags;
+    g_state.taken = request.text.toUtf8();
+    return g_state.taken.constData();
 }

@@ -9,7 +9,8 @@
 // The stocktaking entries keep the id of their copy and the status they had before their copy was
 // withdrawn during the stocktaking: a database made before gets the columns and the index in one
 // transaction, and the entries of an open stocktaking the copies that hold their book and number now
-// (the nearest the start can be known; no earlier status is known of an entry withdrawn before); the old
+// (the nearest the start can be known; no earlier status is known of an entry withdrawn before), and the
+// entries of copies deleted meanwhile leave it (named in the log and told); the old
 // storage gets the table that keeps aside the rows of copies withdrawn while an old stocktaking is open. One
 // that has them sees a single query.
 int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger)
@@ -36,13 +37,25 @@ int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& lo
     if (!r.Begin())
         return -1;
     ok = true;
-    if (missing & 1)
+    QList<QStringList> gone;
+    if (missing & 1) {
         ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("copyid integer NULL")) &&
              r.Exec(QStringLiteral("UPDATE HOLDINGCHECKENTRY e SET copyid = z.ZAS_ID FROM ZASOB z, HOLDINGCHECK h "
                                    "WHERE h.id = e.holdingcheckid AND h.status = 0 AND e.copyid IS NULL "
                                    "AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber")) &&
              r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_HOLDINGCHECKENTRY_COPY")) &&
              r.Exec(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_COPY")));
+        // The entries of copies deleted before (which an earlier program left in the stocktaking) leave the
+        // open one, as the entry of a copy deleted while it is open does; a closed one keeps its entries.
+        if (ok)
+            gone = r.Rows(QStringLiteral("WITH g AS (DELETE FROM HOLDINGCHECKENTRY e USING HOLDINGCHECK h WHERE h.id = "
+                                         "e.holdingcheckid AND h.status = 0 AND e.copyid IS NULL AND NOT EXISTS (SELECT 1 "
+                                         "FROM ZASOB z WHERE z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = "
+                                         "e.inventorynumber) RETURNING e.inventorybookid, e.inventorynumber) "
+                                         "SELECT COALESCE(k.KSINW_NAZWA, ''), g.inventorynumber FROM g LEFT JOIN KSIEGA_INW k "
+                                         "ON k.KSINW_ID = g.inventorybookid ORDER BY 1, 2"),
+                          &ok);
+    }
     if (ok && (missing & 2))
         ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("statusbeforewithdrawal integer NULL"));
     if (ok && (missing & 4)) {
@@ -55,6 +68,18 @@ int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& lo
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
         return -1;
+    }
+    if (!gone.isEmpty()) {
+        QStringList named;
+        for (const QStringList& row : std::as_const(gone))
+            named << QStringLiteral("%1 nr %2").arg(row.value(0), row.value(1));
+        const QString text = QStringLiteral("Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed aktualizacją "
+                                            "(razem %1): %2.")
+                                 .arg(QString::number(gone.size()), named.join(QStringLiteral(", ")));
+        logger.WriteLine(QStringLiteral("[Upgrade] ") + text);
+        // The librarian's protocol counts and values them no longer: told once, as they leave it.
+        VeyMessageBox(text + QStringLiteral("\n\nTe egzemplarze nie są już liczone w skontrum jako nieodnalezione."),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
     }
     return 1;
 }

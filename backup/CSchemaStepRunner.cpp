@@ -6,6 +6,26 @@
 #include "UpgradeLock.h"
 #include "db/SqlStatement.h"
 
+namespace {
+thread_local UpgradeFailureNote* t_failureNote = nullptr;
+} // namespace
+
+UpgradeFailureNote::UpgradeFailureNote() : m_previous(t_failureNote)
+{
+    t_failureNote = this;
+}
+
+UpgradeFailureNote::~UpgradeFailureNote()
+{
+    t_failureNote = m_previous;
+}
+
+void UpgradeFailureNote::Note(const QString& serverMessage)
+{
+    if (t_failureNote)
+        t_failureNote->m_text = QStringLiteral("Polecenie aktualizacji bazy nie powiodło się: ") + Sql::ServerReason(serverMessage);
+}
+
 CSchemaStepRunner::CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transactionOpen)
     : m_query(query)
     , m_log(log)
@@ -20,12 +40,14 @@ bool CSchemaStepRunner::Exec(const QString& sql)
     if (sql.trimmed().isEmpty()) {
         m_lastError = QStringLiteral("brak tekstu polecenia");
         m_log.WriteLine(QStringLiteral("[Upgrade] Polecenie bez tekstu: brak obiektu w skrypcie schematu"));
+        UpgradeFailureNote::Note(QStringLiteral("brak obiektu w skrypcie schematu"));
         return false;
     }
     const bool ok = m_query.Execute(sql);
     if (!ok) {
         m_lastError = m_query.GetErrorText();
         m_log.WriteLine(QStringLiteral("[Upgrade] Polecenie nie powiodło się: %1\n%2").arg(sql, m_lastError));
+        UpgradeFailureNote::Note(m_lastError);
     }
     m_query.Close();
     return ok;
@@ -72,6 +94,7 @@ QList<QStringList> CSchemaStepRunner::Rows(const QString& sql, bool* ok)
     if (!opened) {
         m_lastError = error;
         m_log.WriteLine(QStringLiteral("[Upgrade] Polecenie nie powiodło się: %1\n%2").arg(sql, m_lastError));
+        UpgradeFailureNote::Note(m_lastError);
     }
     return rows;
 }

@@ -69,3 +69,23 @@ private:
     int& m_transactionOpen;
     QString m_lastError;
 };
+
+// While one lives, the server's message of the last statement of the upgrade that failed on its thread is
+// kept in it: why an upgrade stopped where the log alone would say it (a failed upgrade's message and an
+// update job's result line carry it). Objects nest: the innermost keeps.
+class UpgradeFailureNote {
+public:
+    UpgradeFailureNote();
+    ~UpgradeFailureNote();
+    UpgradeFailureNote(const UpgradeFailureNote&) = delete;
+    UpgradeFailureNote& operator=(const UpgradeFailureNote&) = delete;
+    // "Polecenie aktualizacji bazy nie powiodło się: " and the server's message (Sql::ServerReason); empty
+    // when none failed.
+    const QString& Text() const { return m_text; }
+    // Kept by the innermost object of the calling thread, if any.
+    static void Note(const QString& serverMessage);
+
+private:
+    QString m_text;
+    UpgradeFailureNote* m_previous;
+};

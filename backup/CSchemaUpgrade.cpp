@@ -471,8 +471,9 @@ QString ProgramVersionText(int number)
 } // namespace
 
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
-                               Logger& logger, QString* told)
+                               Logger& logger, QString* told, const QString& more)
 {
+    const QString followed = more.isEmpty() ? QString() : QStringLiteral("\r\n") + more;
     QString discard;
     QString& said = told ? *told : discard;
     said.clear();
@@ -480,7 +481,8 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
         // The steps are done but the schema could not be completed: the upgrade is not done, and the next
         // start on the server tries the completion again.
         const QString text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)")
-                                 .arg(QString::number(version), QString::number(result));
+                                 .arg(QString::number(version), QString::number(result)) +
+                             followed;
         VeyMessageBox(text, Vey::MB_OK);
         logger.WriteLine(text);
         said = text;
@@ -508,7 +510,8 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
         if (transactionOpen == 1)
             RollbackSchemaUpgradeStep(query, transactionOpen);
         if (serverMachine)
-            text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)").arg(QString::number(version), QString::number(result));
+            text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)").arg(QString::number(version), QString::number(result)) +
+                   followed;
         else
             text = QStringLiteral("Program nie może aktualizować bazy zdalnie!\r\nProszę o przeprowadzenie aktualizacji bazy "
                                   "na serwerze (aktualizacja się odbędzie podczas pierwszego uruchomienia programu na serwerze)");

@@ -96,6 +96,7 @@ void RollbackSchemaUpgradeStep(CSQLQuery& query, int& transactionOpen);
 // What start-up does with the driver's outcome: the rollback of an open step and the message of each
 // failure (on the server machine or on a client). 1 when the database is at 2.27 with its finish marker
 // and result is 1 (at 2.27 any other result is a completion of the schema that failed), -2 otherwise (the
-// message has been shown and logged, and is in text when given).
+// message has been shown and logged, and is in text when given). A failed upgrade's message (with its codes)
+// is followed by `more` when given: why it stopped, or what to do next.
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
-                               Logger& logger, QString* text = nullptr);
+                               Logger& logger, QString* text = nullptr, const QString& more = QString());

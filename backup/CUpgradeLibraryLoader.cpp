@@ -61,8 +61,21 @@ bool CUpgradeLibraryLoader::UseDataSource(const QString& dataSource, const QStri
         return false;
     }
     const LibraryLogin& login = GivenLogin();
-    return fn(dataSource.toUtf8().constData(), database.toUtf8().constData(), login.user.toUtf8().constData(),
-              login.password.toUtf8().constData()) == 0;
+    const bool told = fn(dataSource.toUtf8().constData(), database.toUtf8().constData(), login.user.toUtf8().constData(),
+                         login.password.toUtf8().constData()) == 0;
+    TellHeld();
+    return told;
+}
+
+void CUpgradeLibraryLoader::TellHeld()
+{
+    using TakeFunction = const char* (*)(unsigned*);
+    auto take = m_handle ? reinterpret_cast<TakeFunction>(dlsym(m_handle, "TakeHeldMessage")) : nullptr;
+    if (!take)
+        return;
+    unsigned flags = 0;
+    while (const char* text = take(&flags))
+        VeyMessageBox(QString::fromUtf8(text), flags);
 }
 
 int CUpgradeLibraryLoader::Call(const char* exportName, Logger& logger)
@@ -73,5 +86,7 @@ int CUpgradeLibraryLoader::Call(const char* exportName, Logger& logger)
         logger.WriteLine(QStringLiteral("Brak funkcji %1 w VEYDBUpgrade.dll").arg(QLatin1String(exportName)));
         return kMissingEntry;
     }
-    return fn();
+    const int result = fn();
+    TellHeld();
+    return result;
 }

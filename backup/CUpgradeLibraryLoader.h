@@ -30,5 +30,9 @@ public:
     static constexpr int kMissingEntry = -101;
 
 private:
+    // What the library kept to tell (its warnings and errors in an unattended run) goes through this
+    // program's message boxes: held, answered or shown as this program's own are.
+    void TellHeld();
+
     void* m_handle = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -73,6 +74,8 @@ CKatalogForm::CKatalogForm(const QString& documentName, QWidget* parent, CSQLCon
     m_grid = new CVEYGrid(this, QRect(8, 48, 420, 270), true);
     m_grid->SetConnection(m_connection);
     m_grid->installEventFilter(this);
+    if (CVEYGridSearchEdit* box = m_grid->SearchBox())
+        box->installEventFilter(this);
     m_grid->m_headerClick = true;
 
     m_combo = new QComboBox(this);
@@ -517,6 +520,14 @@ bool CKatalogForm::eventFilter(QObject* watched, QEvent* event)
     };
     if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, escape))
         return true;
+    // Enter in the search box opens what the typed text found, as Enter in the list does.
+    if (watched == m_grid->SearchBox() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnEnter();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

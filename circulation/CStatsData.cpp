@@ -445,6 +445,27 @@ QList<CStatsData::PeriodMonth> CStatsData::PeriodMonths() const
     return months;
 }
 
+QString CStatsData::DaysOutsideMonths() const
+{
+    const QList<PeriodMonth> months = PeriodMonths();
+    if (months.size() != 12 || months.last().ranges.isEmpty())
+        return QString();
+    const PeriodMonth& twelfth = months.last();
+    QString from, to;
+    MonthRange(twelfth.year, twelfth.month, from, to);
+    if (m_yearEnd <= to)
+        return QString();
+    const int month = twelfth.month % 12 + 1;
+    const int year = twelfth.month == 12 ? twelfth.year + 1 : twelfth.year;
+    QString first, last;
+    MonthRange(year, month, first, last);
+    return QStringLiteral("Okres od %1 do %2 obejmuje trzynaście miesięcy kalendarzowych: dni od %3 do %4 (druga część "
+                          "miesiąca %5 %6) nie należą do żadnego wiersza ani kolumny miesiąca. Liczą się tylko w sumach "
+                          "całego okresu (\"Razem\", \"Rok\") i jego semestrów lub trymestrów, dlatego miesiące nie "
+                          "sumują się do tych sum.")
+        .arg(m_yearStart, m_yearEnd, first, m_yearEnd, ToRoman(month), QString::number(year));
+}
+
 CStatsData::PeriodMonth CStatsData::PeriodMonthOf(int month) const
 {
     for (const PeriodMonth& p : PeriodMonths())

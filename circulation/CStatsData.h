@@ -123,6 +123,10 @@ public:
     QList<PeriodMonth> PeriodMonths() const;
     // The month of that number among them (an empty one for a number outside 1..12).
     PeriodMonth PeriodMonthOf(int month) const;
+    // What the tables of a period longer than twelve months leave out of their months: the text that
+    // names the days after the twelfth month (a second part of the start's month) and where they count;
+    // empty for a period of twelve months or less.
+    QString DaysOutsideMonths() const;
     // The condition that a date column lies in one of the month's days ("1=0" for a month without days).
     static QString MonthCondition(const PeriodMonth& month, const QString& column);
     // A month's label (its Roman numeral, or its two digits) with the mark of a part of a month.

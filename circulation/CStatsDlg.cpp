@@ -98,6 +98,11 @@ CStatsDlg::CStatsDlg(CVEYPrinter* printer, QWidget* parent)
     m_noMonths->setWordWrap(true);
     m_noMonths->hide();
     root->addWidget(m_noMonths);
+    m_outsideMonths = new QLabel(this);
+    m_outsideMonths->setObjectName(QStringLiteral("outsideMonths"));
+    m_outsideMonths->setWordWrap(true);
+    m_outsideMonths->hide();
+    root->addWidget(m_outsideMonths);
     auto* selectors = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_levelList, m_groupList, m_periodList, m_subKindList,
                                                       m_noPeriodicals, m_viewList})
@@ -323,6 +328,11 @@ void CStatsDlg::UpdateComputable()
                                                 "Inne › Ustawienia..., na stronie \"Organizacja roku szkolnego\".")
                                      .arg(m_data.m_yearStart, m_data.m_yearEnd));
     m_noMonths->setVisible(!months);
+    // A period longer than twelve months: its tables' months do not hold all its days, and the dialog says
+    // which days are outside them, beside the figures.
+    const QString outside = months ? m_data.DaysOutsideMonths() : QString();
+    m_outsideMonths->setText(outside);
+    m_outsideMonths->setVisible(!outside.isEmpty());
 }
 
 void CStatsDlg::OnViewChange()
@@ -444,6 +454,16 @@ void CStatsDlg::PreparePrintout()
     m_printer->m_Header.m_Format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     m_printer->m_PageNumberMode = 4;
     m_printer->m_PageLabel = QStringLiteral("Strona");
+    // A period longer than twelve months: each page says under its table what the dialog says beside it,
+    // which days no month holds, so that the printed months are not read as adding up to the totals.
+    if (!m_outsideMonths->isHidden() && !m_outsideMonths->text().isEmpty()) {
+        m_printer->m_bFooter = true;
+        m_printer->m_Footer.m_Text = m_outsideMonths->text();
+        m_printer->m_Footer.m_Font = 2;
+        m_printer->m_Footer.m_Format = DT_BOTTOM | DT_WORDBREAK;
+        m_printer->m_Footer.m_Height = 180;
+        m_printer->m_Footer.m_Borders = 0;
+    }
 }
 
 void CStatsDlg::OnExport()

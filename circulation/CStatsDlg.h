@@ -71,6 +71,7 @@ public:
     QProgressBar* m_progress = nullptr;
     QPushButton* m_ok = nullptr;
     QLabel* m_noMonths = nullptr; // why nothing can be computed
+    QLabel* m_outsideMonths = nullptr; // the days of a long period that no month holds
     QPushButton* m_close = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_export = nullptr;

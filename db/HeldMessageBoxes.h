@@ -16,6 +16,8 @@ public:
     void Discard() { m_kept.clear(); }
     // No box has been kept.
     bool Empty() const { return m_kept.isEmpty(); }
+    // The boxes kept so far, in their order.
+    const QList<Vey::MessageBoxRequest>& Kept() const { return m_kept; }
     // Called by VeyMessageBox: true when the box is kept.
     bool Keep(const Vey::MessageBoxRequest& request);
     // The innermost holder of the calling thread, if any.

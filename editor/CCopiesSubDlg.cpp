@@ -216,8 +216,14 @@ void CCopiesSubDlg::OpenGrid(const QString& seek)
             ++digits;
         key = key.left(digits);
     }
-    if (!key.isEmpty() && m_grid->GetRowCount() > 0)
+    if (key.isEmpty() || m_grid->GetRowCount() <= 0)
+        return;
+    // A copy among the rows read from the top is chosen there, the copies before it staying in sight (a
+    // seek would start the list at it).
+    if (IsPeriodical())
         m_grid->Seek(key);
+    else
+        m_grid->FindText(key);
 }
 
 void CCopiesSubDlg::FillTree()

@@ -5,6 +5,7 @@
 #include "db/Money.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ bool COrderedTable::SwapNumbers(int idFirst, int idSecond) const
     return ok;
 }
 
-bool COrderedTable::DeleteRow(int id) const
+bool COrderedTable::DeleteRow(int id, QString* error) const
 {
     VEYTable t;
     t.SetConnection(m_connection);
@@ -143,8 +144,23 @@ bool COrderedTable::DeleteRow(int id) const
     bool ok = false;
     if (t.Open() && t.Requery() && t.HasRow())
         ok = t.DeleteCurrent();
+    if (!ok && error)
+        *error = t.GetErrorText();
     t.Close();
     return ok;
+}
+
+bool COrderedTable::IsNamedByStocktaking(int id) const
+{
+    if (m_kind != InventoryBooks)
+        return false;
+    int count = 0;
+    return !Sql::ScalarInt(m_connection,
+                           QStringLiteral("SELECT (SELECT count(*) FROM HOLDINGCHECKENTRY WHERE inventorybookid = %1) + "
+                                          "(SELECT count(*) FROM HOLDINGCHECKINVBOOK WHERE inventorybookid = %1)")
+                               .arg(id),
+                           count) ||
+           count > 0;
 }
 
 bool COrderedTable::IsInUse(int id) const
@@ -158,4 +174,14 @@ bool COrderedTable::IsInUse(int id) const
     if (!q.ExecScalarInt(count, QString::fromLatin1(usage).arg(id)))
         return true;
     return count > 0;
+}
+
+bool DeleteOrderedRow(const COrderedTable& table, int id, const QString& what)
+{
+    QString error;
+    if (table.DeleteRow(id, &error))
+        return true;
+    VeyMessageBox(QStringLiteral("Nie udało się usunąć %1.").arg(what) + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
+                  Vey::MB_OK | Vey::MB_ICONERROR);
+    return false;
 }

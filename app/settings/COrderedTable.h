@@ -34,8 +34,12 @@ public:
     // rows at once leave each number once. False (and nothing changed) when a number cannot be read, an
     // update fails, or the rows are no longer in that order (another workstation moved them meanwhile).
     bool SwapNumbers(int idFirst, int idSecond) const;
-    // Deletes the row with the id; false when it could not be deleted.
-    bool DeleteRow(int id) const;
+    // Deletes the row with the id; false (with the server's reason in error, when given) when it could not
+    // be deleted.
+    [[nodiscard]] bool DeleteRow(int id, QString* error = nullptr) const;
+    // Whether a stocktaking of the new storage names the inventory book (its entries or its list of books):
+    // such a book stays, as the stocktaking's protocol reads it. A failed look-up counts as named.
+    bool IsNamedByStocktaking(int id) const;
     // Whether another table refers to the row: descriptions (book kinds), withdrawals (withdrawal kinds),
     // copies (ways of acquisition, inventory books). A failed look-up counts as in use.
     bool IsInUse(int id) const;
@@ -44,3 +48,7 @@ private:
     Kind m_kind;
     CSQLConnection* m_connection;
 };
+
+// Deletes a page's row; when it cannot be deleted, says so ("Nie udało się usunąć " and what, with the
+// server's reason). False then.
+bool DeleteOrderedRow(const COrderedTable& table, int id, const QString& what);

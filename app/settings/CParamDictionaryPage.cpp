@@ -97,6 +97,6 @@ void CParamDictionaryPage::OnDelete()
         VeyMessageBox(QString::fromUtf8(m_def.inUse));
         return;
     }
-    table.DeleteRow(id);
+    DeleteOrderedRow(table, id, QStringLiteral("pozycji"));
     Fill();
 }

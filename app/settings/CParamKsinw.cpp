@@ -87,6 +87,10 @@ void CParamKsinw::OnDelete()
         VeyMessageBox(QStringLiteral("Księga inwentarzowa ma egzemplarze - nie można usunąć"));
         return;
     }
-    table.DeleteRow(id);
+    if (table.IsNamedByStocktaking(id)) {
+        VeyMessageBox(QStringLiteral("Księgę inwentarzową wymienia skontrum - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    }
+    DeleteOrderedRow(table, id, QStringLiteral("księgi inwentarzowej"));
     Fill();
 }

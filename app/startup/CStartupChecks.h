@@ -56,6 +56,8 @@ public:
     // From now until the checks end every message box of the run answers itself with its default button
     // (Vey::UnattendedAnswers): it goes to the log and to standard error, and nothing waits for an answer.
     void AnswerBoxesForJob();
+    // Whether the boxes are answered so (AnswerBoxesForJob was called).
+    bool AnswersBoxesForJob() const { return m_jobAnswers != nullptr; }
     // A message box (OK) with the text, or the text on standard output; the text also goes to the log.
     void ReportUnattended(const QString& text, bool showBox);
     // The text on standard output (m_printLine when set).

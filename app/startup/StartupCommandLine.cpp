@@ -156,15 +156,33 @@ int CVEY2000App::RunCommandLineArchive()
     return exitCode;
 }
 
+namespace {
+
+// One text of the library's tables and views with their columns: it changes whenever a table, a view or a
+// column is made or dropped. (The keys and indexes an earlier upgrade left undone, which the pass at 2.27
+// tries again, are told as the work left, not as an update.)
+QString SchemaShapeSql()
+{
+    return QStringLiteral(
+        "SELECT md5(COALESCE(string_agg(x, ',' ORDER BY x), '')) FROM ("
+        "SELECT CAST(c.relkind AS text) || ' ' || c.relname || ' ' || COALESCE(a.attname, '') AS x FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+        "AND a.attnum > 0 AND NOT a.attisdropped WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm')) o");
+}
+
+} // namespace
+
 int CVEY2000App::RunCommandLineUpdate()
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
     const bool box = !m_silent;
     auto report = [&](const QString& text) { checks.ReportUnattended(text, box); };
     // A silent update has nobody to answer: every question of the version check, the upgrade library and
-    // the maintenance windows answers for itself and is logged.
+    // the maintenance windows answers for itself and is logged. A job keeps the answers its start set up,
+    // which tell each box on standard error too (where the scheduler keeps what the job said, such as the
+    // warning of a successful upgrade).
     std::optional<Vey::UnattendedAnswers> unattended;
-    if (m_silent)
+    if (m_silent && !checks.AnswersBoxesForJob())
         unattended.emplace();
 
     // 1, 2.
@@ -265,10 +283,14 @@ int CVEY2000App::RunCommandLineUpdate()
     // makes it), nor has one at 2.27 whose completion was stopped before it made it: the update then makes
     // its own backup first, into the archive folder given with "-A" or else the working folder's ARCH, and
     // goes on once it is made.
-    int age = GetBackupAge(true);
-    int oldSchema = -1;
+    // A library with an open old stocktaking is not upgraded (the version check below says so and why):
+    // it gets no backup for an upgrade that does not come, nor the note that goes with it.
     CSQLQuery probe;
     probe.SetConnection(&main);
+    const bool refused = StartupServices().IsLegacySkontrumOpen(probe) != 0;
+    probe.Close();
+    int age = refused ? 0 : GetBackupAge(true);
+    int oldSchema = -1;
     QString historyMissing;
     if (age == CBackupAge::Unreadable &&
         probe.ExecScalarString(historyMissing, QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")) &&
@@ -339,14 +361,24 @@ int CVEY2000App::RunCommandLineUpdate()
     // A current library gets the pass at 2.27 as well: it tries again what an earlier upgrade left undone
     // (the keys its data did not allow), and the result says what is still left, as after any upgrade.
     const bool current = schema == 227 && program >= 1600;
+    // The pass at 2.27 may still make what the library lacks of its schema: a library to which it added a
+    // table or a column was updated, not current.
+    QString shapeBefore;
+    if (current && !q.ExecScalarString(shapeBefore, SchemaShapeSql()))
+        shapeBefore.clear();
+    q.Close();
     m_mainDbName = QueryDatabaseName(main);
     const int result = CheckDatabaseVersion(kVersionCheckStartup);
     if (checks.ReportVersionCheck(result)) {
         int now = -1;
+        QString shapeAfter;
+        const bool completed = current && !shapeBefore.isEmpty() && q.ExecScalarString(shapeAfter, SchemaShapeSql()) &&
+                               shapeAfter != shapeBefore;
+        q.Close();
         if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227) {
             // What the library still has undone (kept in it, whichever run left it) makes no full success.
             const QString& left = m_upgradeLeft;
-            if (current)
+            if (current && !completed)
                 report(left.isEmpty() ? QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")
                                       : QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\n") + left);
             else

@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "CBankUpgrade.h"
 #include "db/CSQLQuery.h"
+#include "backup/CSchemaStepRunner.h"
 #include "backup/CSchemaUpgrade.h"
 #include "backup/UpgradeLock.h"
 #include "backup/UpgradeWorkLeft.h"
@@ -31,6 +32,15 @@ const QString kConversionInterrupted = QStringLiteral("KONWERSJA PRZERWANA -");
 const QString kConversionStarted = QStringLiteral("KONWERSJA ROZPOCZĘTA -");
 const QString kConversionError = QStringLiteral("KONWERSJA ERROR -");
 const QString kConversionDone = QStringLiteral("PO KONWERSJI - ");
+
+// What the administrator does with a library the start-up could not upgrade.
+QString UpgradeJobAdvice()
+{
+    return QStringLiteral("Przyczyna jest też zapisana w pliku vey.log. Usuń ją i uruchom program na serwerze ponownie "
+                          "albo zaktualizuj bazę na serwerze zadaniem (z loginem administratora serwera bazy danych):\n"
+                          "VEYLumetra -UPDATE -SILENT -U:administrator -HFILE plik_z_hasłem\n"
+                          "Wiersz wyniku zadania poda przyczynę, jeśli aktualizacja znów się nie powiedzie.");
+}
 
 } // namespace
 
@@ -69,8 +79,15 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // the upgrade is followed by the lock taken again and the version read anew.
     const bool attended = !(m_commandLineUpdate || m_registryUpdate || m_silent || Vey::IsUnattended());
     bool waitLogged = false;
+    // What is told while the lock is held (the setup program's failure when the server's location is read
+    // again, what the upgrade's steps and windows say) is kept and told when the lock is let go. Made before
+    // the lock, so that a return with the lock held tells it after the lock is gone.
+    std::optional<HeldMessageBoxes> heldUnderLock;
     std::optional<UpgradeLock::Hold> upgradeLock;
-    const auto releaseLock = [&] { upgradeLock.reset(); };
+    const auto releaseLock = [&] {
+        upgradeLock.reset();
+        heldUnderLock.reset();
+    };
     // Takes the lock and reads the version and the conversion state; 1, or the check's result.
     int version = 0;
     QString state;
@@ -208,6 +225,8 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // 6. an old version: where the server runs is decided again, and the server backs up first (the
     // unattended updates have made sure of their backup before, and no one would answer the wizard)
     if (version != kSchemaVersion) {
+        if (attended)
+            heldUnderLock.emplace();
         CheckServerLocation(true);
         if (m_settings.m_bServerMachine && startup && !m_commandLineUpdate && !m_registryUpdate && GetBackupAge(true) != 0) {
             releaseLock();
@@ -255,6 +274,11 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int driverResult = 1;
     int transactionOpen = 0;
     QString notRun; // why the driver was not called where it would have been
+    // The errors the upgrade's steps and windows told under the lock are why a failed upgrade stopped, which
+    // an unattended update's result line says; where none told one, the server's message of the statement
+    // that failed (which only the log had) is why, said by the failure at a start-up too.
+    QStringList whyStopped;
+    QString failedStatement;
     const bool upgradesHere = m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate;
     if (upgradesHere) {
         const int legacyOpen = services.IsLegacySkontrumOpen(q);
@@ -274,12 +298,21 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
             result = -11;
         } else {
             // Nobody waits on a message while the upgrade holds the lock: what its steps and windows would ask
-            // or tell is answered by itself and written to the log, and what it left undone is told once the
-            // lock is gone.
+            // is answered by itself and written to the log, what they tell is kept, and both that and what the
+            // upgrade left undone are told once the lock is gone.
+            if (!heldUnderLock)
+                heldUnderLock.emplace();
             std::optional<Vey::UnattendedAnswers> nobodyWaits;
             if (attended)
                 nobodyWaits.emplace();
+            const UpgradeFailureNote failureNote;
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
+            nobodyWaits.reset();
+            for (const Vey::MessageBoxRequest& box : heldUnderLock->Kept())
+                if ((box.flags & 0xF0) == Vey::MB_ICONERROR)
+                    whyStopped << box.text;
+            if (whyStopped.isEmpty())
+                failedStatement = failureNote.Text();
         }
     }
     VeyApp().m_schemaVersion = version;
@@ -309,8 +342,15 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     QString leftError;
     const bool leftRead = !upgradesHere || UpgradeWorkLeft::Read(&main, complete, left, &leftError);
     releaseLock();
+    // A failed upgrade says why it stopped in an unattended update's result line; at a start-up (where that
+    // was just shown) it says how the library is brought up to date. An upgrade not run says why itself.
+    if (!failedStatement.isEmpty())
+        whyStopped << failedStatement;
+    const QString more = !upgradesHere || !notRun.isEmpty() ? QString()
+                         : attended ? (failedStatement.isEmpty() ? QString() : failedStatement + QStringLiteral("\r\n")) + UpgradeJobAdvice()
+                                    : whyStopped.join(QStringLiteral("\r\n"));
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
-                                   upgradesHere, log, &m_upgradeFailure) != 1) {
+                                   upgradesHere, log, &m_upgradeFailure, more) != 1) {
         result = -2;
         if (!notRun.isEmpty())
             m_upgradeFailure = notRun + QStringLiteral("\r\n") + m_upgradeFailure;

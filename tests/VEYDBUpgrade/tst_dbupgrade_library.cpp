@@ -1,4 +1,4 @@
-// The upgrade library as the driver loads it: only its seven exports are visible; its steps run on the
+// The upgrade library as the driver loads it: only its eight exports are visible; its steps run on the
 // library it is told of and on no other; its steps log in as the
 // database administrator (through the password dialog when the stored login fails), run in single-user
 // mode and report their results; its wizard shows one progress page per step.
@@ -103,7 +103,7 @@ private slots:
                 names << name;
         }
         names.sort();
-        QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("UpdateDatabase"),
+        QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("TakeHeldMessage"), QStringLiteral("UpdateDatabase"),
                                      QStringLiteral("UpgradeInfo100to101"), QStringLiteral("UpgradeInfo101to102"),
                                      QStringLiteral("UpgradeInfo102to103"), QStringLiteral("UpgradeInfo103to104"),
                                      QStringLiteral("UseDataSource")}));
@@ -198,6 +198,35 @@ private slots:
         QCOMPARE(lib.Call(step.constData()), result);
         QCOMPARE(answers.PasswordDialogs(), dialogs);
         QVERIFY(answers.Texts().contains(QStringLiteral("Nie udało się połączyć z bazą VEY2000")));
+        QCOMPARE(Version(), QStringLiteral("100"));
+    }
+
+    // In an unattended run of the host nobody is asked for a password: the failed connection's error is not
+    // answered into the log but kept for the host, which takes it once (TakeHeldMessage) and tells it as its
+    // own; the step's notice is still logged.
+    void unattendedErrorIsKeptForTheHost()
+    {
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11")));
+        SetAdminPassword(QStringLiteral("zle-haslo"));
+        QFile::resize(Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).Path(), 0);
+        WindowAnswers answers;
+        Library lib;
+        qputenv("VEY_UNATTENDED", "1");
+        const int result = lib.Call("UpgradeInfo100to101");
+        qunsetenv("VEY_UNATTENDED");
+        auto take = reinterpret_cast<const char* (*)(unsigned*)>(dlsym(lib.handle, "TakeHeldMessage"));
+        QVERIFY(take);
+        unsigned flags = 0;
+        const char* text = take(&flags);
+        const QString kept = text ? QString::fromUtf8(text) : QString();
+        const bool more = take(&flags) != nullptr;
+        QCOMPARE(result, -2);
+        QCOMPARE(answers.PasswordDialogs(), 0);
+        QCOMPARE(kept, QStringLiteral("Nie udało się połączyć z bazą VEY2000"));
+        QVERIFY(!more);
+        const QString log = LogText();
+        QVERIFY2(log.contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Nie udało się połączyć")), qPrintable(log));
         QCOMPARE(Version(), QStringLiteral("100"));
     }
 

@@ -334,7 +334,8 @@ private slots:
     }
 
     // A database at 2.27 whose schema cannot be completed (a domain holds the backup history's name): the
-    // start-up says so and does not go on.
+    // start-up says so, why (the server's message, which only the log had), and what the administrator does
+    // next, and does not go on.
     void failedCompletionEndsTheStartUp()
     {
         TestDb::Fresh db(TestDb::Kind::Main, "checks_completion");
@@ -344,7 +345,19 @@ private slots:
         CVEY2000App app;
         prepare(app, db.connectionString(), true);
         QCOMPARE(app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup), -2);
-        QCOMPARE(boxes.texts(), QStringList{"Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)"});
+        // The reason, which only the log had: the server's message of the statement that failed.
+        const QStringList shown = boxes.texts();
+        QCOMPARE(shown.size(), 1);
+        const QStringList lines = shown.first().split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.size() == 3, qPrintable(shown.first()));
+        QCOMPARE(lines[0], QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Polecenie aktualizacji bazy nie powiodło się: ")) &&
+                     lines[1].contains(QStringLiteral("\"backup_history\"")) && !lines[1].contains(QStringLiteral("CREATE")),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("Przyczyna jest też zapisana w pliku vey.log. Usuń ją i uruchom program na serwerze "
+                                          "ponownie albo zaktualizuj bazę na serwerze zadaniem (z loginem administratora serwera "
+                                          "bazy danych):\nVEYLumetra -UPDATE -SILENT -U:administrator -HFILE plik_z_hasłem\n"
+                                          "Wiersz wyniku zadania poda przyczynę, jeśli aktualizacja znów się nie powiedzie."));
         QVERIFY(logText().contains("Uzupełnienie schematu bazy nie powiodło się."));
         VeyApp().m_mainConnection.Close();
     }

@@ -903,8 +903,13 @@ private slots:
                                                "Przebudowa indeksów bazy", "podwójne hasła",
                                                // ... and the server's connection: its port and where it is set.
                                                "Serwer bazy danych i stanowiska", "na porcie 5432", "postgresql.conf",
-                                               "listen_addresses", "pg_hba.conf"}
-                                << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
+                                               "listen_addresses", "pg_hba.conf",
+                                               // What the editor does on "Zapisz" (it closes after saving a new
+                                               // description), where copies are added later, and Enter in the
+                                               // catalogue's search field.
+                                               "i zamyka okno", "„Dodaj” sam zapisze opis, a okno zostaje otwarte",
+                                               "„Modyf. Opis”, strona „Egzemplarze”", "Enter w polu wyszukiwania"}
+                                << QStringList{"okno „Egzemplarz”", "podając ich liczbę", "„Zamknij” kończy pracę z opisem"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
                                                     "Lista braków", "Data rozpoczęcia", "Rozpocznij"}

@@ -772,6 +772,42 @@ private slots:
         QCOMPARE(m_db->scalar("SELECT count(*) FROM ksiega_inw"), QString("2"));
     }
 
+    // An inventory book that a stocktaking names stays, and the page says why; a delete the server refuses
+    // for another reason is told with the server's reason. Neither is left unsaid.
+    void refusedDeleteOfAnInventoryBookIsTold()
+    {
+        QVERIFY(m_db->exec("INSERT INTO ksiega_inw (ksinw_wyr_lit, ksinw_nazwa) VALUES ('S', 'Ze skontrum'), ('Z', 'Zablokowana');"
+                           "INSERT INTO holdingcheck (id, number, startdate, status) VALUES (71, 1, '2026-01-01', 1);"
+                           "INSERT INTO holdingcheckentry (holdingcheckid, inventorybookid, inventorynumber, documenttype, status) "
+                           "SELECT 71, ksinw_id, 4, 11, 1 FROM ksiega_inw WHERE ksinw_nazwa = 'Ze skontrum';"
+                           "CREATE FUNCTION test_refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN IF OLD.ksinw_nazwa = 'Zablokowana' THEN RAISE EXCEPTION 'odmowa serwera'; END IF; "
+                           "RETURN OLD; END$$;"
+                           "CREATE TRIGGER test_refuse_delete BEFORE DELETE ON ksiega_inw FOR EACH ROW "
+                           "EXECUTE FUNCTION test_refuse_delete()"));
+        TestHost host;
+        TestMessageBoxes boxes;
+        QStringList listed;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(Ksinw);
+            CParamKsinw* books = sheet.m_ksinw;
+            books->m_list->SelectItem(RowOf(books->m_list, "Ze skontrum"));
+            books->m_delete->click();
+            books->m_list->SelectItem(RowOf(books->m_list, "Zablokowana"));
+            books->m_delete->click();
+            listed = ListTexts(books->m_list);
+        });
+        const QString left = m_db->scalar("SELECT string_agg(ksinw_nazwa, ',' ORDER BY ksinw_nazwa) FROM ksiega_inw "
+                                          "WHERE ksinw_nazwa IN ('Ze skontrum', 'Zablokowana')");
+        QCOMPARE(left, QString("Zablokowana,Ze skontrum"));
+        QVERIFY(listed.contains("Ze skontrum") && listed.contains("Zablokowana"));
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.texts().value(0), QString("Księgę inwentarzową wymienia skontrum - nie można usunąć"));
+        QVERIFY2(boxes.texts().value(1).startsWith("Nie udało się usunąć księgi inwentarzowej.\n") &&
+                     boxes.texts().value(1).contains("odmowa serwera"),
+                 qPrintable(boxes.texts().value(1)));
+    }
+
     // The item dialog writes at once; a write the database refuses is reported and the dialog stays.
     void dictionaryItemDialog()
     {

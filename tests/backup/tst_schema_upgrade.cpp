@@ -1098,6 +1098,54 @@ private slots:
         EndsAsANewDatabase(main, boxes);
     }
 
+    // A new-storage stocktaking open across the upgrade, with entries of copies an earlier program deleted
+    // (and left in it): those entries leave the open stocktaking, which then counts and values as not found
+    // only the copies still in the collection, and the log and a message name them; a closed stocktaking
+    // keeps its own.
+    void entriesOfCopiesDeletedBeforeLeaveTheOpenStocktaking()
+    {
+        CSQLConnection main;
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Exec(main, QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
+                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
+                                          "SELECT 5, 0, 1, min(KSINW_ID), 7, 0 FROM KSIEGA_INW; "
+                                          "INSERT INTO HOLDINGCHECK (id, number, startdate, status) VALUES "
+                                          "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); "
+                                          "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
+                                          "documenttype, status, price) SELECT h, min(KSINW_ID), n, 11, 1, n * 1.5 FROM KSIEGA_INW, "
+                                          "generate_series(1, 2) h, (VALUES (7), (8), (9)) v(n) GROUP BY h, n; "
+                                          "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN copyid, DROP COLUMN statusbeforewithdrawal")));
+        const QString book = Scalar(main, QStringLiteral("SELECT KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_ID LIMIT 1"));
+        QFile::resize(UpgradeLog().Path(), 0);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        // Not found, by count and value, of each stocktaking.
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(holdingcheckid || ': ' || n || ' | ' || v, ', ' ORDER BY holdingcheckid) "
+                                             "FROM (SELECT holdingcheckid, count(*) AS n, sum(price) AS v FROM HOLDINGCHECKENTRY "
+                                             "WHERE status = 1 GROUP BY holdingcheckid) x")),
+                 QStringLiteral("1: 3 | 36.00, 2: 1 | 10.50"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(holdingcheckid || ':' || inventorynumber || ':' || "
+                                             "COALESCE(CAST(copyid AS text), '-'), ',' ORDER BY holdingcheckid, inventorynumber) "
+                                             "FROM HOLDINGCHECKENTRY")),
+                 QStringLiteral("1:7:-,1:8:-,1:9:-,2:7:5"));
+        QVERIFY2(LogText().contains(QStringLiteral("[Upgrade] Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed "
+                                                   "aktualizacją (razem 2): %1 nr 8, %1 nr 9.")
+                                        .arg(book)),
+                 qPrintable(LogText()));
+        // The librarian is told which entries left the stocktaking, once.
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Z otwartego skontrum usunięto pozycje egzemplarzy usuniętych przed "
+                                                           "aktualizacją (razem 2): %1 nr 8, %1 nr 9.\n\nTe egzemplarze nie są już "
+                                                           "liczone w skontrum jako nieodnalezione.")
+                                                .arg(book)});
+        main.Close();
+    }
+
     // Books whose letter mark the lending desk cannot read back (anything but letters) are named, with
     // what to do, in the log and in one message at each pass; the books stay as they are.
     void unreadableBookMarksAreNamed()

@@ -17,6 +17,7 @@
 #include "db/AppContext.h"
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
+#include "db/WorkstationLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -36,6 +39,9 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace UpgradeTest;
 
@@ -78,6 +84,18 @@ QString LogText()
 {
     QFile f(UpgradeLog().Path());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The messages (boxes with OK alone) that were answered in the log and never shown, but the upgrade
+// library's notice of each of its steps.
+QStringList ToldToTheLogAlone()
+{
+    QStringList lines;
+    for (const QString& line : LogText().split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("[Bez obsługi]")) && line.trimmed().endsWith(QStringLiteral("(odpowiedź: OK)")) &&
+            !line.contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji ")))
+            lines << line;
+    return lines;
 }
 
 // The index update's window, which waits to be closed by hand, closed once its work is done.
@@ -375,7 +393,9 @@ private:
 
     // "-UPDATE -SILENT" with the arguments given, run in this process with the program's host and windows
     // (answered): its exit code (-1 when its command line was refused), its printed lines in `printed`.
-    int RunUpdateHere(const QStringList& arguments, QStringList& printed)
+    // With toldOnStderr the run's boxes are answered as the program's start answers a job's (each also told
+    // on standard error), and what the run wrote there is given back.
+    int RunUpdateHere(const QStringList& arguments, QStringList& printed, QString* toldOnStderr = nullptr)
     {
         TestMessageBoxes boxes;
         WindowAnswers answers;
@@ -383,13 +403,29 @@ private:
         SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
         SetReviverExitCode(m_env, 0);
         int exitCode = -1;
+        QTemporaryFile errors;
+        int savedStderr = -1;
+        if (toldOnStderr && errors.open()) {
+            std::fflush(stderr);
+            savedStderr = ::dup(2);
+            ::dup2(errors.handle(), 2);
+        }
         {
             CVEY2000App app;
             CStartupChecks& checks = CStartupChecks::Of(app);
             checks.m_printLine = [&](const QString& line) { printed << line; };
             app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT")} + arguments;
+            if (toldOnStderr)
+                checks.AnswerBoxesForJob();
             if (app.ParseCommandLineSwitches())
                 exitCode = app.RunCommandLineUpdate();
+        }
+        if (savedStderr >= 0) {
+            std::fflush(stderr);
+            ::dup2(savedStderr, 2);
+            ::close(savedStderr);
+            errors.seek(0);
+            *toldOnStderr = QString::fromUtf8(errors.readAll());
         }
         SetSchemaUpgradeHost(nullptr);
         return exitCode;
@@ -646,6 +682,8 @@ private slots:
             QVERIFY2(all.contains(QString::fromUtf8(part)), qPrintable(all));
         QVERIFY2(heldAt.isEmpty(), qPrintable(heldAt.join(QStringLiteral(" | "))));
         QVERIFY(LogText().contains(QStringLiteral("[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)")));
+        // Nothing else that the upgrade told under the lock went to the log alone.
+        QVERIFY2(ToldToTheLogAlone().isEmpty(), qPrintable(ToldToTheLogAlone().join(QLatin1Char('\n'))));
     }
 
     // The start-up on the server's machine finishing a conversion from the old program works under the
@@ -1344,6 +1382,191 @@ private slots:
                  QStringLiteral("1:Lektury szkolne | 2:Biblioteka Narodowa | 2:Lektury szkolne | 3:Klasyka"));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT count(*) FROM seria")), QStringLiteral("3"));
         main.Close();
+    }
+
+    // What the start-up's upgrade says under the upgrade lock (its own steps, the setup program's failure,
+    // the library file that is missing) is kept and shown once the lock is let go, before the failure: none
+    // of it reaches the log alone but the library's notice of each step. A failed upgrade says what to do
+    // next: the update job.
+    void startUpShowsTheUpgradesMessagesOnceTheLockIsGone_data()
+    {
+        QTest::addColumn<QString>("setUp");   // on a new library
+        QTest::addColumn<QString>("missing"); // "library": no upgrade library file
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("result");
+        const QString at100 = QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11");
+        QTest::newRow("a book mark the desk cannot read")
+            << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara')" << ""
+            << "Wyróżnik literowy może zawierać tylko litery" << 1;
+        QTest::newRow("no upgrade library") << at100 << "library" << "Brak pliku VEYDBUpgrade.dll" << -2;
+    }
+    void startUpShowsTheUpgradesMessagesOnceTheLockIsGone()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, missing);
+        QFETCH(QString, told);
+        QFETCH(int, result);
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(setUp));
+        QFile::resize(UpgradeLog().Path(), 0);
+        const QString iniPath = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini");
+        {
+            QSettings ini(iniPath, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        // The program's folder without the upgrade library (the setup program is there).
+        QTemporaryDir empty;
+        if (missing == QLatin1String("library")) {
+            QVERIFY(QFile::copy(m_env.programFolder + QStringLiteral("/reviver"), empty.filePath(QStringLiteral("reviver"))));
+            QVERIFY(QFile::setPermissions(empty.filePath(QStringLiteral("reviver")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            qputenv("VEY_PROGRAM_DIR", empty.path().toLocal8Bit());
+        }
+        BackupMade services;
+        WindowAnswers answers;
+        answers.SetTick(CloseIndexWindows);
+        const StartUpRun run = RunStartUpOnTheServer();
+        qputenv("VEY_PROGRAM_DIR", m_env.programFolder.toLocal8Bit());
+        const QString all = run.shown.join(QStringLiteral(" | "));
+        QVERIFY2(run.result == result, qPrintable(QString::number(run.result) + QLatin1Char(' ') + all));
+        const auto told_at = [&](const QString& part) {
+            for (int i = 0; i < run.shown.size(); ++i)
+                if (run.shown.at(i).contains(part))
+                    return i;
+            return -1;
+        };
+        const int toldAt = told_at(told);
+        QVERIFY2(toldAt >= 0, qPrintable(all + QStringLiteral("\n") + LogText()));
+        QVERIFY2(run.heldAt.isEmpty(), qPrintable(run.heldAt.join(QStringLiteral(" | "))));
+        QVERIFY2(ToldToTheLogAlone().isEmpty(), qPrintable(ToldToTheLogAlone().join(QLatin1Char('\n'))));
+        if (result != 1) {
+            // The failure comes after what the upgrade said, and names the job that brings the library up to date.
+            const int failedAt = told_at(QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 100 ;"));
+            QVERIFY2(failedAt > toldAt, qPrintable(all));
+            QVERIFY2(run.shown.at(failedAt).contains(QStringLiteral("VEYLumetra -UPDATE -SILENT")), qPrintable(run.shown.at(failedAt)));
+            QCOMPARE(run.failure, run.shown.at(failedAt));
+        }
+    }
+
+    // An update job stopped because the index update cannot have the library alone (another workstation
+    // is on it) says why in its result line, beside the codes.
+    void updateStoppedByAnotherWorkstationSaysWhy()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("UPDATE param SET par_int = 202 WHERE par_id = 11")));
+        CSQLConnection other;
+        other.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(other.Open());
+        QVERIFY(Exec(other, QStringLiteral("SET application_name = 'Wypozyczalnia-2'")));
+        QCOMPARE(WorkstationLock::Join(&other), int(WorkstationLock::Joined));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))},
+                                           printed);
+        VeyApp().m_mainConnection.Close();
+        other.Close();
+        QCOMPARE(exitCode, 1);
+        const QString line = printed.join(QStringLiteral(" | "));
+        QVERIFY2(!printed.isEmpty() && printed.last().startsWith(QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 202 ; -1)")),
+                 qPrintable(line));
+        QVERIFY2(printed.last().contains(QStringLiteral("wymaga wyłącznego dostępu")) && printed.last().contains(QStringLiteral("Wypozyczalnia-2")),
+                 qPrintable(line));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("202"));
+    }
+
+    // An update job stopped by a statement of the upgrade that the server refused (a domain holds the backup
+    // history's name) says why in its result line: the server's message, which only the log had.
+    void updateStoppedByAFailedStatementSaysWhy()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("DROP TABLE backup_history; CREATE DOMAIN backup_history AS integer")));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))},
+                                           printed);
+        VeyApp().m_mainConnection.Close();
+        const QString line = printed.join(QStringLiteral(" | "));
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(!printed.isEmpty() && printed.last().startsWith(QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)\r\n"
+                                                                                "Polecenie aktualizacji bazy nie powiodło się: ")),
+                 qPrintable(line));
+        QVERIFY2(printed.last().contains(QStringLiteral("\"backup_history\"")), qPrintable(line));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")), QStringLiteral("1"));
+    }
+
+    // A job's successful update whose library has a book whose letter mark the desk cannot read tells that
+    // warning on standard error, where the scheduler keeps what the job said, not in the log alone.
+    void updateJobTellsItsWarningsOnStandardError()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara')")));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        QString told;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))},
+                                           printed, &told);
+        VeyApp().m_mainConnection.Close();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")});
+        QVERIFY2(told.contains(QStringLiteral("Wyróżnik literowy może zawierać tylko litery")) && told.contains(QStringLiteral("Stara (wyróżnik \"2\")")),
+                 qPrintable(told));
+    }
+
+    // An update refused for an open old stocktaking makes no backup for it and says only why it was refused,
+    // not that a backup was made and what to do after the upgrade.
+    void updateRefusedForAnOldStocktakingMakesNoBackup()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("DROP TABLE backup_history; UPDATE param SET par_int = 226 WHERE par_id = 11; "
+                                     "INSERT INTO SKONTRUM_INFO (SKI_STATUS) VALUES (1)")));
+        const QDir copies(m_env.dir.filePath(QStringLiteral("kopie-skontrum")));
+        VeyApp().m_mainConnection.Close();
+        QStringList printed;
+        const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                            qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), copies.path()},
+                                           printed);
+        VeyApp().m_mainConnection.Close();
+        const QString all = printed.join(QStringLiteral(" | "));
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(printed.first().startsWith(QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum")), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("Kopia bazy sprzed aktualizacji")), qPrintable(all));
+        QCOMPARE(copies.entryList(QDir::Files), QStringList());
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("226"));
+    }
+
+    // "-UPDATE -SILENT" on a current library that lacked a column of its schema adds it and says it updated
+    // the library, not that no update was needed; run again, it says the library was current.
+    void updateThatCompletedTheSchemaSaysSo()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY(Admin(QStringLiteral("ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN statusbeforewithdrawal")));
+        const auto run = [&](QStringList& printed) {
+            VeyApp().m_mainConnection.Close();
+            const int exitCode = RunUpdateHere({QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                                qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"),
+                                                m_env.dir.filePath(QStringLiteral("kopie"))},
+                                               printed);
+            VeyApp().m_mainConnection.Close();
+            return exitCode;
+        };
+        QStringList printed;
+        QCOMPARE(run(printed), 0);
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana.")});
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'holdingcheckentry' "
+                                            "AND column_name = 'statusbeforewithdrawal'")),
+                 QStringLiteral("1"));
+        printed.clear();
+        QCOMPARE(run(printed), 0);
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")});
     }
 };
 

@@ -301,6 +301,31 @@ private slots:
         QVERIFY(QDir(user.Documents()).isEmpty());
     }
 
+    // The same window printed twice to a PDF file: the second printout is offered a file of its own, and the
+    // first one's file keeps the cards it holds.
+    void secondPdfPrintoutTakesAFileOfItsOwn()
+    {
+        if (PrintDialogAnswer::MachineHasPrinter())
+            QSKIP("this machine has a printer");
+        TestMessageBoxes boxes;
+        auto dlg = Dialog();
+        PrintDialogAnswer user;
+        QStringList offered;
+        for (int i = 0; i < 2; ++i) {
+            user.pressed = false;
+            user.Run([&] { dlg->OnPrint(); });
+            QVERIFY(user.pressed);
+            QVERIFY2(user.others.isEmpty(), qPrintable(user.others.join(QLatin1Char('\n'))));
+            offered << user.offered;
+        }
+        QCOMPARE(offered, (QStringList{user.Documents() + QStringLiteral("/Karty katalogowe.pdf"),
+                                       user.Documents() + QStringLiteral("/Karty katalogowe (2).pdf")}));
+        for (const QString& file : offered)
+            QVERIFY2(PdfText(file).contains(QStringLiteral("Pan Tadeusz")), qPrintable(file));
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Wydruk zapisano w pliku PDF:\n") + offered.first(),
+                                             QStringLiteral("Wydruk zapisano w pliku PDF:\n") + offered.last()}));
+    }
+
     void printerSetupTakesTheOrientation()
     {
         auto dlg = Dialog();

@@ -13,6 +13,7 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "authority/CSeeAlsoDlg.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,6 +129,27 @@ private slots:
         form->OnCommand(CKatalogForm::CMD_BACK);
         QCOMPARE(form->Level(), 0);
         QCOMPARE(Column(g, 0), (QStringList{"Kolędy", "Płomyczek"}));
+    }
+
+    // A new user types the heading's beginning in the search box and presses Enter there: the heading's
+    // descriptions are listed, and Enter again opens the description found, as Enter in the list does.
+    void enterInTheSearchBoxOpensWhatItFound()
+    {
+        auto form = Open();
+        CVEYGrid* g = form->Grid();
+        int opened = 0;
+        KatalogHooks().openDescription = [&](int opisId, int) { opened = opisId; };
+        form->IndexBox()->setCurrentIndex(1);
+        CVEYGridSearchEdit* box = g->SearchBox();
+        QVERIFY(box);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("Lal"));
+        QCOMPARE(g->GetCellText(0, g->GetCurRow()), QStringLiteral("Lalka"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(form->Level(), 1);
+        QCOMPARE(Column(g, 2), QStringList{"Lalka"});
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(opened, 1);
     }
 
     void headingGroupsAndSubjects()

@@ -764,6 +764,98 @@ private slots:
         QCOMPARE(got.join('\n'), expected.join('\n'));
     }
 
+    // A period touching thirteen calendar months ("twelve months from 15 March"): the dialog says, beside
+    // the figures, which days no month row holds (the second part of March) and where they count; the
+    // daily average of "Razem" is the period's book loans per visit day of the whole period, those days too.
+    void thirteenMonthsAreToldBesideTheFigures()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2026-03-20'), (%1, '2027-03-03'), "
+                                          "(%1, '2027-03-05'); "
+                                          "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-03-20'), "
+                                          "(%1, %2, '2027-03-03'), (%1, %2, '2027-03-05'), (%1, %2, '2027-03-05')")
+                               .arg(QString::number(f.cel), QString::number(f.otherBook))));
+        TestMessageBoxes boxes;
+        QStringList synthetic;
+        QString note, noteBefore;
+        bool shown = false, shownBefore = true;
+        {
+            CStatsDlg dlg(nullptr);
+            dlg.show();
+            noteBefore = dlg.m_outsideMonths->text();
+            shownBefore = dlg.m_outsideMonths->isVisible();
+            dlg.m_dates[0]->setDate(QDate(2026, 3, 15));
+            dlg.m_dates[1]->setDate(QDate(2026, 9, 1));
+            dlg.m_dates[3]->setDate(QDate(2027, 3, 14));
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            dlg.OnOK();
+            synthetic = Table(*dlg.Grid());
+            note = dlg.m_outsideMonths->text();
+            shown = dlg.m_outsideMonths->isVisible();
+        }
+        const QString inPeriod = QStringLiteral(" BETWEEN '2026-03-15' AND '2027-03-14'");
+        const QString average = f.db->scalar(
+            "SELECT replace(to_char(round((SELECT count(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID WHERE z.ZAS_TYP = 0 "
+            "AND s.DT_WYP" + inPeriod + ")::numeric / (SELECT count(DISTINCT DT_ODW) FROM uODW WHERE DT_ODW" + inPeriod +
+            "), 2), 'FM999990.00'), '.', ',')");
+        const int rowDays = f.db->scalar("SELECT count(DISTINCT DT_ODW) FROM uODW WHERE DT_ODW BETWEEN '2026-03-15' AND '2027-02-28'").toInt();
+        const int allDays = f.db->scalar("SELECT count(DISTINCT DT_ODW) FROM uODW WHERE DT_ODW" + inPeriod).toInt();
+        QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW IN ('2026-03-20', '2027-03-03', '2027-03-05'); "
+                           "DELETE FROM uSTWYP WHERE DT_WYP IN ('2026-03-20', '2027-03-03', '2027-03-05')"));
+        QCOMPARE(boxes.count(), 0);
+        // The school year of the settings is of twelve months: nothing to say.
+        QVERIFY(!shownBefore);
+        QCOMPARE(noteBefore, QString());
+        QCOMPARE(synthetic.value(1), QStringLiteral("III (cz.)|1|1|1,00|0|0"));
+        QCOMPARE(synthetic.value(12).section('|', 0, 0), QStringLiteral("II"));
+        QCOMPARE(synthetic.value(13).section('|', 0, 0), QStringLiteral("Razem"));
+        // Two visit days of March 2027 are in no row: an average over the rows' days would be another one.
+        QCOMPARE(allDays, rowDays + 2);
+        QCOMPARE(synthetic.value(13).section('|', 3, 3), average);
+        QVERIFY(shown);
+        QCOMPARE(note, QStringLiteral("Okres od 2026-03-15 do 2027-03-14 obejmuje trzynaście miesięcy kalendarzowych: dni od "
+                                      "2027-03-01 do 2027-03-14 (druga część miesiąca III 2027) nie należą do żadnego wiersza "
+                                      "ani kolumny miesiąca. Liczą się tylko w sumach całego okresu (\"Razem\", \"Rok\") i "
+                                      "jego semestrów lub trymestrów, dlatego miesiące nie sumują się do tych sum."));
+    }
+
+    // The printout of a period touching thirteen calendar months says on its page, as the dialog does beside
+    // the figures, which days no month row holds; a period of twelve months prints no such note.
+    void thirteenMonthsAreToldOnThePrintout()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2026-03-20'), (%1, '2027-03-03')")
+                               .arg(QString::number(f.cel))));
+        QTemporaryDir dir;
+        PrintTest::UsePdfPrinter();
+        TestMessageBoxes boxes;
+        const auto printed = [&](const QDate& start, const QDate& end, const QString& name) {
+            CVEYPrinter printer;
+            CStatsDlg dlg(&printer);
+            dlg.m_dates[0]->setDate(start);
+            dlg.m_dates[1]->setDate(QDate(2026, 9, 1));
+            dlg.m_dates[3]->setDate(end);
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            dlg.OnOK();
+            if (!printer.PageSetup(true, false))
+                return QString();
+            dlg.PreparePrintout();
+            const QString pdf = dir.filePath(name);
+            PrintTest::PrintTo(pdf);
+            const bool done = printer.PrintDoc();
+            CVEYPrinter::SetPrintDialogHook({});
+            return done ? PrintTest::PdfText(pdf, 1) : QString();
+        };
+        const QString longer = printed(QDate(2026, 3, 15), QDate(2027, 3, 14), QStringLiteral("long.pdf"));
+        const QString twelve = printed(QDate(2026, 3, 1), QDate(2027, 2, 28), QStringLiteral("twelve.pdf"));
+        QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW IN ('2026-03-20', '2027-03-03')"));
+        QVERIFY2(longer.contains(QRegularExpression("Razem")), qPrintable(longer));
+        QVERIFY2(longer.contains(QRegularExpression("obejmuje\\s+trzynaście\\s+miesięcy\\s+kalendarzowych")) &&
+                     longer.contains(QRegularExpression("dni\\s+od\\s+2027-03-01\\s+do\\s+2027-03-14")) &&
+                     longer.contains(QRegularExpression("sumują\\s+się\\s+do\\s+tych\\s+sum\\.")),
+                 qPrintable(longer));
+        QVERIFY2(twelve.contains(QRegularExpression("Razem")), qPrintable(twelve));
+        QVERIFY2(!twelve.contains(QStringLiteral("trzynaście")), qPrintable(twelve));
+    }
+
     // The statistics printer outlives its window and also prints the global statistics with margins of
     // their own: the table's printout takes the margins saved when it is made.
     void printoutTakesTheSavedMargins()

@@ -417,6 +417,45 @@ private slots:
                  qPrintable(boxes.texts().join('|')));
     }
 
+    // A found copy withdrawn while the stocktaking was open, or while it was closed, and moved back after the
+    // stocktaking was reopened is found again: the reopening keeps the status its entry had before the
+    // withdrawal. Three copies of one book at 1, 2 and 4 zł, copy 2 found.
+    void reopenedStocktakingKeepsTheStatusBeforeAWithdrawal_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("withdrawn while open") << true;
+        QTest::newRow("withdrawn while closed") << false;
+    }
+    void reopenedStocktakingKeepsTheStatusBeforeAWithdrawal()
+    {
+        QFETCH(bool, whileOpen);
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 3);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = power(2, ZAS_NRI - 1) WHERE ZAS_KSINW_ID = %1").arg(book)));
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        const int check = StartCheck(book);
+        QVERIFY(check > 0);
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), check, 2, book));
+        const QString found = ProtocolFigures(check);
+        const int copy = CopyId(book, 2);
+        if (whileOpen)
+            QVERIFY(WithdrawOrDelete(reg, "w", copy, book));
+        QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), check, Stocktaking::CloseFields{"2026-11-20", "", "", "", "", "", ""}));
+        if (!whileOpen)
+            QVERIFY(WithdrawOrDelete(reg, "w", copy, book));
+        QStringList messages;
+        QCOMPARE(Stocktaking::UnendHoldingCheck(Conn(), &messages), 0);
+        const QString withdrawn = ProtocolFigures(check);
+        const QStringList w = m_db->scalar(QString("SELECT u.UB_ID || ' ' || u.UB_NUMER FROM ZASOB z JOIN UBYTEK u ON "
+                                                   "u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1").arg(copy)).split(' ');
+        QVERIFY(reg.MoveWithdrawalBack(copy, w.value(0).toInt(), w.value(1).toInt(), book));
+        QCOMPARE(found, QString("3|2|5,00"));
+        QCOMPARE(withdrawn, QString("2|2|5,00"));
+        QCOMPARE(ProtocolFigures(check), found);
+        QVERIFY2(!boxes.anyContains("nie powiod") && !boxes.anyContains("Błąd"), qPrintable(boxes.texts().join('|')));
+    }
+
     // The last stocktaking reopened at another workstation while a copy is being withdrawn or deleted here, in
     // either order (the first held with its work done and its commit not yet made): the reopened stocktaking
     // holds the change either way. Rows: the change ("w" withdraws copy 1, "d" deletes it), which comes first,

@@ -361,6 +361,39 @@ private slots:
         }
     }
 
+    // Copies 2 and 3 added after copy 1 in a list with room for all: the list still starts at copy 1, the
+    // first copy added chosen.
+    void copiesAddedKeepTheFirstInSight()
+    {
+        const int description = Book();
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        int runs = 0;
+        page.m_runCopyDialog = [&](CZasobAddKsiegDlg& d) {
+            ++runs;
+            d.OnInitDialog();
+            if (runs == 1)
+                d.BookCombo()->setCurrentIndex(d.BookCombo()->findData(m_book));
+            d.NumberEdit()->setText(runs == 1 ? "1" : "2-3");
+            d.OnOK();
+            return d.result();
+        };
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        page.OnAdd();
+        page.OnAdd();
+        CVEYGrid* g = page.Grid();
+        QStringList shown;
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            shown << g->GetCellText(0, r);
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.first().startsWith('1') && shown.last().startsWith('3'), qPrintable(shown.join('|')));
+        QVERIFY2(g->GetCellText(0, g->GetCurRow()).startsWith('2'), qPrintable(g->GetCellText(0, g->GetCurRow())));
+    }
+
     void periodicalPage()
     {
         const int description = StoreLinked(70, Fixture("periodical.rec"));
