@@ -525,6 +525,13 @@ private slots:
         QVERIFY(Prepare(m_env));
         QVERIFY(TestDb::ClusterConfigured());
         VeyApp().m_schemaVersion = 227;
+        // The run's templates made before the shares start (a test of ctest of their own): the update alone
+        // and every point of the chain. A template not made here is made by the first case that needs it.
+        if (qEnvironmentVariableIsSet("VEY_UPGRADE_TEMPLATES_ONLY")) {
+            if (OneUpdate().isEmpty() || !NewLibraryBefore(ChainVersions().last()))
+                qWarning("the run's templates were not all made: the cases make them");
+            QSKIP("the run's templates are made");
+        }
     }
     void cleanupTestCase()
     {
