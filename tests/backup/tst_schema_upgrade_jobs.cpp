@@ -106,6 +106,16 @@ public:
 class TestSchemaUpgradeJobs : public QObject {
     Q_OBJECT
 
+public:
+    // A case whose starting point the run has not made yet (its test that makes them failed or did not run,
+    // or the program run by hand) makes the points before it, up to the whole chain: on a loaded machine
+    // more than the five minutes QtTest gives a case by default.
+    TestSchemaUpgradeJobs()
+    {
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    }
+
 private:
     Environment m_env;
     QStringList m_oneUpdate; // the library as one update alone leaves it (twoUpdatesAtOnce)
@@ -331,7 +341,8 @@ private:
         digest.addData(FixturesDigest({QStringLiteral("vey2000_at_100.sql")}).toLatin1());
         const QFileInfo program(QStringLiteral(VEY_PROGRAM));
         QFileInfoList files = program.dir().entryInfoList({QStringLiteral("*.so*")}, QDir::Files);
-        files << program << QFileInfo(QFileInfo(QStringLiteral(VEY_PROGRAM)).dir().filePath(QStringLiteral("libVEYDBUpgrade.so")));
+        // And this program, whose code stops and kills the updates that make the points of the chain.
+        files << program << QFileInfo(QCoreApplication::applicationFilePath());
         for (const QFileInfo& f : std::as_const(files))
             digest.addData(QStringLiteral("%1 %2 %3|").arg(f.fileName(), QString::number(f.size()),
                                                            QString::number(f.lastModified().toMSecsSinceEpoch())).toUtf8());
@@ -371,6 +382,8 @@ private:
                 const QString reached = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
                 if (reached != QString::number(chain.at(i)))
                     *e = QStringLiteral("the update stopped at %1, not %2").arg(reached, QString::number(chain.at(i)));
+                else if (!ended)
+                    *e = QStringLiteral("the update killed at %1 left sessions or its stop behind").arg(chain.at(i + 1));
                 return ended && reached == QString::number(chain.at(i)) && EndOtherSessions(m_env.database, nullptr);
             };
             if (i > from || !TestDb::RunTemplateMade(key(i))) {

@@ -73,18 +73,23 @@ start_cluster() {
 # Outside a run, each cluster is made anew.
 cached=
 if [[ -n ${VEY_OWN_CLUSTERS:-} ]]; then
-  key=$({ stat -c '%n %s %Y' "$maker" 2>/dev/null || echo "$maker"; find "$sql" -type f -exec stat -c '%n %s %Y' {} + 2>/dev/null | sort; } |
-    md5sum | cut -c1-12)
+  key=$({ stat -c '%n %s %Y' "$maker" 2>/dev/null || echo "$maker"; stat -c '%n %s %Y' "$root/scripts/pg-cluster.sh"
+    echo "${PGBIN:-}"
+    # A file that goes while it is looked at is no failure.
+    find "$sql" -type f -exec stat -c '%n %s %Y' {} + 2>/dev/null | sort || true; } | md5sum | cut -c1-12)
   cached=$parent/tpl.$key
   make_cached() {
     if [[ -f $cached/ready ]]; then return 0; fi
+    # A making that was cut off (its test killed) may have left its server running there.
+    if [[ -d $cached/pg ]]; then "$root/scripts/pg-cluster.sh" stop "$cached/pg" >/dev/null 2>&1 || true; fi
     rm -rf "$cached"
     mkdir -p "$cached"
     chmod 755 "$cached"
-    start_cluster "$cached/pg" || return 1
+    # The server and the maker do not get the lock's file: a server left running would hold the lock.
+    start_cluster "$cached/pg" 9>&- || return 1
     local rc=0
     # shellcheck disable=SC1091
-    (. "$cached/pg/env.sh" && "$maker" "$sql") >"$cached/templates.log" 2>&1 || rc=$?
+    (. "$cached/pg/env.sh" && "$maker" "$sql") >"$cached/templates.log" 2>&1 9>&- || rc=$?
     "$root/scripts/pg-cluster.sh" stop "$cached/pg" >/dev/null 2>&1 || true
     if [[ $rc != 0 ]]; then
       cat "$cached/templates.log" >&2
