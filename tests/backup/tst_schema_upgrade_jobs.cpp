@@ -334,8 +334,14 @@ private:
             versions << v;
         return versions;
     }
-    // What the library at 1.00 and the programs that update it are (for the templates of the run).
+    // What the library at 1.00 and the programs that update it are (for the templates of the run): read once,
+    // so that the keys of one run of the program stay the same.
     static QString BuildDigest()
+    {
+        static const QString once = ReadBuildDigest();
+        return once;
+    }
+    static QString ReadBuildDigest()
     {
         QCryptographicHash digest(QCryptographicHash::Md5);
         digest.addData(FixturesDigest({QStringLiteral("vey2000_at_100.sql")}).toLatin1());
