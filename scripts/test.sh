@@ -20,7 +20,7 @@ chmod 755 "$tmp"
 cleanup() {
   "$root/scripts/pg-cluster.sh" stop "$tmp/pg" || true
   # The clusters of tests that had their own and were ended by force.
-  for own in "$tmp"/own/own.*/pg; do
+  for own in "$tmp"/own/own.*/pg "$tmp"/own/tpl.*/pg; do
     if [[ -d "$own" ]]; then "$root/scripts/pg-cluster.sh" stop "$own" || true; fi
   done
   rm -rf "$tmp"

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -95,14 +96,11 @@ bool MakeDatabase(const QString& database, const QString& fixtureScript, QString
     return MakeDatabase(database, fixtureScript.isEmpty() ? QStringList() : QStringList{fixtureScript}, error);
 }
 
-bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QString* error)
+// The fixture scripts run on a new database.
+static bool RunFixtures(const QString& database, const QStringList& fixtureScripts, QString* error)
 {
-    TestDb::DropDatabase(database);
-    const TestDb::Kind base = fixtureScripts.isEmpty() ? TestDb::Kind::Main : TestDb::Kind::Empty;
-    if (!TestDb::CopyTemplate(database, base, error))
+    if (!TestDb::CopyTemplate(database, TestDb::Kind::Empty, error))
         return false;
-    if (fixtureScripts.isEmpty())
-        return true;
     CSQLConnection c;
     c.SetDSN(ConnectionString(database));
     if (!c.Open()) {
@@ -123,6 +121,30 @@ bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QS
     }
     c.Close();
     return true;
+}
+
+QString FixturesDigest(const QStringList& fixtureScripts)
+{
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    for (const QString& script : fixtureScripts) {
+        digest.addData(script.toUtf8() + '\0');
+        QFile f(FixturePath(script));
+        if (f.open(QIODevice::ReadOnly))
+            digest.addData(f.readAll());
+        digest.addData(QByteArrayView("\0", 1));
+    }
+    return QString::fromLatin1(digest.result().toHex().left(16));
+}
+
+bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QString* error)
+{
+    if (fixtureScripts.isEmpty()) {
+        TestDb::DropDatabase(database);
+        return TestDb::CopyTemplate(database, TestDb::Kind::Main, error);
+    }
+    // The scripts run once per cluster: the database is a copy of what they made.
+    return TestDb::CopyRunTemplate(database, QStringLiteral("upg_") + FixturesDigest(fixtureScripts),
+                                   [&](QString* e) { return RunFixtures(database, fixtureScripts, e); }, error);
 }
 
 QString Scalar(CSQLConnection& connection, const QString& sql)

@@ -32,6 +32,8 @@ bool Prepare(Environment& env);
 bool MakeDatabase(const QString& database, const QString& fixtureScript, QString* error = nullptr);
 bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QString* error = nullptr);
 QString FixturePath(const QString& name);
+// A digest of the fixture scripts' names and texts (for the names of templates made from them).
+QString FixturesDigest(const QStringList& fixtureScripts);
 // Exit code and recorded arguments of the stand-in setup program.
 void SetReviverExitCode(const Environment& env, int code);
 QStringList ReviverCalls(const Environment& env);

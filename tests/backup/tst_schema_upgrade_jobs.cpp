@@ -24,6 +24,9 @@
 #include "db/VeySecret.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QFile>
@@ -120,6 +123,16 @@ public:
 
 class TestSchemaUpgradeJobs : public QObject {
     Q_OBJECT
+
+public:
+    // A case whose starting point the run has not made yet (its test that makes them failed or did not run,
+    // or the program run by hand) makes the points before it, up to the whole chain: on a loaded machine
+    // more than the five minutes QtTest gives a case by default.
+    TestSchemaUpgradeJobs()
+    {
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    }
 
 private:
     Environment m_env;
@@ -306,22 +319,111 @@ private:
     }
 
     // What one update alone makes of a library at 1.00 (once a run of the program); empty when it failed.
+    // The update runs once per cluster: the library it left is kept as a template, and this reads a copy.
     const QStringList& OneUpdate()
     {
         if (m_oneUpdate.isEmpty()) {
             QString error;
-            if (!MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error)) {
-                qWarning("%s", qPrintable(error));
-                return m_oneUpdate;
-            }
-            std::unique_ptr<QProcess> alone = StartJob();
-            const Ended single = Wait(*alone);
-            if (single.exitCode == 2)
+            const auto alone = [&](QString* e) {
+                if (!MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), e))
+                    return false;
+                std::unique_ptr<QProcess> job = StartJob();
+                const Ended single = Wait(*job);
+                if (single.exitCode != 2)
+                    *e = single.output;
+                return single.exitCode == 2;
+            };
+            if (TestDb::CopyRunTemplate(m_env.database, QStringLiteral("upg_alone_") + BuildDigest(), alone, &error))
                 m_oneUpdate = LibraryState();
             else
-                qWarning("%s", qPrintable(single.output));
+                qWarning("%s", qPrintable(error));
         }
         return m_oneUpdate;
+    }
+
+    // The versions the update writes from a library at 1.00, in order (the step from 2.00 writes 2.02).
+    static QList<int> ChainVersions()
+    {
+        QList<int> versions{100, 101, 102, 103, 104, 105, 107};
+        for (int v = 108; v <= 117; ++v)
+            versions << v;
+        versions << 200;
+        for (int v = 202; v <= 227; ++v)
+            versions << v;
+        return versions;
+    }
+    // What the library at 1.00 and the programs that update it are (for the templates of the run): read once,
+    // so that the keys of one run of the program stay the same.
+    static QString BuildDigest()
+    {
+        static const QString once = ReadBuildDigest();
+        return once;
+    }
+    static QString ReadBuildDigest()
+    {
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        digest.addData(FixturesDigest({QStringLiteral("vey2000_at_100.sql")}).toLatin1());
+        const QFileInfo program(QStringLiteral(VEY_PROGRAM));
+        QFileInfoList files = program.dir().entryInfoList({QStringLiteral("*.so*")}, QDir::Files);
+        // And this program, whose code stops and kills the updates that make the points of the chain.
+        files << program << QFileInfo(QCoreApplication::applicationFilePath());
+        for (const QFileInfo& f : std::as_const(files))
+            digest.addData(QStringLiteral("%1 %2 %3|").arg(f.fileName(), QString::number(f.size()),
+                                                           QString::number(f.lastModified().toMSecsSinceEpoch())).toUtf8());
+        return QString::fromLatin1(digest.result().toHex().left(12));
+    }
+    // The test's library as an update from 1.00 leaves it just before the step that writes `version` (the
+    // library at 1.00 for a version the chain does not write), with the log emptied. Each such point is made
+    // once per cluster, from the one before: an update started there, stopped where the next step writes its
+    // version and killed (that step undone with it).
+    bool NewLibraryBefore(int version)
+    {
+        const QList<int> chain = ChainVersions();
+        const qsizetype at = chain.indexOf(version);
+        if (at <= 1)
+            return NewLibraryAt100();
+        const auto key = [&](qsizetype i) { return QStringLiteral("upg_at_%1_%2").arg(QString::number(chain.at(i)), BuildDigest()); };
+        // The last point made, then each after it in turn.
+        qsizetype from = at - 1;
+        while (from > 1 && !TestDb::RunTemplateMade(key(from)))
+            --from;
+        for (qsizetype i = from; i < at; ++i) {
+            QString error;
+            const auto stopped = [&](QString* e) {
+                if (i == 1 ? !MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), e)
+                           : !TestDb::CopyRunTemplate(m_env.database, key(i - 1), [](QString*) { return false; }, e))
+                    return false;
+                Stopper stop;
+                std::unique_ptr<QProcess> job;
+                if (!StartJobUntilStop(stop, job, chain.at(i + 1))) {
+                    *e = QStringLiteral("the update did not stop at %1").arg(chain.at(i + 1));
+                    return false;
+                }
+                job->kill();
+                bool ended = job->waitForFinished(10000) && EndOtherSessions(m_env.database, &stop.holder);
+                stop.Release();
+                ended = stop.Remove(m_env.database) && ended && EndOtherSessions(m_env.database, nullptr);
+                const QString reached = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+                if (reached != QString::number(chain.at(i)))
+                    *e = QStringLiteral("the update stopped at %1, not %2").arg(reached, QString::number(chain.at(i)));
+                else if (!ended)
+                    *e = QStringLiteral("the update killed at %1 left sessions or its stop behind").arg(chain.at(i + 1));
+                return ended && reached == QString::number(chain.at(i)) && EndOtherSessions(m_env.database, nullptr);
+            };
+            if (i > from || !TestDb::RunTemplateMade(key(i))) {
+                if (!TestDb::CopyRunTemplate(m_env.database, key(i), stopped, &error)) {
+                    qWarning("%s", qPrintable(error));
+                    return false;
+                }
+            }
+        }
+        QString error;
+        if (!TestDb::CopyRunTemplate(m_env.database, key(at - 1), [](QString*) { return false; }, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        QFile::resize(UpgradeLog().Path(), 0);
+        return true;
     }
 
     // The test's library made anew at 1.00, with the log emptied.
@@ -478,6 +580,13 @@ private slots:
         QVERIFY(Prepare(m_env));
         QVERIFY(TestDb::ClusterConfigured());
         VeyApp().m_schemaVersion = 227;
+        // The run's templates made before the shares start (a test of ctest of their own): the update alone
+        // and every point of the chain. A template not made here is made by the first case that needs it.
+        if (qEnvironmentVariableIsSet("VEY_UPGRADE_TEMPLATES_ONLY")) {
+            if (OneUpdate().isEmpty() || !NewLibraryBefore(ChainVersions().last()))
+                qWarning("the run's templates were not all made: the cases make them");
+            QSKIP("the run's templates are made");
+        }
     }
     void cleanupTestCase()
     {
@@ -1020,7 +1129,7 @@ private slots:
         QFETCH(bool, startUp);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
-        QVERIFY(NewLibraryAt100());
+        QVERIFY(NewLibraryBefore(version));
         Stopper stop;
         std::unique_ptr<QProcess> killed;
         QVERIFY(StartJobUntilStop(stop, killed, version, atCommit));
@@ -1097,7 +1206,7 @@ private slots:
         QFETCH(QString, condition);
         const QStringList& expected = OneUpdate();
         QVERIFY(!expected.isEmpty());
-        QVERIFY(NewLibraryAt100());
+        QVERIFY(NewLibraryBefore(ddlStop.isEmpty() ? version : stopAt));
         Stopper stop;
         std::unique_ptr<QProcess> killed;
         if (ddlStop.isEmpty()) {

@@ -65,6 +65,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString sqlDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VEY_SOURCE_DIR "/sql");
+    // The run's templates (CopyRunTemplate) were made from these and from the code of an earlier build: on a
+    // cluster kept from an earlier run they would outlive what made them, so they go with these.
+    const QString runTemplates =
+        AdminScalar(QStringLiteral("SELECT string_agg(datname, ' ') FROM pg_database WHERE starts_with(datname, 'vey_tpl_run_')"));
+    for (const QString& name : runTemplates.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        AdminExec(QStringLiteral("ALTER DATABASE \"%1\" WITH IS_TEMPLATE false").arg(name));
+        DropDatabase(name);
+    }
     bool ok = Build(Kind::Empty, sqlDir, {});
     ok = Build(Kind::Main, sqlDir, {QStringLiteral("vey2000.sql"), QStringLiteral("vey2000_insert_first.sql")}) && ok;
     ok = Build(Kind::Bank, sqlDir, {QStringLiteral("vey2000_bank.sql"), QStringLiteral("vey2000_bank_insert_first.sql")}) &&

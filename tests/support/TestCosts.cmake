@@ -21,6 +21,7 @@ set(VEY_TEST_COSTS
   tst_checks_version_2=60
   tst_restore_setups_1=55
   tst_restore_setups_4=62
+  tst_schema_upgrade_jobs_templates=120
   tst_schema_upgrade_jobs_1=65
   tst_schema_upgrade_jobs_2=65
   tst_schema_upgrade_jobs_3=65

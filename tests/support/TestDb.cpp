@@ -272,6 +272,53 @@ bool CopyTemplate(const QString& database, Kind kind, QString* error)
         true);
 }
 
+static QString RunTemplateName(const QString& key)
+{
+    return QStringLiteral("vey_tpl_run_") + key.toLower();
+}
+
+static QString RunTemplateMadeSql(const QString& name)
+{
+    return QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1' AND datistemplate AND NOT datallowconn").arg(name);
+}
+
+bool RunTemplateMade(const QString& key)
+{
+    return AdminScalar(RunTemplateMadeSql(RunTemplateName(key))) == QLatin1String("1");
+}
+
+bool CopyRunTemplate(const QString& database, const QString& key, const std::function<bool(QString* error)>& build,
+                     QString* error)
+{
+    const QString name = RunTemplateName(key);
+    const QString exists = RunTemplateMadeSql(name);
+    const auto copy = [&] {
+        DropDatabase(database);
+        return ExecOnAdmin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY FILE_COPY").arg(database, name), error,
+                           true);
+    };
+    if (AdminScalar(exists) == QLatin1String("1"))
+        return copy();
+    // The builder holds a lock of the cluster's, on a session of its own, while it builds; the others wait at it.
+    CSQLConnection lock;
+    lock.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    if (!lock.Open() || !ExecOn(lock, QStringLiteral("SELECT pg_advisory_lock(hashtext('%1'))").arg(name), error)) {
+        if (error && error->isEmpty())
+            *error = lock.m_lastConnectMessage;
+        return false;
+    }
+    if (AdminScalar(exists) == QLatin1String("1"))
+        return copy();
+    DropDatabase(database);
+    if (!build(error))
+        return false;
+    // A build that died half-way may have left a database of the name that is no template yet.
+    ExecOnAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), nullptr, true);
+    return ExecOnAdmin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY FILE_COPY").arg(name, database), error,
+                       true) &&
+           ExecOnAdmin(QStringLiteral("ALTER DATABASE \"%1\" WITH IS_TEMPLATE true ALLOW_CONNECTIONS false").arg(name), error, false);
+}
+
 bool DropDatabase(const QString& name)
 {
     return ExecOnAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), nullptr, true);

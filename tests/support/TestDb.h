@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace TestDb {
 
 enum class Kind { Main, Bank, Repository, Empty };
@@ -28,6 +30,16 @@ QString RunLoginsOf(const QString& owner);
 // Makes a database as a copy of a template. The template's files are copied as they are: cheaper than the
 // server's default, which writes every page of the copy to its log.
 bool CopyTemplate(const QString& database, Kind kind, QString* error = nullptr);
+// Makes a database as a copy of a template of the run's own, named by key (letters, digits and '_'; it should
+// name what the template was made from, a digest of the files that made it, as the cluster may be used by
+// later builds too): the state a case starts from, made once per cluster rather than once per case. When the
+// cluster has no such template yet, build makes the state in the database itself (dropping it first when it
+// exists; no session may stay on it after), and the template is copied from it; a test program beside, asking
+// for the same template, waits meanwhile and copies it after. A template whose build failed is not made.
+bool CopyRunTemplate(const QString& database, const QString& key, const std::function<bool(QString* error)>& build,
+                     QString* error = nullptr);
+// Whether the cluster has the run's template of that key, made (CopyRunTemplate).
+bool RunTemplateMade(const QString& key);
 // Drops a database, ending its sessions first.
 bool DropDatabase(const QString& name);
 // Writes odbcinst.ini and odbc.ini into dir with DSNs pointing at the given databases (dsn -> database),

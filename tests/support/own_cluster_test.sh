@@ -48,9 +48,10 @@ start_case() {
   export CASE=$tmp/$1 VEY_OWN_CLUSTERS=$tmp/$1/own
   mkdir -p "$CASE"
 }
+# The first test of a run makes the run's cluster before its own: on a loaded machine, minutes.
 sleeping() {
   local i
-  for ((i = 0; i < 1200; i++)); do
+  for ((i = 0; i < 3000; i++)); do
     [[ -f $CASE/sleeping ]] && return
     sleep 0.1
   done
@@ -144,7 +145,44 @@ retried() {
   gone "a start that failed once"
 }
 
+# The run's cluster that the others are copied from, its making killed outright with its test (the server
+# it had started is left running, as pg_ctl puts it in a session of its own): the next test of the run makes
+# it again and runs, and the server left goes.
+killed_making() {
+  start_case killed_making
+  mkdir -p "$CASE/sql"
+  printf '#!/bin/sh\nif [ -e "%s/slow" ]; then : > "%s/making"; exec sleep 120; fi\n' "$CASE" "$CASE" > "$CASE/maker"
+  chmod 755 "$CASE/maker"
+  : > "$CASE/slow"
+  setsid bash "$own" "$CASE/maker" "$CASE/sql" "$tmp/test" 0 &
+  local wrapper=$! i left rc
+  for ((i = 0; i < 1200; i++)); do
+    [[ -f $CASE/making ]] && break
+    sleep 0.1
+  done
+  [[ -f $CASE/making ]] || { fail "killed while making the run's cluster: the maker never ran"; kill -KILL -- -"$wrapper"; return; }
+  left=$(head -1 "$VEY_OWN_CLUSTERS"/tpl.*/pg/data/postmaster.pid 2>/dev/null)
+  kill -KILL -- -"$wrapper"
+  wait "$wrapper" 2>/dev/null
+  rm -f "$CASE/slow"
+  timeout 180 bash "$own" "$CASE/maker" "$CASE/sql" "$tmp/test" 0 2>/dev/null
+  rc=$?
+  [[ $rc == 0 ]] || fail "the run's cluster, its making killed: the next test did not run ($rc)"
+  if [[ -n $left ]] && kill -0 "$left" 2>/dev/null; then
+    fail "the run's cluster, its making killed: its server outlived the next test"
+    kill -KILL "$left"
+  fi
+  gone "the test after a making killed"
+  for left in "$VEY_OWN_CLUSTERS"/tpl.*/pg; do
+    if [[ -f $left/data/postmaster.pid ]]; then
+      fail "the run's cluster left running"
+      "$(dirname "$own")/../../scripts/pg-cluster.sh" stop "$left" >/dev/null 2>&1
+    fi
+  done
+}
+
 retried &
+killed_making &
 exit_code 0 &
 exit_code 3 &
 exit_code 77 &
