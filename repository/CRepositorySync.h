@@ -154,6 +154,14 @@ private:
     Write MergeLinked(const Row& local, const Row& repo);
     // The link's record of the agreed data of the pair written: the columns where the two sides agree.
     void RecordAgreed(int repoId, const Row& local, const Row& repo);
+    // The link's record that this library decided the pupil's deletion as "deleted" (its own deletion carried
+    // to the repository, another's taken, or both sides deleted): a repository reader active again after
+    // that is not deleted again by this library, nor asked about. deleted false: the record goes (the
+    // library's reader is active again and went back to the repository).
+    void RecordDeletion(int repoId, bool deleted = true);
+    // A library reader linked to a deleted repository reader whose PESEL an active repository reader holds
+    // (the pupil entered anew): his link moves to that one; Changed when it moved (the pair is decided again).
+    Write RelinkToActive(const Row& local, int deletedId);
     // The end of the school year the repository last recorded a promotion of the reader for ("" none).
     QString PromotedYearOf(int repoId);
 
