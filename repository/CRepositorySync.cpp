@@ -376,7 +376,8 @@ void CRepositorySync::Synchronize()
         m_errors << QStringLiteral("Nie można odczytać znacznika promocji.");
         return;
     }
-    m_promotedYear = promotion.isEmpty() ? QString() : SchoolYearOf(promotion.first().value(0));
+    m_promotedEnd = promotion.isEmpty() ? QString() : RTrim(promotion.first().value(0));
+    m_promotedYear = SchoolYearOf(m_promotedEnd);
     m_promotionPending = !promotion.isEmpty() && promotion.first().value(1).toInt() == 0;
     m_promotionsRecorded = recorded == 1;
     m_centralPass = pass == Pass::CentralPull;
@@ -761,6 +762,16 @@ CRepositorySync::Write CRepositorySync::RelinkToActive(const Row& local, int del
     return Write::Changed;
 }
 
+void CRepositorySync::RecordPromotion(int repoId, const QString& written, const QString& before)
+{
+    if (!m_promotionsRecorded || m_promotedEnd.isEmpty() || NextClassFolded(before).isEmpty() ||
+        written.toCaseFolded() != NextClassFolded(before) || PromotedYearOf(repoId).toUtf8() >= m_promotedYear.toUtf8())
+        return;
+    if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, %2) ON CONFLICT DO NOTHING"),
+                                {Num(repoId), T(m_promotedEnd)})))
+        m_errors << QStringLiteral("Nie zapisano w repozytorium promocji czytelnika (id = %1).").arg(repoId);
+}
+
 QString CRepositorySync::PromotedYearOf(int repoId)
 {
     QString year;
@@ -938,6 +949,9 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
         if (!side.columns.isEmpty())
             ++side.count;
     }
+    for (const Carried* c : std::as_const(push))
+        if (c->field == &Row::KLASA)
+            RecordPromotion(repo.id, local.KLASA, repo.KLASA);
     Row localNow = merged, repoNow = mergedRepo;
     localNow.DATAAM = repoNow.DATAAM = dataam;
     RecordAgreed(repo.id, localNow, repoNow);
@@ -1228,12 +1242,16 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     // The pupil's promotion of a school year counts once, whatever this library holds: a class a year behind
     // the one the repository's recorded promotion gave him (this library has not promoted that year yet)
     // never goes over it, deleted or not.
-    QString klasa = r.KLASA;
+    QString klasa = r.KLASA, classBefore;
     if (const QString promoted = m_promotionsRecorded ? PromotedYearOf(repoId) : QString();
-        !promoted.isEmpty() && m_promotedYear.toUtf8() < promoted.toUtf8() && !NextClassFolded(r.KLASA).isEmpty()) {
+        m_promotionsRecorded && (!m_promotedEnd.isEmpty() || !promoted.isEmpty())) {
         Row now;
-        if (LoadRepositoryRow(repoId, now) == Loaded::Row && now.KLASA.toCaseFolded() == NextClassFolded(r.KLASA))
-            klasa = now.KLASA;
+        if (LoadRepositoryRow(repoId, now) == Loaded::Row) {
+            classBefore = now.KLASA;
+            if (!promoted.isEmpty() && m_promotedYear.toUtf8() < promoted.toUtf8() && !NextClassFolded(r.KLASA).isEmpty() &&
+                now.KLASA.toCaseFolded() == NextClassFolded(r.KLASA))
+                klasa = now.KLASA;
+        }
     }
     // The row to write is the one the link names: its own id, never the library's; and only while it is as
     // it was read, so that a change made meanwhile (the repository window, another library) is not lost.
@@ -1258,6 +1276,8 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     // The library's own reader deleted, or back in the repository from it: its decision as it stands.
     if (r.V == 0 || restore)
         RecordDeletion(repoId, r.V == 0);
+    if (!classBefore.isEmpty())
+        RecordPromotion(repoId, klasa, classBefore);
     ++m_pushed;
     return Write::Done;
 }

@@ -162,6 +162,11 @@ private:
     // A library reader linked to a deleted repository reader whose PESEL an active repository reader holds
     // (the pupil entered anew): his link moves to that one; Changed when it moved (the pair is decided again).
     Write RelinkToActive(const Row& local, int deletedId);
+    // A class this library's promotion made (one up from the repository's class before), written to the
+    // repository by a synchronisation: the repository records the promotion of that school year for the
+    // reader, as the promotion's own repository part does, so that no other library's promotion moves him
+    // again.
+    void RecordPromotion(int repoId, const QString& written, const QString& before);
     // The end of the school year the repository last recorded a promotion of the reader for ("" none).
     QString PromotedYearOf(int repoId);
 
@@ -178,6 +183,7 @@ private:
     // This library's last promotion: the end of the school year it followed, and whether the repository
     // still has to follow it.
     QString m_promotedYear;
+    QString m_promotedEnd; // the end of that school year, as the promotion marked it
     bool m_promotionPending = false;
     bool m_promotionsRecorded = false; // the repository keeps its promotions (uPromocja)
 };

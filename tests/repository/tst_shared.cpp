@@ -100,7 +100,17 @@ class TestSharedPupil : public QObject {
             all << HeldOf(*repo, QStringLiteral("uCzytl"), linkOf(s));
         return all;
     }
-    QString fail(const QString& what) { return what + QStringLiteral("\n steps: ") + steps.join(QStringLiteral("; ")); }
+    QString fail(const QString& what)
+    {
+        QString now;
+        for (Side& s : sides)
+            now += QStringLiteral("\n %1: %2; repository %3 (link %4)")
+                       .arg(s.name, held(s).text(), HeldOf(*repo, QStringLiteral("uCzytl"), linkOf(s)).text(),
+                            repo->scalar(QStringLiteral("SELECT COALESCE(DANE_SYNC, '') FROM uSzkCzytl WHERE ID_SZK = %1 AND "
+                                                        "ID_CZ_LOKAL = %2").arg(QString::number(s.school), QString::number(s.id))));
+        return what + QStringLiteral("\n steps: ") + steps.join(QStringLiteral("; ")) + now +
+               QStringLiteral("\n promotions: ") + repo->scalar("SELECT string_agg(ID_CZ || ':' || ROK, ',') FROM uPromocja");
+    }
 
     bool reset()
     {
@@ -223,6 +233,8 @@ private:
             this->step(random);
             if (QTest::currentTestFailed())
                 return;
+            if (qEnvironmentVariableIsSet("VEY_SHARED_TRACE"))
+                qInfo("%s", qPrintable(fail(QString())));
         }
     }
 
@@ -319,6 +331,7 @@ private:
                 repoMeanwhile = repositoryHeld();
                 touched << other;
             });
+            steps.last() += QStringLiteral(" (asked %1)").arg(asked.size());
             QVERIFY2(errors.isEmpty() && otherErrors.isEmpty(), qPrintable(fail((errors + otherErrors).join('\n'))));
             for (int k = 0; k < 3; ++k)
                 after[k] = held(sides[k]);
