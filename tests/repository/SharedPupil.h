@@ -19,12 +19,29 @@
 
 namespace SharedPupil {
 
+// Whether the program's main connection stays open to the last library after a helper (a program working on
+// few databases, closing it at its end); by default each helper closes it.
+inline bool& KeepOpen()
+{
+    static bool keep = false;
+    return keep;
+}
+
 // The library as the program's main connection (the desk's and the promotion's); false when not opened.
 inline bool UseLibrary(TestDb::Fresh& lib)
 {
-    VeyApp().m_mainConnection.Close();
-    VeyApp().m_mainConnection.SetDSN(lib.connectionString());
-    return VeyApp().m_mainConnection.Open();
+    CSQLConnection& c = VeyApp().m_mainConnection;
+    if (KeepOpen() && c.IsConnected() && c.m_dsn == lib.connectionString())
+        return true;
+    c.Close();
+    c.SetDSN(lib.connectionString());
+    return c.Open();
+}
+
+inline void Done()
+{
+    if (!KeepOpen())
+        VeyApp().m_mainConnection.Close();
 }
 
 // The desk's deletion of a library reader, as the librarian makes it (dated today); true when he is deleted.
@@ -45,7 +62,7 @@ inline bool DeskDelete(TestDb::Fresh& lib, int id)
         SetUDS(nullptr);
     }
     VeyApp().m_settings = nullptr;
-    VeyApp().m_mainConnection.Close();
+    Done();
     return done == 1 && lib.scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(id)) == QStringLiteral("0");
 }
 
@@ -81,8 +98,10 @@ inline bool Lend(TestDb::Fresh& lib, int readerId, const QString& due = QStringL
 inline QStringList Promote(TestDb::Fresh& lib, TestDb::Fresh& repo, int school, const std::function<void()>& meanwhile = {},
                            const QString& today = QStringLiteral("2027-07-01"))
 {
-    VeyApp().m_repositoryConnection.Close();
-    VeyApp().m_repositoryConnection.SetDSN(repo.connectionString());
+    if (!KeepOpen() || VeyApp().m_repositoryConnection.m_dsn != repo.connectionString()) {
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryConnection.SetDSN(repo.connectionString());
+    }
     VeyApp().m_repositoryFlag = 1;
     CProgramSettings settings;
     settings.m_strYearStart = QStringLiteral("2026-09-01");
@@ -107,8 +126,9 @@ inline QStringList Promote(TestDb::Fresh& lib, TestDb::Fresh& repo, int school, 
     }
     VeyApp().m_settings = nullptr;
     VeyApp().m_repositoryFlag = 0;
-    VeyApp().m_repositoryConnection.Close();
-    VeyApp().m_mainConnection.Close();
+    if (!KeepOpen())
+        VeyApp().m_repositoryConnection.Close();
+    Done();
     return boxes.texts();
 }
 
@@ -131,7 +151,7 @@ inline bool ImportPupil(TestDb::Fresh& lib, const QTemporaryDir& dir, const QByt
         imp.m_importExisting = true;
         done = imp.InsertAll(s) == CReaderImport::Result::Done;
     }
-    VeyApp().m_mainConnection.Close();
+    Done();
     return done;
 }
 

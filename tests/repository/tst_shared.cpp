@@ -12,14 +12,22 @@
 #include "db/CSQLConnection.h"
 #include "repository/CRepositorySync.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
 #include <memory>
 
+// A check of the model: on failure (only), the sequence's steps and what each side holds are told.
+#define MODEL_CHECK(condition, what)                                                                                   \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            QFAIL(qPrintable(fail(what)));                                                                             \
+    } while (false)
+
 namespace {
 
-constexpr int kDefaultSequences = 150;
+constexpr int kDefaultSequences = 200;
 constexpr int kSteps = 14;
 const QString kStamp = QStringLiteral("2026-12-01");
 const QString kPesel = QStringLiteral("12345678903");
@@ -83,6 +91,9 @@ class TestSharedPupil : public QObject {
     Side sides[3];
     QStringList steps;
     int counter = 0;
+    // The time each kind of step took (milliseconds), shown at the end.
+    QHash<QString, qint64> spent;
+    QHash<QString, int> taken;
 
     Held held(Side& s) { return HeldOf(*s.db, QStringLiteral("uCZYTL"), s.id); }
     int linkOf(const Side& s)
@@ -100,6 +111,16 @@ class TestSharedPupil : public QObject {
             all << HeldOf(*repo, QStringLiteral("uCzytl"), linkOf(s));
         return all;
     }
+    void agreeWithRepository(int k)
+    {
+        const Held mine = held(sides[k]);
+        const Held there = repositoryHeld().value(k);
+        if (mine.TEL == there.TEL)
+            sides[k].dirty.remove(QStringLiteral("TEL"));
+        if (mine.ADRES == there.ADRES)
+            sides[k].dirty.remove(QStringLiteral("ADRES"));
+    }
+
     QString fail(const QString& what)
     {
         QString now;
@@ -155,6 +176,7 @@ private slots:
         QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
         QVERIFY(QFile::copy(ImportFiles::SchemaSource(), home.filePath(QStringLiteral("Standard opisu ucznia 1_00.xsd"))));
         qputenv("VEY_PROGRAM_DIR", QFile::encodeName(home.path()));
+        SharedPupil::KeepOpen() = true;
         repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
         QVERIFY(repo->ok());
         QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci, uPromocja RESTART IDENTITY"));
@@ -170,12 +192,22 @@ private slots:
                                         .arg(s.name, kStamp))
                            .toInt();
             QVERIFY(s.school > 0);
+            // Each library's synchronisation on connections of its own, open for the whole program.
+            s.repoLink.SetDSN(repo->connectionString());
+            s.libLink.SetDSN(s.db->connectionString());
+            QVERIFY(s.repoLink.Open() && s.libLink.Open());
         }
     }
     void cleanupTestCase()
     {
-        for (Side& s : sides)
+        SharedPupil::KeepOpen() = false;
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_repositoryConnection.Close();
+        for (Side& s : sides) {
+            s.repoLink.Close();
+            s.libLink.Close();
             s.db.reset();
+        }
         repo.reset();
     }
 
@@ -193,6 +225,8 @@ private slots:
                                                                                : kDefaultSequences;
         const quint32 first = qEnvironmentVariableIsSet("VEY_SHARED_SEED") ? quint32(qEnvironmentVariableIntValue("VEY_SHARED_SEED"))
                                                                           : 1u;
+        QElapsedTimer timer;
+        timer.start();
         for (int n = 0; n < sequences; ++n) {
             const quint32 seed = first + quint32(n);
             runSequence(seed);
@@ -201,6 +235,10 @@ private slots:
                 return;
             }
         }
+        QStringList costs;
+        for (auto it = spent.cbegin(); it != spent.cend(); ++it)
+            costs << QStringLiteral("%1 %2x %3 ms").arg(it.key(), QString::number(taken.value(it.key())), QString::number(it.value()));
+        qInfo("%d sequences in %lld ms; %s", sequences, timer.elapsed(), qPrintable(costs.join(QStringLiteral(", "))));
     }
 
 private:
@@ -209,14 +247,10 @@ private:
         QRandomGenerator random(seed);
         steps.clear();
         steps << QStringLiteral("seed %1").arg(seed);
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(reset());
-        for (Side& s : sides) {
-            s.repoLink.Close();
-            s.libLink.Close();
-            s.repoLink.SetDSN(repo->connectionString());
-            s.libLink.SetDSN(s.db->connectionString());
-            QVERIFY(s.repoLink.Open() && s.libLink.Open());
-        }
+        spent[QStringLiteral("(reset)")] += timer.elapsed();
         // The pupil at A and B, each synchronised once: one repository reader linked to both.
         for (int i : {0, 1}) {
             Side& s = sides[i];
@@ -226,9 +260,11 @@ private:
                        .toInt();
             QStringList notes, errors;
             synchronise(i, Vey::IDCANCEL, notes, errors);
-            QVERIFY2(errors.isEmpty(), qPrintable(fail(errors.join('\n'))));
+            MODEL_CHECK(errors.isEmpty(), errors.join('\n'));
         }
         QVERIFY(linkOf(sides[0]) > 0 && linkOf(sides[0]) == linkOf(sides[1]));
+        spent[QStringLiteral("(set-up)")] += timer.elapsed();
+        ++taken[QStringLiteral("(set-up)")];
         for (int step = 0; step < kSteps; ++step) {
             this->step(random);
             if (QTest::currentTestFailed())
@@ -239,6 +275,19 @@ private:
     }
 
     void step(QRandomGenerator& random)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const qsizetype known = steps.size();
+        stepOnce(random);
+        if (steps.size() > known) {
+            const QString kind = steps.last().section(QLatin1Char(' '), 1, 1);
+            spent[kind] += timer.elapsed();
+            ++taken[kind];
+        }
+    }
+
+    void stepOnce(QRandomGenerator& random)
     {
         const int i = int(random.bounded(3));
         Side& s = sides[i];
@@ -255,9 +304,8 @@ private:
                 return;
             const bool tel = random.bounded(2) == 0;
             steps << s.name + (tel ? QStringLiteral(" edits tel ") : QStringLiteral(" edits adres ")) + fresh;
-            QVERIFY2(SharedPupil::DeskEdit(*s.db, s.id, tel ? QStringLiteral("T") + fresh : QString(),
-                                           tel ? QString() : QStringLiteral("Adres ") + fresh),
-                     qPrintable(fail(QStringLiteral("the desk's save failed"))));
+            MODEL_CHECK(SharedPupil::DeskEdit(*s.db, s.id, tel ? QStringLiteral("T") + fresh : QString(),
+                                           tel ? QString() : QStringLiteral("Adres ") + fresh), QStringLiteral("the desk's save failed"));
             s.dirty << (tel ? QStringLiteral("TEL") : QStringLiteral("ADRES"));
             s.ownDeletion = s.deletionToCarry = false;
             // Taken back at the desk: the repository's deletion is this library's to decide again.
@@ -268,7 +316,7 @@ private:
                 return;
             steps << s.name + QStringLiteral(" deletes at the desk");
             const bool deleted = SharedPupil::DeskDelete(*s.db, s.id);
-            QVERIFY2(deleted == (s.loans == 0), qPrintable(fail(QStringLiteral("the desk's deletion with %1 loans").arg(s.loans))));
+            MODEL_CHECK(deleted == (s.loans == 0), QStringLiteral("the desk's deletion with %1 loans").arg(s.loans));
             if (deleted)
                 s.ownDeletion = s.deletionToCarry = true;
         } else if (op < 36) {
@@ -295,9 +343,8 @@ private:
                 return;
             // The school office's data of today: this year's class (the next one after the library's promotion).
             steps << s.name + QStringLiteral(" imports from the school office ") + fresh;
-            QVERIFY2(SharedPupil::ImportPupil(*s.db, home, "Wspólny", "Jan", s.promoted ? "4" : "3", kPesel.toLatin1(),
-                                              "ulica=\"Szkolna " + fresh.toLatin1() + "\" tel=\"6" + fresh.toLatin1() + "\""),
-                     qPrintable(fail(QStringLiteral("the import failed"))));
+            MODEL_CHECK(SharedPupil::ImportPupil(*s.db, home, "Wspólny", "Jan", s.promoted ? "4" : "3", kPesel.toLatin1(),
+                                              "ulica=\"Szkolna " + fresh.toLatin1() + "\" tel=\"6" + fresh.toLatin1() + "\""), QStringLiteral("the import failed"));
             s.id = s.db->scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE PESEL = '%1' AND V = 1").arg(kPesel)).toInt();
             QVERIFY(s.id > 0);
             s.dirty = {QStringLiteral("TEL"), QStringLiteral("ADRES")};
@@ -330,33 +377,31 @@ private:
                 synchronise(other, Vey::IDCANCEL, otherNotes, otherErrors);
                 repoMeanwhile = repositoryHeld();
                 touched << other;
+                agreeWithRepository(other);
             });
             steps.last() += QStringLiteral(" (asked %1)").arg(asked.size());
-            QVERIFY2(errors.isEmpty() && otherErrors.isEmpty(), qPrintable(fail((errors + otherErrors).join('\n'))));
+            MODEL_CHECK(errors.isEmpty() && otherErrors.isEmpty(), (errors + otherErrors).join('\n'));
             for (int k = 0; k < 3; ++k)
                 after[k] = held(sides[k]);
             const QList<Held> repoAfter = repositoryHeld();
             const bool deletionAsked = !asked.filter(kDeletionAsked).isEmpty();
             // A deletion is asked about once by each library, never by the one that made it.
-            QVERIFY2(!deletionAsked || (!s.decided && !s.ownDeletion),
-                     qPrintable(fail(s.name + QStringLiteral(" asked about the deletion again:\n") + asked.join("\n---\n"))));
+            MODEL_CHECK(!deletionAsked || (!s.decided && !s.ownDeletion), s.name + QStringLiteral(" asked about the deletion again:\n") + asked.join("\n---\n"));
             // The library's reader.
             const Held& b = before[i];
             const Held& a = after[i];
-            QVERIFY2(!(b.V == 0 && a.V == 1), qPrintable(fail(s.name + QStringLiteral(" brought back by a synchronisation"))));
-            QVERIFY2(!(b.V == 1 && a.V == 0) || (deletionAsked && answer == Vey::IDYES),
-                     qPrintable(fail(s.name + QStringLiteral(" deleted unasked"))));
+            MODEL_CHECK(!(b.V == 0 && a.V == 1), s.name + QStringLiteral(" brought back by a synchronisation"));
+            MODEL_CHECK(!(b.V == 1 && a.V == 0) || (deletionAsked && answer == Vey::IDYES), s.name + QStringLiteral(" deleted unasked"));
             if (b.V == 1 && a.V == 1 && answer != Vey::IDYES) {
                 for (const auto& [column, was, now] : {std::tuple{QStringLiteral("TEL"), b.TEL, a.TEL},
                                                        std::tuple{QStringLiteral("ADRES"), b.ADRES, a.ADRES}}) {
                     if (was == now)
                         continue;
-                    QVERIFY2(!s.dirty.contains(column),
-                             qPrintable(fail(QStringLiteral("%1's own %2 %3 overwritten by %4 unasked").arg(s.name, column, was, now))));
+                    MODEL_CHECK(!s.dirty.contains(column), QStringLiteral("%1's own %2 %3 overwritten by %4 unasked").arg(s.name, column, was, now));
                     bool fromRepository = false;
                     for (const Held& r : repoBefore + repoMeanwhile)
                         fromRepository = fromRepository || (column == QStringLiteral("TEL") ? r.TEL : r.ADRES) == now;
-                    QVERIFY2(fromRepository, qPrintable(fail(QStringLiteral("%1's %2 became %3, held nowhere").arg(s.name, column, now))));
+                    MODEL_CHECK(fromRepository, QStringLiteral("%1's %2 became %3, held nowhere").arg(s.name, column, now));
                 }
             }
             // The repository's deletion: made only by a library whose own deletion is still to go, undone only
@@ -364,10 +409,8 @@ private:
             const Held& rb = repoBefore.value(i);
             const Held& ra = repoAfter.value(i);
             if (rb.exists && ra.exists && rb.id == ra.id && other < 0) {
-                QVERIFY2(!(rb.V == 1 && ra.V == 0) || s.deletionToCarry,
-                         qPrintable(fail(QStringLiteral("the repository's reader deleted again by %1").arg(s.name))));
-                QVERIFY2(!(rb.V == 0 && ra.V == 1) || (deletionAsked && answer == Vey::IDNO) || s.loans > 0,
-                         qPrintable(fail(QStringLiteral("the repository's reader taken back by %1 unasked").arg(s.name))));
+                MODEL_CHECK(!(rb.V == 1 && ra.V == 0) || s.deletionToCarry, QStringLiteral("the repository's reader deleted again by %1").arg(s.name));
+                MODEL_CHECK(!(rb.V == 0 && ra.V == 1) || (deletionAsked && answer == Vey::IDNO) || s.loans > 0, QStringLiteral("the repository's reader taken back by %1 unasked").arg(s.name));
             }
             if (deletionAsked && answer != Vey::IDCANCEL)
                 s.decided = true;
@@ -377,37 +420,32 @@ private:
                 if (repoBefore.value(k).exists && repoBefore.value(k).V == 1 && repoAfter.value(k).V == 0)
                     for (Side& o : sides)
                         o.decided = false;
-            // What the library and the repository agree on is no longer its own change.
-            for (int k : touched) {
-                const Held mine = held(sides[k]);
-                const Held there = repositoryHeld().value(k);
-                if (mine.TEL == there.TEL)
-                    sides[k].dirty.remove(QStringLiteral("TEL"));
-                if (mine.ADRES == there.ADRES)
-                    sides[k].dirty.remove(QStringLiteral("ADRES"));
+            // What the library and the repository agree on, or what its "Tak" took, is no longer its own change.
+            agreeWithRepository(i);
+            if (answer == Vey::IDYES && !asked.isEmpty()) {
+                if (a.TEL != b.TEL)
+                    s.dirty.remove(QStringLiteral("TEL"));
+                if (a.ADRES != b.ADRES)
+                    s.dirty.remove(QStringLiteral("ADRES"));
             }
         }
         for (int k = 0; k < 3; ++k)
             after[k] = held(sides[k]);
         // Libraries whose users did nothing in this step hold what they held.
         for (int k = 0; k < 3; ++k)
-            QVERIFY2(touched.contains(k) || after[k] == before[k],
-                     qPrintable(fail(QStringLiteral("%1 changed by another library's work: %2 -> %3")
-                                         .arg(sides[k].name, before[k].text(), after[k].text()))));
+            MODEL_CHECK(touched.contains(k) || after[k] == before[k], QStringLiteral("%1 changed by another library's work: %2 -> %3")
+                                         .arg(sides[k].name, before[k].text(), after[k].text()));
         for (int k = 0; k < 3; ++k) {
             const Side& o = sides[k];
             const Held& h = after[k];
             if (!h.exists)
                 continue;
-            QVERIFY2(o.loans == 0 || h.V == 1, qPrintable(fail(o.name + QStringLiteral(" deleted with a loan"))));
-            QVERIFY2(h.KLASA == QStringLiteral("3b") || h.KLASA == QStringLiteral("4b"),
-                     qPrintable(fail(QStringLiteral("%1 holds class %2").arg(o.name, h.KLASA))));
-            QVERIFY2(!o.promotedHim || h.KLASA == QStringLiteral("4b"),
-                     qPrintable(fail(QStringLiteral("%1's promotion undone: %2").arg(o.name, h.KLASA))));
+            MODEL_CHECK(o.loans == 0 || h.V == 1, o.name + QStringLiteral(" deleted with a loan"));
+            MODEL_CHECK(h.KLASA == QStringLiteral("3b") || h.KLASA == QStringLiteral("4b"), QStringLiteral("%1 holds class %2").arg(o.name, h.KLASA));
+            MODEL_CHECK(!o.promotedHim || h.KLASA == QStringLiteral("4b"), QStringLiteral("%1's promotion undone: %2").arg(o.name, h.KLASA));
         }
         for (const Held& r : repositoryHeld())
-            QVERIFY2(!r.exists || r.KLASA == QStringLiteral("3b") || r.KLASA == QStringLiteral("4b"),
-                     qPrintable(fail(QStringLiteral("the repository holds class ") + r.KLASA)));
+            MODEL_CHECK(!r.exists || r.KLASA == QStringLiteral("3b") || r.KLASA == QStringLiteral("4b"), QStringLiteral("the repository holds class ") + r.KLASA);
     }
 };
 

@@ -1281,6 +1281,39 @@ private slots:
         QCOMPARE(repo->scalar(row.arg(r)), kept);
     }
 
+    // The repository window's save of the shared pupil reaches library A while a desk of A is saving his phone
+    // (its transaction holds his row): the library's row is written only while it is the version read, so
+    // the desk's phone stays and the window is told that the reader was changed meanwhile.
+    void windowSaveMeetsADeskEditInFlight()
+    {
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        Station st;
+        QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
+        Sync::Row before;
+        QVERIFY(st.sync->ReadRepositoryRow(r, before) == Loaded::Row);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'nota', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0)).arg(r)));
+        CSQLConnection desk;
+        desk.SetDSN(libA->connectionString());
+        QVERIFY(desk.Open() && desk.BeginTrans() &&
+                Sql::Exec(&desk, QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0)).arg(a)));
+        const QString pid = LockWait::BackendPid(st.lib);
+        QVERIFY(!pid.isEmpty());
+        bool pulled = true;
+        std::thread save([&] { pulled = st.sync->PullChanges(a, r, before); });
+        const bool met = LockWait::AllWaiting({pid});
+        const bool committed = desk.CommitTrans();
+        save.join();
+        desk.Close();
+        QVERIFY(met && committed);
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT COALESCE(TEL, '') || '|' || COALESCE(UWAGI, '') FROM uCZYTL WHERE ID = %1").arg(a)),
+                 QStringLiteral("555|"));
+        QVERIFY(!pulled);
+        QCOMPARE(st.sync->m_errors.size(), 1);
+        QVERIFY2(st.sync->m_errors.first().contains(QStringLiteral("zmieniono w międzyczasie")), qPrintable(st.sync->m_errors.first()));
+    }
+
 private:
     // What one synchronisation of a library asked (each question answered with answer; onAsked runs first),
     // said and failed on.

@@ -2,6 +2,7 @@
 # them). ctest starts the costly tests first, so the long ones do not end the run alone, and each gets a
 # time-out of at least six times its time: three times its time on a machine twice as loaded.
 set(VEY_TEST_COSTS
+  tst_repo_shared=110
   tst_reviver_engine=101
   tst_archive_database_3=99
   tst_archive_database_8=94
