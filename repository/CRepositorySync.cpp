@@ -690,7 +690,7 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
         return Write::NotWritten;
     if (repo.V == 0 && HasLoans(shown.id)) {
         Ask(PersonalDataMessage(repo, shown, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        const Write w = PushRow(shown, false, true, repoId, repo.DATAAM, repo.version, true);
+        const Write w = Restore(shown, repo);
         if (w == Write::Done)
             m_notes << shown.NAZW + QLatin1Char(' ') + shown.IMIE +
                            QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
@@ -707,6 +707,14 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     if (answer == Vey::IDNO)
         return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
     return Write::NotWritten;
+}
+
+CRepositorySync::Write CRepositorySync::Restore(const Row& local, const Row& deleted)
+{
+    // The same pupil entered anew in the repository meanwhile (the question was open): linked to him instead.
+    if (const Write w = RelinkToActive(local, deleted.id); w != Write::NotWritten)
+        return w;
+    return PushRow(local, false, true, deleted.id, deleted.DATAAM, deleted.version, true);
 }
 
 void CRepositorySync::RecordDeletion(int repoId, bool deleted)
@@ -1380,7 +1388,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
         m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-        return PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+        return Restore(local, r);
     }
     // A deletion made elsewhere (another library sharing the pupil, the repository window) reaches a reader
     // this library still holds only when the librarian says so, whatever the dates: the question shows
@@ -1394,7 +1402,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
         const QString name = Named(local) + QStringLiteral(": czytelnik został usunięty w repozytorium; ");
         const int answer = Ask(PersonalDataMessage(r, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON3);
         if (answer == Vey::IDNO) {
-            const Write w = PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+            const Write w = Restore(local, r);
             if (w == Write::Done)
                 m_notes << name + QStringLiteral("przywrócono go tam z danymi biblioteki");
             return w;
@@ -1468,7 +1476,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
                 return libraryDataam ? Write::Changed : Write::NotWritten;
             m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                            QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-            return PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+            return Restore(local, r);
         }
     }
     const auto endAnonymising = [&](bool commit) {

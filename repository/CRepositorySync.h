@@ -154,6 +154,9 @@ private:
     Write MergeLinked(const Row& local, const Row& repo);
     // The link's record of the agreed data of the pair written: the columns where the two sides agree.
     void RecordAgreed(int repoId, const Row& local, const Row& repo);
+    // A library reader brought back to the deleted repository reader he is linked to (his loans, the
+    // librarian's "Nie"), or linked to the active repository reader that holds his PESEL (Changed).
+    Write Restore(const Row& local, const Row& deleted);
     // The link's record that this library decided the pupil's deletion as "deleted" (its own deletion carried
     // to the repository, another's taken, or both sides deleted): a repository reader active again after
     // that is not deleted again by this library, nor asked about. deleted false: the record goes (the

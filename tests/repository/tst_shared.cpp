@@ -353,20 +353,30 @@ private:
                 return;
             const int answers[] = {Vey::IDYES, Vey::IDNO, Vey::IDCANCEL};
             const int answer = answers[random.bounded(3)];
-            // Another library changes him and synchronises while this one's question is open.
+            // While this one's question is open: another library changes him and synchronises, or another
+            // desk of this library lends him a book.
             int other = -1;
-            if (random.bounded(4) == 0) {
+            const int meanwhile = int(random.bounded(6));
+            if (meanwhile == 0) {
                 const int o = (i + 1 + int(random.bounded(2))) % 3;
                 if (sides[o].id != 0 && before[o].V == 1)
                     other = o;
             }
+            const bool lendsMeanwhile = meanwhile == 1 && before[i].V == 1;
             steps << s.name + QStringLiteral(" synchronises, ") +
                          (answer == Vey::IDYES ? QStringLiteral("Tak") : answer == Vey::IDNO ? QStringLiteral("Nie") : QStringLiteral("Anuluj")) +
-                         (other >= 0 ? QStringLiteral(", meanwhile %1 edits tel and synchronises").arg(sides[other].name) : QString());
+                         (other >= 0 ? QStringLiteral(", meanwhile %1 edits tel and synchronises").arg(sides[other].name) : QString()) +
+                         (lendsMeanwhile ? QStringLiteral(", meanwhile another desk lends") : QString());
             QStringList notes, errors, otherErrors;
-            Held otherBefore;
             QList<Held> repoMeanwhile = repoBefore;
-            const QStringList asked = synchronise(i, answer, notes, errors, other < 0 ? std::function<void()>() : [&] {
+            const QStringList asked = synchronise(i, answer, notes, errors, other < 0 && !lendsMeanwhile ? std::function<void()>() : [&] {
+                if (lendsMeanwhile) {
+                    if (SharedPupil::Lend(*s.db, s.id))
+                        ++s.loans;
+                    else
+                        otherErrors << QStringLiteral("the loan failed");
+                    return;
+                }
                 Side& o = sides[other];
                 if (!SharedPupil::DeskEdit(*o.db, o.id, QStringLiteral("M") + fresh)) {
                     otherErrors << QStringLiteral("the desk's save failed");
