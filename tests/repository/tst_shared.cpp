@@ -219,12 +219,25 @@ private slots:
     // still to go; a library's promotion moves him once (4b), no side ever holds a class moved twice; a reader
     // who holds a loan is never deleted; the school office's data of today stay at the library that imported
     // them. Every run ends without errors.
+    // The sequences in rows of a few dozen seeds (each row well within a test function's time limit).
+    void model_data()
+    {
+        QTest::addColumn<quint32>("first");
+        QTest::addColumn<int>("sequences");
+        const int all = qEnvironmentVariableIsSet("VEY_SHARED_SEQUENCES") ? qEnvironmentVariableIntValue("VEY_SHARED_SEQUENCES")
+                                                                         : kDefaultSequences;
+        const quint32 seed = qEnvironmentVariableIsSet("VEY_SHARED_SEED") ? quint32(qEnvironmentVariableIntValue("VEY_SHARED_SEED"))
+                                                                         : 1u;
+        constexpr int kRow = 50;
+        for (int start = 0; start < all; start += kRow) {
+            const int n = qMin(kRow, all - start);
+            QTest::addRow("seeds %u-%u", seed + quint32(start), seed + quint32(start + n - 1)) << seed + quint32(start) << n;
+        }
+    }
     void model()
     {
-        const int sequences = qEnvironmentVariableIsSet("VEY_SHARED_SEQUENCES") ? qEnvironmentVariableIntValue("VEY_SHARED_SEQUENCES")
-                                                                               : kDefaultSequences;
-        const quint32 first = qEnvironmentVariableIsSet("VEY_SHARED_SEED") ? quint32(qEnvironmentVariableIntValue("VEY_SHARED_SEED"))
-                                                                          : 1u;
+        QFETCH(quint32, first);
+        QFETCH(int, sequences);
         QElapsedTimer timer;
         timer.start();
         for (int n = 0; n < sequences; ++n) {

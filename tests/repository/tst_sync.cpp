@@ -1454,14 +1454,18 @@ private slots:
             QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
             const int anew = linked(schoolB, again);
             QVERIFY(anew > 0 && anew != r);
+            QStringList asked, errors;
             for (int i = 0; i < 2; ++i) {
                 const Ran atA = ran(*libA, schoolA, Vey::IDNO);
-                QCOMPARE(noErrors(atA), QString());
-                QCOMPARE(atA.asked, QStringList());
+                asked += atA.asked;
+                errors += atA.errors;
             }
+            // A's reader is the pupil entered anew, and nobody asks about the old one's deletion.
             QCOMPARE(linked(schoolA, a), anew);
             QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
             QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(asked, QStringList());
+            QCOMPARE(errors, QStringList());
             return;
         }
         // "5 Nie", "5 loans": A keeps him; no run after undoes it, nobody is asked again.
