@@ -219,7 +219,7 @@ private slots:
     // still to go; a library's promotion moves him once (4b), no side ever holds a class moved twice; a reader
     // who holds a loan is never deleted; the school office's data of today stay at the library that imported
     // them. Every run ends without errors.
-    // The sequences in rows of a few dozen seeds (each row well within a test function's time limit).
+    // The sequences in rows of twenty seeds (each row well within a test function's time limit on a loaded machine).
     void model_data()
     {
         QTest::addColumn<quint32>("first");
@@ -228,7 +228,7 @@ private slots:
                                                                          : kDefaultSequences;
         const quint32 seed = qEnvironmentVariableIsSet("VEY_SHARED_SEED") ? quint32(qEnvironmentVariableIntValue("VEY_SHARED_SEED"))
                                                                          : 1u;
-        constexpr int kRow = 50;
+        constexpr int kRow = 20;
         for (int start = 0; start < all; start += kRow) {
             const int n = qMin(kRow, all - start);
             QTest::addRow("seeds %u-%u", seed + quint32(start), seed + quint32(start + n - 1)) << seed + quint32(start) << n;
