@@ -1293,11 +1293,11 @@ private slots:
         QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
         Sync::Row before;
         QVERIFY(st.sync->ReadRepositoryRow(r, before) == Loaded::Row);
-        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'nota', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0)).arg(r)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'nota', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0), QString::number(r))));
         CSQLConnection desk;
         desk.SetDSN(libA->connectionString());
         QVERIFY(desk.Open() && desk.BeginTrans() &&
-                Sql::Exec(&desk, QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0)).arg(a)));
+                Sql::Exec(&desk, QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0), QString::number(a))));
         const QString pid = LockWait::BackendPid(st.lib);
         QVERIFY(!pid.isEmpty());
         bool pulled = true;
