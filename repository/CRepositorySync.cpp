@@ -780,6 +780,15 @@ void CRepositorySync::RecordPromotion(int repoId, const QString& written, const 
         m_errors << QStringLiteral("Nie zapisano w repozytorium promocji czytelnika (id = %1).").arg(repoId);
 }
 
+bool CRepositorySync::RecordPromotionOfNew(int repoId, const QString& klasa, QString& error)
+{
+    if (!m_promotionsRecorded || m_promotedEnd.isEmpty() || NextClassFolded(klasa).isEmpty())
+        return true;
+    return Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, %2) ON CONFLICT DO NOTHING"),
+                                  {Num(repoId), T(m_promotedEnd)}),
+                     &error);
+}
+
 QString CRepositorySync::PromotedYearOf(int repoId)
 {
     QString year;
@@ -826,6 +835,13 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
     // class from there): the promotion moved him a second time, and he takes the repository's class again.
     const bool promotedTwice = !promoted.isEmpty() && m_promotedYear == promoted && !nextClass(repo.KLASA).isEmpty() &&
                                local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
+    // A pair not agreed on a class yet (linked just now: the pupil entered anew elsewhere, linked by his
+    // PESEL) where this library's promotion of the school year moved its reader and the repository's reader,
+    // a class behind, was not promoted that year: the promotion's class goes there (and is recorded), as
+    // it would have gone had the two been linked when the library promoted.
+    const bool promotedHereFirst = !m_promotedYear.isEmpty() && !nextClass(repo.KLASA).isEmpty() &&
+                                   promoted.toUtf8() < m_promotedYear.toUtf8() && !agreed.contains(QStringLiteral("KLASA")) &&
+                                   local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
     enum class Way { Keep, Push, Pull, Ask };
     QList<const Carried*> push, pull, asked;
     for (const Carried& c : kCarried) {
@@ -843,7 +859,7 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
         else
             way = byDate == ReaderAction::Pull ? Way::Pull : byDate == ReaderAction::Push ? Way::Push : m_centralPass ? Way::Pull : Way::Ask;
         if (name == QLatin1String("KLASA")) {
-            if (promotedHere)
+            if (promotedHere || promotedHereFirst)
                 way = Way::Push;
             else if (promotedTwice && known && r == a)
                 way = Way::Pull;
@@ -1207,7 +1223,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                               m_agreedColumn ? QStringLiteral(", DANE_SYNC") : QString(),
                               m_agreedColumn ? QStringLiteral(", ") + T(AgreedOf(r)) : QString()}),
                         newId, nullptr, &error) &&
-            newId.toInt() > 0 && end(true)) {
+            newId.toInt() > 0 && RecordPromotionOfNew(newId.toInt(), r.KLASA, error) && end(true)) {
             ++m_pushed;
             return Write::Done;
         }

@@ -170,6 +170,11 @@ private:
     // reader, as the promotion's own repository part does, so that no other library's promotion moves him
     // again.
     void RecordPromotion(int repoId, const QString& written, const QString& before);
+    // A reader this library takes to the repository first, after its promotion of the school year: his class
+    // is of the year after it, so the repository records that year's promotion of him (no other library's
+    // promotion moves him again, and a library not promoted yet keeps its class until it promotes). False
+    // when it cannot be recorded (error says why).
+    bool RecordPromotionOfNew(int repoId, const QString& klasa, QString& error);
     // The end of the school year the repository last recorded a promotion of the reader for ("" none).
     QString PromotedYearOf(int repoId);
 

@@ -92,6 +92,50 @@ inline bool Lend(TestDb::Fresh& lib, int readerId, const QString& due = QStringL
                                     .arg(QString::number(readerId), QString::number(copy), due));
 }
 
+// A loan at the desk, as the librarian makes it (`Wypoz`, the copy's barcode): a copy of its own is put in
+// stock and lent to the reader; the copy's barcode when lent, "" when the desk refused.
+inline QString DeskLend(TestDb::Fresh& lib, int readerId)
+{
+    const QString code = lib.scalar("WITH o AS (INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('T', 'A') RETURNING OPIS_ID) "
+                                    "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_BARCOD) SELECT 0, OPIS_ID, OPIS_ID, "
+                                    "'K' || OPIS_ID FROM o RETURNING ZAS_BARCOD");
+    if (code.isEmpty())
+        return QString();
+    TestMessageBoxes boxes;
+    if (!UseLibrary(lib))
+        return QString();
+    CProgramSettings settings;
+    settings.m_strYearStart = QStringLiteral("2026-09-01");
+    settings.m_strYearEnd = QStringLiteral("2027-06-26");
+    VeyApp().m_settings = &settings;
+    int lent = 0;
+    {
+        CCzyt desk;
+        lent = desk.Wypoz(code, readerId);
+    }
+    VeyApp().m_settings = nullptr;
+    Done();
+    return lent == 1 ? code : QString();
+}
+
+// The return of a copy at the desk (`Zwrot`); true when it was taken back.
+inline bool DeskReturn(TestDb::Fresh& lib, int readerId, const QString& code)
+{
+    TestMessageBoxes boxes;
+    if (!UseLibrary(lib))
+        return false;
+    CProgramSettings settings;
+    VeyApp().m_settings = &settings;
+    int back = 0;
+    {
+        CCzyt desk;
+        back = desk.Zwrot(code, readerId, false, false);
+    }
+    VeyApp().m_settings = nullptr;
+    Done();
+    return back == 1;
+}
+
 // A year-end promotion run at a library as its librarian runs it, with the repository in use; the messages it
 // showed. meanwhile, when given, runs once the repository's part has read the readers and begun its
 // transaction; today is the day it is run on.

@@ -83,6 +83,7 @@ class TestSharedPupil : public QObject {
         bool promoted = false;       // its promotion of the year made
         bool promotedHim = false;    // ... with its reader active (moved him)
         int loans = 0;
+        QStringList lent;            // the barcodes of the copies its desk lent him
         QSet<QString> dirty;         // columns its users changed that the repository has not agreed on yet
         bool ownDeletion = false;    // its desk deleted him (and he was not taken back there)
         bool deletionToCarry = false; // ... and a synchronisation has not carried it yet
@@ -138,11 +139,12 @@ class TestSharedPupil : public QObject {
         bool ok = repo->exec("DELETE FROM uSzkCzytl; DELETE FROM uCzytl; DELETE FROM uPromocja; DELETE FROM uZaleglosci; "
                              "UPDATE uSzkola SET DATAM = '2026-12-01'");
         for (Side& s : sides) {
-            ok = ok && s.db->exec("DELETE FROM uWYPOZ; DELETE FROM uCZYTL; DELETE FROM ZASOB; DELETE FROM OPIS; DELETE FROM "
+            ok = ok && s.db->exec("DELETE FROM uWYPOZ; DELETE FROM uSTWYP; DELETE FROM uODW; DELETE FROM uCZYTL; DELETE FROM ZASOB; DELETE FROM OPIS; DELETE FROM "
                                   "PARAM WHERE PAR_ID IN (43, 46)");
             s.id = s.loans = 0;
             s.promoted = s.promotedHim = s.ownDeletion = s.deletionToCarry = s.decided = false;
             s.dirty.clear();
+            s.lent.clear();
         }
         return ok;
     }
@@ -333,26 +335,34 @@ private:
             if (deleted)
                 s.ownDeletion = s.deletionToCarry = true;
         } else if (op < 36) {
-            if (s.promoted)
-                return;
-            steps << s.name + QStringLiteral(" promotes");
+            // A second promotion in the same school year moves nobody.
+            steps << s.name + (s.promoted ? QStringLiteral(" promotes again") : QStringLiteral(" promotes"));
             const QStringList said = SharedPupil::Promote(*s.db, *repo, s.school);
-            s.promoted = !said.isEmpty() && said.last() == QStringLiteral("Promocja zakończona.");
-            s.promotedHim = s.promoted && before[i].exists && before[i].V == 1;
+            if (s.promoted) {
+                MODEL_CHECK(said.filter(QStringLiteral("została już wykonana")).size() == 1, said.join('\n'));
+            } else {
+                s.promoted = !said.isEmpty() && said.last() == QStringLiteral("Promocja zakończona.");
+                s.promotedHim = s.promoted && before[i].exists && before[i].V == 1;
+            }
         } else if (op < 44) {
             if (s.id == 0 || before[i].V == 0)
                 return;
             steps << s.name + QStringLiteral(" lends");
-            QVERIFY(SharedPupil::Lend(*s.db, s.id));
+            const QString code = SharedPupil::DeskLend(*s.db, s.id);
+            MODEL_CHECK(!code.isEmpty(), QStringLiteral("the desk's loan failed"));
+            s.lent << code;
             ++s.loans;
         } else if (op < 50) {
             if (s.loans == 0)
                 return;
             steps << s.name + QStringLiteral(" takes the loans back");
-            QVERIFY(s.db->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID = %1").arg(s.id)));
+            for (const QString& code : std::as_const(s.lent))
+                MODEL_CHECK(SharedPupil::DeskReturn(*s.db, s.id, code), QStringLiteral("the desk's return of %1 failed").arg(code));
+            s.lent.clear();
             s.loans = 0;
         } else if (op < 56) {
-            if (s.id != 0)
+            // A pupil the library does not hold yet, or holds deleted (entered anew with his PESEL).
+            if (s.id != 0 && before[i].V != 0)
                 return;
             // The school office's data of today: this year's class (the next one after the library's promotion).
             steps << s.name + QStringLiteral(" imports from the school office ") + fresh;
@@ -361,6 +371,14 @@ private:
             s.id = s.db->scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE PESEL = '%1' AND V = 1").arg(kPesel)).toInt();
             QVERIFY(s.id > 0);
             s.dirty = {QStringLiteral("TEL"), QStringLiteral("ADRES")};
+            // Held again: the repository's deletion is this library's to decide again; his own deletion, when
+            // the import took back the same reader, goes nowhere now.
+            if (before[i].exists) {
+                steps.last() += s.id == before[i].id ? QStringLiteral(" (taken back)") : QStringLiteral(" (entered anew)");
+                s.ownDeletion = s.decided = false;
+                if (s.id == before[i].id)
+                    s.deletionToCarry = false;
+            }
         } else {
             if (s.id == 0)
                 return;
@@ -384,10 +402,13 @@ private:
             QList<Held> repoMeanwhile = repoBefore;
             const QStringList asked = synchronise(i, answer, notes, errors, other < 0 && !lendsMeanwhile ? std::function<void()>() : [&] {
                 if (lendsMeanwhile) {
-                    if (SharedPupil::Lend(*s.db, s.id))
-                        ++s.loans;
-                    else
+                    const QString code = SharedPupil::DeskLend(*s.db, s.id);
+                    if (code.isEmpty()) {
                         otherErrors << QStringLiteral("the loan failed");
+                    } else {
+                        s.lent << code;
+                        ++s.loans;
+                    }
                     return;
                 }
                 Side& o = sides[other];
