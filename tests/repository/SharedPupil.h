@@ -8,6 +8,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "repository/CReaderImport.h"
 #include "repository/CReaderImportSource.h"
@@ -27,6 +28,14 @@ inline bool& KeepOpen()
     return keep;
 }
 
+// A statement each helper runs on the main connection when it opens it (a lock_timeout: a lock held by
+// mistake ends a model's step with an error rather than with a wait to the test's time limit); "" none.
+inline QString& OnOpen()
+{
+    static QString sql;
+    return sql;
+}
+
 // The library as the program's main connection (the desk's and the promotion's); false when not opened.
 inline bool UseLibrary(TestDb::Fresh& lib)
 {
@@ -35,7 +44,7 @@ inline bool UseLibrary(TestDb::Fresh& lib)
         return true;
     c.Close();
     c.SetDSN(lib.connectionString());
-    return c.Open();
+    return c.Open() && (OnOpen().isEmpty() || Sql::Exec(&c, OnOpen()));
 }
 
 inline void Done()

@@ -31,6 +31,7 @@ constexpr int kDefaultSequences = 200;
 constexpr int kSteps = 14;
 const QString kStamp = QStringLiteral("2026-12-01");
 const QString kPesel = QStringLiteral("12345678903");
+const QString kLockTimeout = QStringLiteral("SET lock_timeout = '20s'");
 const QString kDeletionAsked = QStringLiteral("CENTRALNE REPOZYTORIUM\nCzytelnik Usunięty\n");
 
 // A reader as one side holds him; exists false when the side has none.
@@ -179,6 +180,7 @@ private slots:
         QVERIFY(QFile::copy(ImportFiles::SchemaSource(), home.filePath(QStringLiteral("Standard opisu ucznia 1_00.xsd"))));
         qputenv("VEY_PROGRAM_DIR", QFile::encodeName(home.path()));
         SharedPupil::KeepOpen() = true;
+        SharedPupil::OnOpen() = kLockTimeout;
         repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
         QVERIFY(repo->ok());
         QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci, uPromocja RESTART IDENTITY"));
@@ -198,11 +200,14 @@ private slots:
             s.repoLink.SetDSN(repo->connectionString());
             s.libLink.SetDSN(s.db->connectionString());
             QVERIFY(s.repoLink.Open() && s.libLink.Open());
+            // A lock waited for longer than any step takes is a fault the sequence names (its run's error).
+            QVERIFY(Sql::Exec(&s.repoLink, kLockTimeout) && Sql::Exec(&s.libLink, kLockTimeout) && s.db->exec(kLockTimeout));
         }
     }
     void cleanupTestCase()
     {
         SharedPupil::KeepOpen() = false;
+        SharedPupil::OnOpen().clear();
         VeyApp().m_mainConnection.Close();
         VeyApp().m_repositoryConnection.Close();
         for (Side& s : sides) {

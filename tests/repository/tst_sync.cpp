@@ -1348,6 +1348,8 @@ private slots:
         QTest::newRow("5 loans at A: the repository does not flip, C is not asked") << "5 loans";
         QTest::newRow("5 pupil entered anew at B with his PESEL") << "5 anew";
         QTest::newRow("5 B's summary names the deletion it pushed") << "5 summary";
+        QTest::newRow("6 entered anew at A after its deletion, A promotes, B takes him and promotes") << "6 A";
+        QTest::newRow("6 A promotes, B deletes and enters him anew, A takes B's new reader, B promotes") << "6 B";
     }
     void sharedPupilChangedOnlyByItsOwnLibrary()
     {
@@ -1382,6 +1384,42 @@ private slots:
         }
         const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
+        if (way.startsWith("6")) {
+            // The pupil entered anew (his PESEL) at one library after its desk deleted him: a new repository
+            // reader, to which the other library's link moves. His promotion of the year counts once.
+            const bool atA = way == "6 A";
+            TestDb::Fresh& lib = atA ? *libA : *libB;
+            const int school = atA ? schoolA : schoolB;
+            if (!atA)
+                QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+            QVERIFY(deskDelete(lib, atA ? a : b));
+            const int again = reader(lib, "Wspólny", "Jan", "3b");
+            QVERIFY(lib.exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(again)));
+            if (atA) {
+                QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+                a = again;
+            } else {
+                b = again;
+            }
+            QCOMPARE(noErrors(ran(lib, school)), QString());
+            const int anew = linked(school, again);
+            QVERIFY(anew > 0 && anew != r);
+            QCOMPARE(noErrors(ran(atA ? *libB : *libA, atA ? schoolB : schoolA, Vey::IDCANCEL)), QString());
+            QCOMPARE(linked(atA ? schoolB : schoolA, atA ? b : a), anew);
+            // A keeps the class its promotion made and the repository takes it; B keeps its own until it promotes.
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(promote(*libB, schoolB).last(), QStringLiteral("Promocja zakończona."));
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(noErrors(ran(*libA, schoolA)), QString());
+                QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("1|Wspólny|4b"));
+            return;
+        }
         if (way.startsWith("1")) {
             QCOMPARE(promote(*libB, schoolB).last(), QStringLiteral("Promocja zakończona."));
             if (way == "1 loans")
