@@ -12,6 +12,7 @@
 #include "db/CSQLConnection.h"
 #include "repository/CRepositorySync.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -498,5 +499,19 @@ private:
     }
 };
 
-QTEST_MAIN(TestSharedPupil)
+// QtTest's time limit of a test function (QTEST_FUNCTION_TIMEOUT, 300 s by default) runs over all the rows of a
+// data-driven function together, not row by row: the model's rows are one function, so its limit is set from
+// the number of sequences (5 s each, several times what one takes on a loaded machine) unless given.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        const int sequences = qEnvironmentVariableIsSet("VEY_SHARED_SEQUENCES") ? qEnvironmentVariableIntValue("VEY_SHARED_SEQUENCES")
+                                                                               : kDefaultSequences;
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qMax(300, 60 + 5 * sequences) * 1000LL));
+    }
+    QApplication app(argc, argv);
+    TestSharedPupil test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shared.moc"
