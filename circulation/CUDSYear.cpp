@@ -435,11 +435,14 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     // records as moved by a promotion of this school year.
     // A linked reader the library's promotion has already reached (a synchronisation between the library's
     // part and this one carried the new class) is recorded as moved, without moving him again.
+    // A linked reader deleted in the repository (by another library) whom this library still holds moves
+    // and is recorded too: a library's taking him back later brings the class of the year, and no other
+    // library's promotion moves him a second time.
     QList<QStringList> rows;
     if (!Sql::Rows(&repo,
                    QStringLiteral("SELECT c.ID, c.NAZIM, c.KLASA, c.SZK, COALESCE(l.ID_CZ_LOKAL, 0) FROM uCZYTL c "
                                   "LEFT JOIN uSzkCzytl l ON l.ID_CZ = c.ID AND l.ID_SZK = %1 AND l.ID_CZ_LOKAL <> 0 "
-                                  "WHERE c.V=1 AND c.KLASA ~ '^[1-9]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
+                                  "WHERE (c.V=1 OR l.ID_CZ IS NOT NULL) AND c.KLASA ~ '^[1-9]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
                                   "WHERE p.ID_CZ = c.ID AND p.ROK = '%2') ORDER BY c.KLASA DESC, c.ID")
                        .arg(QString::number(school), QuoteSQL(promotedEnd, true)),
                    rows, &error))
@@ -479,7 +482,7 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     QList<QStringList> now;
     bool ok = chosen.isEmpty() ||
               Sql::Rows(&repo,
-                        QStringLiteral("SELECT ID, KLASA FROM uCZYTL WHERE ID IN %1 AND V=1 AND NOT EXISTS (SELECT 1 FROM "
+                        QStringLiteral("SELECT ID, KLASA, V FROM uCZYTL WHERE ID IN %1 AND NOT EXISTS (SELECT 1 FROM "
                                        "uPromocja p WHERE p.ID_CZ = uCZYTL.ID AND p.ROK = '%2') ORDER BY ID FOR UPDATE")
                             .arg(QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')'), QuoteSQL(promotedEnd, true)),
                         now, &error);
@@ -487,6 +490,9 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     QList<int> reached;
     for (const QStringList& n : std::as_const(now)) {
         const QStringList& r = chosen.value(n.value(0).toInt());
+        // A reader deleted since the list was read moves only as one linked to this school's reader.
+        if (n.value(2).trimmed() != QLatin1String("1") && r.value(4).toInt() == 0)
+            continue;
         switch (stepOf(n.value(1), r.value(4).toInt(), r.value(1), r.value(3))) {
         case Step::Move: targets.append({n.value(0).toInt(), n.value(1)}); break;
         case Step::Record: reached.append(n.value(0).toInt()); break;

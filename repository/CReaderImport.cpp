@@ -2,6 +2,7 @@
 
 #include "backup/CVolumeArchive.h"
 #include "db/CSQLConnection.h"
+#include "db/Convert.h"
 #include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
@@ -135,9 +136,12 @@ CReaderImport::InsertFailure CReaderImport::InsertOne(VEYTable& t, CReaderImport
     SetText(t, "HASLO", s.HASLO);
     t.SetFieldInt(t.GetColumnIndex(QStringLiteral("V")), s.V);
     SetText(t, "UWAGI", s.UWAGI);
-    for (const char* c : {"DATAFT", "FOTO", "KODRFID", "USERPR_ID", "DATAPR", "USERAM_ID", "DATAAM", "BD_ZRDLDN",
-                          "BD_INFODB", "BD_SPRZ"})
+    for (const char* c : {"DATAFT", "FOTO", "KODRFID", "USERPR_ID", "DATAPR", "USERAM_ID", "BD_ZRDLDN", "BD_INFODB",
+                          "BD_SPRZ"})
         SetNull(t, c);
+    // The school office's data are of the day of the import: dated so, they are the pupil's latest data for a
+    // synchronisation with the readers' repository (another library's older data do not go over them).
+    SetText(t, "DATAAM", s.m_today ? s.m_today() : DateFromToday(0));
     if (s.PESEL.isEmpty())
         SetNull(t, "PESEL");
     else

@@ -179,6 +179,18 @@ QString Later(const QString& a, const QString& b)
 // The school year of a promotion mark ("2026-06-26": 2026).
 QString SchoolYearOf(const QString& end) { return RTrim(end).left(4); }
 
+// The class a promotion makes of a class ("3b": "4b", case folded); "" when no promotion moves it.
+QString NextClassFolded(const QString& klasa)
+{
+    return klasa.isEmpty() || klasa.at(0) < QLatin1Char('1') || klasa.at(0) > QLatin1Char('8')
+               ? QString()
+               : (QString(QChar(klasa.at(0).unicode() + 1)) + klasa.mid(1)).toCaseFolded();
+}
+
+// The key of the link's record under which a library keeps its decision on the pupil's deletion: "0" once the
+// deletion was this library's too (its own, carried to the repository, or another's it took).
+const QString kDeletionDecided = QStringLiteral("V");
+
 } // namespace
 
 CRepositorySync::Pass CRepositorySync::DecidePass(const QString& libraryStamp, const QString& repositoryStamp)
@@ -364,7 +376,8 @@ void CRepositorySync::Synchronize()
         m_errors << QStringLiteral("Nie można odczytać znacznika promocji.");
         return;
     }
-    m_promotedYear = promotion.isEmpty() ? QString() : SchoolYearOf(promotion.first().value(0));
+    m_promotedEnd = promotion.isEmpty() ? QString() : RTrim(promotion.first().value(0));
+    m_promotedYear = SchoolYearOf(m_promotedEnd);
     m_promotionPending = !promotion.isEmpty() && promotion.first().value(1).toInt() == 0;
     m_promotionsRecorded = recorded == 1;
     m_centralPass = pass == Pass::CentralPull;
@@ -621,20 +634,31 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam, cons
 CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam,
                                                       const QString& repoVersion, const Row* repoRead)
 {
+    Row current;
+    if (repoRead && repoRead->id == repoId) {
+        current = *repoRead;
+    } else {
+        const Loaded read = LoadRepositoryRow(repoId, current);
+        if (read == Loaded::Failed)
+            Error(local, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
+        if (read != Loaded::Row)
+            return Write::NotWritten;
+    }
     // Two active readers: column by column.
-    if (local.V != 0) {
-        Row repo;
-        if (repoRead && repoRead->id == repoId) {
-            repo = *repoRead;
-        } else {
-            const Loaded read = LoadRepositoryRow(repoId, repo);
-            if (read == Loaded::Failed)
-                Error(local, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
-            if (read != Loaded::Row)
-                return Write::NotWritten;
+    if (local.V != 0 && current.V != 0)
+        return MergeLinked(local, current);
+    if (local.V == 0) {
+        // Deleted on both sides: the deletion is this library's decision too, and nothing is written.
+        if (current.V == 0) {
+            RecordDeletion(repoId);
+            return Write::NotWritten;
         }
-        if (repo.V != 0)
-            return MergeLinked(local, repo);
+        // Deleted here and active in the repository: the deletion goes there once. Once it went (the link
+        // records it), the reader active there again was taken back by another library's decision (its "Nie",
+        // its loans) or the repository window: this library's reader stays deleted and the repository's stays.
+        if (AgreedValues(m_agreed.value(repoId)).value(kDeletionDecided) == QLatin1String("0"))
+            return Write::NotWritten;
+        return CarryDeletion(local, current);
     }
     // A deletion on either side: the side written must still be the row version read with its change date.
     switch (DecideReader(repoDataam, local.DATAAM)) {
@@ -666,7 +690,7 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
         return Write::NotWritten;
     if (repo.V == 0 && HasLoans(shown.id)) {
         Ask(PersonalDataMessage(repo, shown, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        const Write w = PushRow(shown, false, true, repoId, repo.DATAAM, repo.version, true);
+        const Write w = Restore(shown, repo);
         if (w == Write::Done)
             m_notes << shown.NAZW + QLatin1Char(' ') + shown.IMIE +
                            QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
@@ -683,6 +707,86 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     if (answer == Vey::IDNO)
         return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
     return Write::NotWritten;
+}
+
+CRepositorySync::Write CRepositorySync::Restore(const Row& local, const Row& deleted)
+{
+    // The same pupil entered anew in the repository meanwhile (the question was open): linked to him instead.
+    if (const Write w = RelinkToActive(local, deleted.id); w != Write::NotWritten)
+        return w;
+    return PushRow(local, false, true, deleted.id, deleted.DATAAM, deleted.version, true);
+}
+
+void CRepositorySync::RecordDeletion(int repoId, bool deleted)
+{
+    if (!m_agreedColumn)
+        return;
+    QHash<QString, QString> values = AgreedValues(m_agreed.value(repoId));
+    if (values.contains(kDeletionDecided) == deleted)
+        return;
+    if (deleted)
+        values.insert(kDeletionDecided, QStringLiteral("0"));
+    else
+        values.remove(kDeletionDecided);
+    const QString text = AgreedText(values);
+    if (Sql::Exec(m_repo, Fill(QStringLiteral("UPDATE uSzkCzytl SET DANE_SYNC = %1 WHERE ID_SZK = %2 AND ID_CZ = %3"),
+                               {T(text), Num(m_school), Num(repoId)})))
+        m_agreed.insert(repoId, text);
+}
+
+CRepositorySync::Write CRepositorySync::RelinkToActive(const Row& local, int deletedId)
+{
+    const QString pesel = local.PESEL.trimmed();
+    if (pesel.isEmpty() || !m_repo || m_repo->InTransaction())
+        return Write::NotWritten;
+    QString active;
+    bool none = true;
+    if (!Sql::Scalar(m_repo, Fill(QStringLiteral("SELECT ID FROM uCzytl WHERE V = 1 AND PESEL = %1 AND ID <> %2 ORDER BY ID LIMIT 1"),
+                                  {T(pesel), Num(deletedId)}),
+                     active, &none) ||
+        none || active.toInt() < 1)
+        return Write::NotWritten;
+    // The link moves to him in one step: an offer of him to this school not taken yet goes, a link of him to
+    // another reader of this library leaves the link as it is.
+    QString moved;
+    bool unmoved = true;
+    const bool ok = m_repo->BeginTrans() &&
+                    Sql::Exec(m_repo, Fill(QStringLiteral("DELETE FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2 AND ID_CZ_LOKAL = 0"),
+                                           {Num(m_school), active})) &&
+                    Sql::Scalar(m_repo, Fill(QStringLiteral("UPDATE uSzkCzytl SET ID_CZ = %2%5 WHERE ID_SZK = %1 AND ID_CZ = %3 AND "
+                                                            "ID_CZ_LOKAL = %4 AND NOT EXISTS (SELECT 1 FROM uSzkCzytl o WHERE "
+                                                            "o.ID_SZK = %1 AND o.ID_CZ = %2) RETURNING ID_CZ"),
+                                             {Num(m_school), active, Num(deletedId), Num(local.id),
+                                              m_agreedColumn ? QStringLiteral(", DANE_SYNC = NULL") : QString()}),
+                                moved, &unmoved);
+    if (!ok || unmoved || !m_repo->CommitTrans() || m_repo->m_linkLost) {
+        if (m_repo->InTransaction())
+            (void)m_repo->RollbackTrans();
+        return Write::NotWritten;
+    }
+    m_agreed.remove(deletedId);
+    m_notes << Named(local) + QStringLiteral(": czytelnik usunięty w repozytorium jest tam ponownie wpisany; powiązano z "
+                                             "czytelnikiem repozytorium o tym samym numerze PESEL");
+    return Write::Changed;
+}
+
+void CRepositorySync::RecordPromotion(int repoId, const QString& written, const QString& before)
+{
+    if (!m_promotionsRecorded || m_promotedEnd.isEmpty() || NextClassFolded(before).isEmpty() ||
+        written.toCaseFolded() != NextClassFolded(before) || PromotedYearOf(repoId).toUtf8() >= m_promotedYear.toUtf8())
+        return;
+    if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, %2) ON CONFLICT DO NOTHING"),
+                                {Num(repoId), T(m_promotedEnd)})))
+        m_errors << QStringLiteral("Nie zapisano w repozytorium promocji czytelnika (id = %1).").arg(repoId);
+}
+
+bool CRepositorySync::RecordPromotionOfNew(int repoId, const QString& klasa, QString& error)
+{
+    if (!m_promotionsRecorded || m_promotedEnd.isEmpty() || NextClassFolded(klasa).isEmpty())
+        return true;
+    return Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uPromocja (ID_CZ, ROK) VALUES (%1, %2) ON CONFLICT DO NOTHING"),
+                                  {Num(repoId), T(m_promotedEnd)}),
+                     &error);
 }
 
 QString CRepositorySync::PromotedYearOf(int repoId)
@@ -702,6 +806,8 @@ void CRepositorySync::RecordAgreed(int repoId, const Row& local, const Row& repo
     for (const Carried& c : kCarried)
         if (local.*c.field == repo.*c.field)
             values.insert(QLatin1String(c.name), local.*c.field);
+    // Both active: a deletion decided before is over (the reader was taken back on both sides).
+    values.remove(kDeletionDecided);
     const QString text = AgreedText(values);
     if (text == m_agreed.value(repoId))
         return;
@@ -717,11 +823,7 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
     const ReaderAction byDate = DecideReader(repo.DATAAM, local.DATAAM);
     // A class another library's promotion moved, in a school year this library has not promoted yet: this
     // library's promotion moves its reader; until then the two classes stay as they are.
-    const auto nextClass = [](const QString& klasa) {
-        return klasa.isEmpty() || klasa.at(0) < QLatin1Char('1') || klasa.at(0) > QLatin1Char('8')
-                   ? QString()
-                   : (QString(QChar(klasa.at(0).unicode() + 1)) + klasa.mid(1)).toCaseFolded();
-    };
+    const auto nextClass = NextClassFolded;
     const QString promoted = local.KLASA != repo.KLASA ? PromotedYearOf(repo.id) : QString();
     const bool promotedElsewhere = !promoted.isEmpty() && m_promotedYear.toUtf8() < promoted.toUtf8() &&
                                    repo.KLASA.toCaseFolded() == nextClass(local.KLASA);
@@ -733,6 +835,13 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
     // class from there): the promotion moved him a second time, and he takes the repository's class again.
     const bool promotedTwice = !promoted.isEmpty() && m_promotedYear == promoted && !nextClass(repo.KLASA).isEmpty() &&
                                local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
+    // A pair not agreed on a class yet (linked just now: the pupil entered anew elsewhere, linked by his
+    // PESEL) where this library's promotion of the school year moved its reader and the repository's reader,
+    // a class behind, was not promoted that year: the promotion's class goes there (and is recorded), as
+    // it would have gone had the two been linked when the library promoted.
+    const bool promotedHereFirst = !m_promotedYear.isEmpty() && !nextClass(repo.KLASA).isEmpty() &&
+                                   promoted.toUtf8() < m_promotedYear.toUtf8() && !agreed.contains(QStringLiteral("KLASA")) &&
+                                   local.KLASA.toCaseFolded() == nextClass(repo.KLASA);
     enum class Way { Keep, Push, Pull, Ask };
     QList<const Carried*> push, pull, asked;
     for (const Carried& c : kCarried) {
@@ -750,7 +859,7 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
         else
             way = byDate == ReaderAction::Pull ? Way::Pull : byDate == ReaderAction::Push ? Way::Push : m_centralPass ? Way::Pull : Way::Ask;
         if (name == QLatin1String("KLASA")) {
-            if (promotedHere)
+            if (promotedHere || promotedHereFirst)
                 way = Way::Push;
             else if (promotedTwice && known && r == a)
                 way = Way::Pull;
@@ -864,6 +973,9 @@ CRepositorySync::Write CRepositorySync::MergeLinked(const Row& local, const Row&
         if (!side.columns.isEmpty())
             ++side.count;
     }
+    for (const Carried* c : std::as_const(push))
+        if (c->field == &Row::KLASA)
+            RecordPromotion(repo.id, local.KLASA, repo.KLASA);
     Row localNow = merged, repoNow = mergedRepo;
     localNow.DATAAM = repoNow.DATAAM = dataam;
     RecordAgreed(repo.id, localNow, repoNow);
@@ -1111,7 +1223,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                               m_agreedColumn ? QStringLiteral(", DANE_SYNC") : QString(),
                               m_agreedColumn ? QStringLiteral(", ") + T(AgreedOf(r)) : QString()}),
                         newId, nullptr, &error) &&
-            newId.toInt() > 0 && end(true)) {
+            newId.toInt() > 0 && RecordPromotionOfNew(newId.toInt(), r.KLASA, error) && end(true)) {
             ++m_pushed;
             return Write::Done;
         }
@@ -1151,6 +1263,20 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     const bool reviving = restore && r.V != 0 && LoadRepositoryRow(repoId, deleted) == Loaded::Row && deleted.V == 0 &&
                           (repoVersion.isEmpty() || deleted.version == repoVersion);
     const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
+    // The pupil's promotion of a school year counts once, whatever this library holds: a class a year behind
+    // the one the repository's recorded promotion gave him (this library has not promoted that year yet)
+    // never goes over it, deleted or not.
+    QString klasa = r.KLASA, classBefore;
+    if (const QString promoted = m_promotionsRecorded ? PromotedYearOf(repoId) : QString();
+        m_promotionsRecorded && (!m_promotedEnd.isEmpty() || !promoted.isEmpty())) {
+        Row now;
+        if (LoadRepositoryRow(repoId, now) == Loaded::Row) {
+            classBefore = now.KLASA;
+            if (!promoted.isEmpty() && m_promotedYear.toUtf8() < promoted.toUtf8() && !NextClassFolded(r.KLASA).isEmpty() &&
+                now.KLASA.toCaseFolded() == NextClassFolded(r.KLASA))
+                klasa = now.KLASA;
+        }
+    }
     // The row to write is the one the link names: its own id, never the library's; and only while it is as
     // it was read, so that a change made meanwhile (the repository window, another library) is not lost.
     bool unchanged = true;
@@ -1159,7 +1285,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                      Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
                                          "TEL=%8, HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, "
                                          "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18%19%20 RETURNING ID"),
-                          {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
+                          {T(r.NAZW), T(r.IMIE), T(key), T(klasa), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
                            Num(repoId), T(repoDataam), VersionGuard(repoVersion),
                            restore ? QString() : NotReviving(r.V)}),
@@ -1171,6 +1297,11 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
         return Write::Changed;
     if (reviving && !AgreeOnRevival(repoId, deleted))
         Error(r, QStringLiteral("nie zapisano w repozytorium uzgodnionych danych przywróconego czytelnika"));
+    // The library's own reader deleted, or back in the repository from it: its decision as it stands.
+    if (r.V == 0 || restore)
+        RecordDeletion(repoId, r.V == 0);
+    if (!classBefore.isEmpty())
+        RecordPromotion(repoId, klasa, classBefore);
     ++m_pushed;
     return Write::Done;
 }
@@ -1263,11 +1394,17 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     Row local;
     if (LoadLibraryRow(libraryId, local) != Loaded::Row)
         return Write::NotWritten;
+    // Deleted in the repository while the same pupil (his PESEL) is active there again, entered anew: the
+    // library's reader is that one, and no deletion is asked about.
+    if (r.V == 0 && local.V != 0) {
+        if (const Write w = RelinkToActive(local, repositoryId); w != Write::NotWritten)
+            return w;
+    }
     // A reader who still holds loans here is never anonymised from the repository: he goes back there.
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
         m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-        return PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+        return Restore(local, r);
     }
     // A deletion made elsewhere (another library sharing the pupil, the repository window) reaches a reader
     // this library still holds only when the librarian says so, whatever the dates: the question shows
@@ -1281,7 +1418,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
         const QString name = Named(local) + QStringLiteral(": czytelnik został usunięty w repozytorium; ");
         const int answer = Ask(PersonalDataMessage(r, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON3);
         if (answer == Vey::IDNO) {
-            const Write w = PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
+            const Write w = Restore(local, r);
             if (w == Write::Done)
                 m_notes << name + QStringLiteral("przywrócono go tam z danymi biblioteki");
             return w;
@@ -1332,18 +1469,57 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
                           VersionGuard(libraryVersion);
     bool unchanged = false;
     QString written;
+    // The anonymisation and the check that he holds no loan are one step: his row is held (a loan holds it
+    // for share) from the check to the end, so a loan made at another desk meanwhile, the question open
+    // included, keeps him, and he goes back to the repository.
+    const bool anonymising = r.V == 0 && local.V != 0;
+    if (anonymising) {
+        int loans = 0;
+        bool gone = true;
+        const bool ok = m_lib->BeginTrans() &&
+                        Sql::Scalar(m_lib, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1%2 FOR UPDATE").arg(Num(libraryId), guard),
+                                    written, &gone, &error) &&
+                        (gone || Sql::ScalarInt(m_lib, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID = %1").arg(Num(libraryId)),
+                                                loans, nullptr, &error));
+        if (!ok || gone || loans > 0) {
+            if (m_lib->InTransaction())
+                (void)m_lib->RollbackTrans();
+            if (!ok) {
+                Error(r, QStringLiteral("nie zaktualizowano w bibliotece"), error);
+                return Write::NotWritten;
+            }
+            if (gone)
+                return libraryDataam ? Write::Changed : Write::NotWritten;
+            m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
+                           QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
+            return Restore(local, r);
+        }
+    }
+    const auto endAnonymising = [&](bool commit) {
+        if (!anonymising)
+            return commit;
+        if (commit && m_lib->CommitTrans() && !m_lib->m_linkLost)
+            return true;
+        if (m_lib->InTransaction())
+            (void)m_lib->RollbackTrans();
+        return false;
+    };
     if (!Sql::Scalar(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
                                            "TEL=%8, UWAGI=%9, DATAAM=%10, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
                                            "V=%15 WHERE ID=%16%17%18 RETURNING ID"),
                              {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
                               T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
                               Num(libraryId), guard, NotReviving(r.V)}),
-                     written, &unchanged, &error)) {
+                     written, &unchanged, &error) ||
+        !endAnonymising(true)) {
+        endAnonymising(false);
         Error(r, QStringLiteral("nie zaktualizowano w bibliotece"), error);
         return Write::NotWritten;
     }
     if (unchanged)
         return libraryDataam ? Write::Changed : Write::NotWritten;
+    if (anonymising)
+        RecordDeletion(repositoryId);
     if (!deletedNote.isEmpty())
         m_notes << deletedNote;
     ++m_pulled;

@@ -154,6 +154,27 @@ private:
     Write MergeLinked(const Row& local, const Row& repo);
     // The link's record of the agreed data of the pair written: the columns where the two sides agree.
     void RecordAgreed(int repoId, const Row& local, const Row& repo);
+    // A library reader brought back to the deleted repository reader he is linked to (his loans, the
+    // librarian's "Nie"), or linked to the active repository reader that holds his PESEL (Changed).
+    Write Restore(const Row& local, const Row& deleted);
+    // The link's record that this library decided the pupil's deletion as "deleted" (its own deletion carried
+    // to the repository, another's taken, or both sides deleted): a repository reader active again after
+    // that is not deleted again by this library, nor asked about. deleted false: the record goes (the
+    // library's reader is active again and went back to the repository).
+    void RecordDeletion(int repoId, bool deleted = true);
+    // A library reader linked to a deleted repository reader whose PESEL an active repository reader holds
+    // (the pupil entered anew): his link moves to that one; Changed when it moved (the pair is decided again).
+    Write RelinkToActive(const Row& local, int deletedId);
+    // A class this library's promotion made (one up from the repository's class before), written to the
+    // repository by a synchronisation: the repository records the promotion of that school year for the
+    // reader, as the promotion's own repository part does, so that no other library's promotion moves him
+    // again.
+    void RecordPromotion(int repoId, const QString& written, const QString& before);
+    // A reader this library takes to the repository first, after its promotion of the school year: his class
+    // is of the year after it, so the repository records that year's promotion of him (no other library's
+    // promotion moves him again, and a library not promoted yet keeps its class until it promotes). False
+    // when it cannot be recorded (error says why).
+    bool RecordPromotionOfNew(int repoId, const QString& klasa, QString& error);
     // The end of the school year the repository last recorded a promotion of the reader for ("" none).
     QString PromotedYearOf(int repoId);
 
@@ -170,6 +191,7 @@ private:
     // This library's last promotion: the end of the school year it followed, and whether the repository
     // still has to follow it.
     QString m_promotedYear;
+    QString m_promotedEnd; // the end of that school year, as the promotion marked it
     bool m_promotionPending = false;
     bool m_promotionsRecorded = false; // the repository keeps its promotions (uPromocja)
 };

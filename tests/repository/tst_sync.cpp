@@ -1,6 +1,7 @@
 // Synchronisation of library readers with the central repository: one repository and two library
 // databases, each library a school of the repository.
 
+#include "SharedPupil.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CUDS.h"
 #include "db/AppContext.h"
@@ -81,8 +82,8 @@ int SyncBoth(Station (&stations)[2], int n)
 
 class TestSync : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestDb::Fresh> repo, libA, libB;
-    int schoolA = 0, schoolB = 0;
+    std::unique_ptr<TestDb::Fresh> repo, libA, libB, libC;
+    int schoolA = 0, schoolB = 0, schoolC = 0;
     QTemporaryDir home;
 
     int reader(TestDb::Fresh& db, const QString& nazw, const QString& imie, const QString& klasa,
@@ -107,14 +108,7 @@ class TestSync : public QObject {
         return s;
     }
 
-    void loan(TestDb::Fresh& lib, int readerId, const QString& due)
-    {
-        const int opis = lib.scalar("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('T', 'A') RETURNING OPIS_ID").toInt();
-        const int copy = lib.scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (0, %1, %1) "
-                                                   "RETURNING ZAS_ID").arg(opis)).toInt();
-        QVERIFY(lib.exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3')")
-                             .arg(QString::number(readerId), QString::number(copy), due)));
-    }
+    void loan(TestDb::Fresh& lib, int readerId, const QString& due) { QVERIFY(SharedPupil::Lend(lib, readerId, due)); }
 
     // One pupil, "Wspólny Jan" of 3b with a PESEL, at both libraries (a at A, b at B), each synchronised: one
     // repository reader linked to both; its id.
@@ -151,28 +145,7 @@ class TestSync : public QObject {
     }
 
     // The desk's deletion of a library reader, as the librarian makes it (dated today); true when done.
-    bool deskDelete(TestDb::Fresh& lib, int id)
-    {
-        TestMessageBoxes boxes;
-        boxes.queueAnswer(Vey::IDYES);
-        VeyApp().m_mainConnection.Close();
-        VeyApp().m_mainConnection.SetDSN(lib.connectionString());
-        if (!VeyApp().m_mainConnection.Open())
-            return false;
-        CProgramSettings settings;
-        VeyApp().m_settings = &settings;
-        int done = 0;
-        {
-            CUDS uds;
-            SetUDS(&uds);
-            CCzyt desk;
-            done = desk.UsunCzytelnika(id);
-            SetUDS(nullptr);
-        }
-        VeyApp().m_settings = nullptr;
-        VeyApp().m_mainConnection.Close();
-        return done == 1 && lib.scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(id)) == QStringLiteral("0");
-    }
+    bool deskDelete(TestDb::Fresh& lib, int id) { return SharedPupil::DeskDelete(lib, id); }
 
     // A repository reader with the fields of reader() and its link to a library reader of a school.
     int linkedCopy(int school, int libraryId, const QString& nazw, const QString& imie, const QString& klasa,
@@ -193,6 +166,9 @@ private slots:
     {
         VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
         QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
+        // The school office's schema beside the program, for the import.
+        QVERIFY(QFile::copy(ImportFiles::SchemaSource(), home.filePath(QStringLiteral("Standard opisu ucznia 1_00.xsd"))));
+        qputenv("VEY_PROGRAM_DIR", QFile::encodeName(home.path()));
     }
 
     // The three databases are made once; each test starts from empty reader tables.
@@ -202,18 +178,20 @@ private slots:
             repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
             libA = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
             libB = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+            libC = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
         }
-        QVERIFY(repo->ok() && libA->ok() && libB->ok());
+        QVERIFY(repo->ok() && libA->ok() && libB->ok() && libC->ok());
         QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci, uPromocja RESTART IDENTITY"));
         // The keys a test took away to play an earlier repository.
         QVERIFY(repo->exec("CREATE UNIQUE INDEX IF NOT EXISTS IX_uCzytl_PESEL_V ON uCzytl (PESEL) WHERE V = 1 AND "
                            "PESEL IS NOT NULL AND PESEL <> ''"));
-        for (auto* lib : {libA.get(), libB.get()}) {
+        for (auto* lib : {libA.get(), libB.get(), libC.get()}) {
             QVERIFY(lib->exec("TRUNCATE uWYPOZ, uCZYTL, ZASOB, OPIS RESTART IDENTITY CASCADE"));
             QVERIFY(lib->exec("DELETE FROM PARAM WHERE PAR_ID IN (43, 46)"));
         }
         schoolA = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła A', '2026-12-01') RETURNING id").toInt();
         schoolB = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła B', '2026-12-01') RETURNING id").toInt();
+        schoolC = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła C', '2026-12-01') RETURNING id").toInt();
         // Repository ids must not coincide with library ids: a few readers nobody links.
         for (int i = 0; i < 5; ++i)
             repo->exec(QStringLiteral("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Obcy', 'X%1', "
@@ -225,6 +203,7 @@ private slots:
         repo.reset();
         libA.reset();
         libB.reset();
+        libC.reset();
     }
 
     void stampRules_data()
@@ -802,42 +781,11 @@ private slots:
     }
 
     // A year-end promotion run at a library as its librarian runs it, with the repository in use; the
-    // messages it showed. meanwhile, when given, runs once the repository's part has read the readers and
-    // begun its transaction (another workstation's work between the two); today is the day it is run on.
+    // messages it showed (SharedPupil::Promote).
     QStringList promote(TestDb::Fresh& lib, int school, const std::function<void()>& meanwhile = {},
                         const QString& today = QStringLiteral("2027-07-01"))
     {
-        VeyApp().m_mainConnection.Close();
-        VeyApp().m_mainConnection.SetDSN(lib.connectionString());
-        VeyApp().m_repositoryConnection.Close();
-        VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
-        VeyApp().m_repositoryFlag = 1;
-        CProgramSettings settings;
-        settings.m_strYearStart = QStringLiteral("2026-09-01");
-        settings.m_strYearEnd = QStringLiteral("2027-06-26");
-        settings.m_nRepoSchoolId = school;
-        VeyApp().m_settings = &settings;
-        TestMessageBoxes boxes;
-        boxes.queueAnswer(Vey::IDYES);
-        boxes.queueAnswer(Vey::IDYES);
-        if (VeyApp().m_mainConnection.Open()) {
-            CUDS uds;
-            SetUDS(&uds);
-            uds.m_today = [today] { return today; };
-            int busy = 0;
-            uds.m_waitCursor = [&](bool on) {
-                // The second wait is the repository's part.
-                if (on && ++busy == 2 && meanwhile)
-                    meanwhile();
-            };
-            uds.Promocja();
-            SetUDS(nullptr);
-        }
-        VeyApp().m_settings = nullptr;
-        VeyApp().m_repositoryFlag = 0;
-        VeyApp().m_repositoryConnection.Close();
-        VeyApp().m_mainConnection.Close();
-        return boxes.texts();
+        return SharedPupil::Promote(lib, *repo, school, meanwhile, today);
     }
 
     // One pupil linked to two libraries: library A promotes him (the library and the repository at 4b),
@@ -1370,6 +1318,258 @@ private slots:
         const QString kept = QStringLiteral("1|Wspólny|Jan|Polna 1|12345678903|przeszedł do A");
         QCOMPARE(libA->scalar(row.arg(a)), kept);
         QCOMPARE(repo->scalar(row.arg(r)), kept);
+    }
+
+    // The repository window's save of the shared pupil reaches library A while a desk of A is saving his phone
+    // (its transaction holds his row): the library's row is written only while it is the version read, so
+    // the desk's phone stays and the window is told that the reader was changed meanwhile.
+    void windowSaveMeetsADeskEditInFlight()
+    {
+        int a = 0, b = 0;
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        Station st;
+        QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
+        Sync::Row before;
+        QVERIFY(st.sync->ReadRepositoryRow(r, before) == Loaded::Row);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'nota', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0), QString::number(r))));
+        CSQLConnection desk;
+        desk.SetDSN(libA->connectionString());
+        QVERIFY(desk.Open() && desk.BeginTrans() &&
+                Sql::Exec(&desk, QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '%1' WHERE ID = %2").arg(DateFromToday(0), QString::number(a))));
+        const QString pid = LockWait::BackendPid(st.lib);
+        QVERIFY(!pid.isEmpty());
+        bool pulled = true;
+        std::thread save([&] { pulled = st.sync->PullChanges(a, r, before); });
+        const bool met = LockWait::AllWaiting({pid});
+        const bool committed = desk.CommitTrans();
+        save.join();
+        desk.Close();
+        QVERIFY(met && committed);
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT COALESCE(TEL, '') || '|' || COALESCE(UWAGI, '') FROM uCZYTL WHERE ID = %1").arg(a)),
+                 QStringLiteral("555|"));
+        QVERIFY(!pulled);
+        QCOMPARE(st.sync->m_errors.size(), 1);
+        QVERIFY2(st.sync->m_errors.first().contains(QStringLiteral("zmieniono w międzyczasie")), qPrintable(st.sync->m_errors.first()));
+    }
+
+private:
+    // What one synchronisation of a library asked (each question answered with answer; onAsked runs first),
+    // said and failed on.
+    struct Ran {
+        QStringList asked, notes, errors;
+    };
+    Ran ran(TestDb::Fresh& lib, int school, int answer = Vey::IDCANCEL, const std::function<void()>& onAsked = {})
+    {
+        Ran r;
+        auto s = sync(lib, school);
+        s->m_ask = AnswerQuestions(r.asked, answer, onAsked);
+        if (!s->Run())
+            r.errors << QStringLiteral("no run");
+        r.notes = s->m_notes;
+        r.errors += s->m_errors;
+        return r;
+    }
+
+private slots:
+    // A pupil shared by libraries stays each library's own: the five ways another library's work changed him
+    // unasked (or asked without end), each as the librarians met it. The class, the state and the data of
+    // each side are compared at the end; every run without errors.
+    void sharedPupilChangedOnlyByItsOwnLibrary_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("1 promoted at B, deleted there, kept at A by Nie, A promotes") << "1 Nie";
+        QTest::newRow("1 promoted at B, deleted there, kept at A by its loans, A promotes") << "1 loans";
+        QTest::newRow("2 deleted at B, A promotes meanwhile and says Nie, C promotes") << "2";
+        QTest::newRow("3 imported from the school office at A with the PESEL of B's reader") << "3";
+        QTest::newRow("4 lent at another desk of A while A is asked about the deletion") << "4";
+        QTest::newRow("5 Nie ends the question, and the deletion stays undone") << "5 Nie";
+        QTest::newRow("5 loans at A: the repository does not flip, C is not asked") << "5 loans";
+        QTest::newRow("5 pupil entered anew at B with his PESEL") << "5 anew";
+        QTest::newRow("5 B's summary names the deletion it pushed") << "5 summary";
+        QTest::newRow("6 entered anew at A after its deletion, A promotes, B takes him and promotes") << "6 A";
+        QTest::newRow("6 A promotes, B deletes and enters him anew, A takes B's new reader, B promotes") << "6 B";
+    }
+    void sharedPupilChangedOnlyByItsOwnLibrary()
+    {
+        QFETCH(QString, way);
+        QVERIFY(repo->exec("DELETE FROM uPromocja"));
+        int a = 0, b = 0;
+        const auto noErrors = [](const Ran& r) { return r.errors.isEmpty() ? QString() : r.errors.join('\n'); };
+        const QString row = QStringLiteral("SELECT V || '|' || NAZW || '|' || KLASA FROM uCZYTL WHERE ID = %1");
+        const QString deletion = QStringLiteral("CENTRALNE REPOZYTORIUM\nCzytelnik Usunięty\n");
+        if (way == "3") {
+            b = reader(*libB, "Wspólny", "Jan", "3b");
+            QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903', TEL = '111' WHERE ID = %1").arg(b)));
+            QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            const int r = linked(schoolB, b);
+            QVERIFY(r > 0);
+            QVERIFY(SharedPupil::ImportPupil(*libA, home, "Wspólny", "Jan", "4", "12345678903",
+                                             "ulica=\"Nowa\" nr_domu=\"5\" miejscowosc=\"Kraków\" tel=\"600100200\""));
+            a = libA->scalar("SELECT ID FROM uCZYTL WHERE PESEL = '12345678903'").toInt();
+            QVERIFY(a > 0);
+            const QString data = QStringLiteral("SELECT KLASA || '|' || SZK || '|' || ADRES || '|' || COALESCE(TEL, '') FROM uCZYTL "
+                                                "WHERE ID = %1");
+            const QString office = libA->scalar(data.arg(a));
+            QVERIFY2(office.startsWith(QStringLiteral("4b|SP|")) && office.contains(QStringLiteral("Nowa")), qPrintable(office));
+            const Ran atA = ran(*libA, schoolA);
+            QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(linked(schoolA, a), r);
+            // The school office's data of today stay at A and go to the repository.
+            QCOMPARE(libA->scalar(data.arg(a)), office);
+            QCOMPARE(repo->scalar(data.arg(r)), office);
+            QCOMPARE(atA.asked, QStringList());
+            return;
+        }
+        const int r = sharedPupil(a, b);
+        QVERIFY(r > 0);
+        if (way.startsWith("6")) {
+            // The pupil entered anew (his PESEL) at one library after its desk deleted him: a new repository
+            // reader, to which the other library's link moves. His promotion of the year counts once.
+            const bool atA = way == "6 A";
+            TestDb::Fresh& lib = atA ? *libA : *libB;
+            const int school = atA ? schoolA : schoolB;
+            if (!atA)
+                QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+            QVERIFY(deskDelete(lib, atA ? a : b));
+            const int again = reader(lib, "Wspólny", "Jan", "3b");
+            QVERIFY(lib.exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(again)));
+            if (atA) {
+                QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+                a = again;
+            } else {
+                b = again;
+            }
+            QCOMPARE(noErrors(ran(lib, school)), QString());
+            const int anew = linked(school, again);
+            QVERIFY(anew > 0 && anew != r);
+            QCOMPARE(noErrors(ran(atA ? *libB : *libA, atA ? schoolB : schoolA, Vey::IDCANCEL)), QString());
+            QCOMPARE(linked(atA ? schoolB : schoolA, atA ? b : a), anew);
+            // A keeps the class its promotion made and the repository takes it; B keeps its own until it promotes.
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(promote(*libB, schoolB).last(), QStringLiteral("Promocja zakończona."));
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(noErrors(ran(*libA, schoolA)), QString());
+                QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("1|Wspólny|4b"));
+            return;
+        }
+        if (way.startsWith("1")) {
+            QCOMPARE(promote(*libB, schoolB).last(), QStringLiteral("Promocja zakończona."));
+            if (way == "1 loans")
+                loan(*libA, a, "2099-01-15");
+            QVERIFY(deskDelete(*libB, b));
+            QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            const Ran atA = ran(*libA, schoolA, Vey::IDNO);
+            QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(atA.asked.size(), way == "1 Nie" ? 1 : 0);
+            // The repository keeps the class of B's promotion; A its own until A promotes.
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(noErrors(ran(*libA, schoolA)), QString());
+                QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("0|Czytelnik|4b"));
+            return;
+        }
+        if (way == "2") {
+            const int c = reader(*libC, "Wspólny", "Jan", "3b");
+            QVERIFY(libC->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(c)));
+            QCOMPARE(noErrors(ran(*libC, schoolC)), QString());
+            QCOMPARE(linked(schoolC, c), r);
+            QVERIFY(deskDelete(*libB, b));
+            QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            QCOMPARE(promote(*libA, schoolA).last(), QStringLiteral("Promocja zakończona."));
+            const Ran atA = ran(*libA, schoolA, Vey::IDNO);
+            QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(atA.asked.size(), 1);
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(noErrors(ran(*libC, schoolC)), QString());
+            // C waits for its own promotion, which moves him once.
+            QCOMPARE(libC->scalar(row.arg(c)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(promote(*libC, schoolC).last(), QStringLiteral("Promocja zakończona."));
+            for (auto [lib, school] : {std::pair{libC.get(), schoolC}, std::pair{libA.get(), schoolA}})
+                QCOMPARE(noErrors(ran(*lib, school)), QString());
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|4b"));
+            QCOMPARE(libC->scalar(row.arg(c)), QStringLiteral("1|Wspólny|4b"));
+            return;
+        }
+        QVERIFY(deskDelete(*libB, b));
+        const Ran atB = ran(*libB, schoolB);
+        QCOMPARE(noErrors(atB), QString());
+        if (way == "5 summary") {
+            QCOMPARE(atB.notes, QStringList{QStringLiteral("Wspólny Jan (3b, SP): czytelnik został usunięty w bibliotece; nie "
+                                                           "przywrócono go z repozytorium, usunięto go także w repozytorium")});
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("0|Czytelnik|3b"));
+            return;
+        }
+        if (way == "4") {
+            bool lent = false;
+            const Ran atA = ran(*libA, schoolA, Vey::IDYES, [&] { lent = SharedPupil::Lend(*libA, a); });
+            QVERIFY(lent);
+            QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(atA.asked.size(), 1);
+            // He holds a loan: kept at A, and back in the repository.
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(atA.notes, QStringList{QStringLiteral("Wspólny Jan: czytelnik posiada wypożyczenia, dane przywrócono do repozytorium")});
+            return;
+        }
+        if (way == "5 anew") {
+            const int again = reader(*libB, "Wspólny", "Jan", "3b");
+            QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(again)));
+            QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            const int anew = linked(schoolB, again);
+            QVERIFY(anew > 0 && anew != r);
+            QStringList asked, errors;
+            for (int i = 0; i < 2; ++i) {
+                const Ran atA = ran(*libA, schoolA, Vey::IDNO);
+                asked += atA.asked;
+                errors += atA.errors;
+            }
+            // A's reader is the pupil entered anew, and nobody asks about the old one's deletion.
+            QCOMPARE(linked(schoolA, a), anew);
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(repo->scalar(row.arg(anew)), QStringLiteral("1|Wspólny|3b"));
+            QCOMPARE(asked, QStringList());
+            QCOMPARE(errors, QStringList());
+            return;
+        }
+        // "5 Nie", "5 loans": A keeps him; no run after undoes it, nobody is asked again.
+        const int c = reader(*libC, "Wspólny", "Jan", "3b");
+        QVERIFY(libC->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(c)));
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3)")
+                               .arg(QString::number(schoolC), QString::number(r), QString::number(c))));
+        if (way == "5 loans")
+            loan(*libA, a, "2099-01-15");
+        QStringList askedA;
+        for (int day = 0; day < 3; ++day) {
+            const Ran atA = ran(*libA, schoolA, Vey::IDNO);
+            QCOMPARE(noErrors(atA), QString());
+            askedA += atA.asked;
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|3b"));
+            const Ran again = ran(*libB, schoolB, Vey::IDYES);
+            QCOMPARE(noErrors(again), QString());
+            QCOMPARE(again.asked, QStringList());
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|3b"));
+            const Ran atC = ran(*libC, schoolC, Vey::IDYES);
+            QCOMPARE(noErrors(atC), QString());
+            QCOMPARE(atC.asked.filter(deletion), QStringList());
+        }
+        QCOMPARE(askedA.size(), way == "5 Nie" ? 1 : 0);
+        QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
+        QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("0|Czytelnik|3b"));
+        QCOMPARE(libC->scalar(row.arg(c)), QStringLiteral("1|Wspólny|3b"));
     }
 
     // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same

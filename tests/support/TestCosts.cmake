@@ -2,10 +2,12 @@
 # them). ctest starts the costly tests first, so the long ones do not end the run alone, and each gets a
 # time-out of at least six times its time: three times its time on a machine twice as loaded.
 set(VEY_TEST_COSTS
+  tst_repo_shared=150
   tst_reviver_engine=101
   tst_archive_database_3=99
   tst_archive_database_8=94
   tst_archive_database_9=90
+  tst_repo_sync=90
   tst_archive_database_6=88
   tst_archive_database_10=87
   tst_archive_database_7=85
