@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -188,8 +189,21 @@ Buffer::Buffer()
 void Buffer::AddDeskWindow(QWidget* w)
 {
     m_desk.removeAll(nullptr);
-    if (!m_desk.contains(w))
+    // A window made while one is opening is the one opening.
+    if (m_opening > 0)
+        m_openingWindow = w;
+    if (!m_desk.contains(w)) {
         m_desk.append(w);
+        // The desk closed (its last window gone): nothing is opening, and no key is kept for it.
+        connect(w, &QObject::destroyed, this, [this, w] {
+            m_desk.removeAll(nullptr);
+            m_desk.removeAll(static_cast<QWidget*>(w));
+            if (!m_desk.isEmpty())
+                return;
+            m_kept.clear();
+            m_opening = 0;
+        });
+    }
     // Before every other filter of the program (the last one installed hears an event first): no window
     // acts on a key that is to be kept.
     QCoreApplication::instance()->removeEventFilter(this);
@@ -210,6 +224,7 @@ void Buffer::EndOpening()
 void Buffer::Opened()
 {
     m_opening = 0;
+    m_openingWindow = nullptr;
     if (!m_kept.isEmpty() && !m_timer)
         m_timer = startTimer(0);
 }
@@ -230,9 +245,11 @@ bool Buffer::QuestionOpen() const
     if (m_opening > 0)
         return true;
     // Over a window of the desk: the card, or the main window where the readers list had the keyboard.
+    // A box of no window (none had the keyboard when it was asked) counts as the desk's while the desk is
+    // shown.
     QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
     if (!owner)
-        return false;
+        return std::any_of(m_desk.cbegin(), m_desk.cend(), [](const QPointer<QWidget>& d) { return d && d->isVisible(); });
     const QWidget* last = owner->focusWidget();
     return InDesk(owner) || (last && InDesk(last));
 }
@@ -248,15 +265,23 @@ bool Buffer::CodeUnderWay() const
     return false;
 }
 
-bool Buffer::CanDeliver() const
+QWidget* Buffer::Receiver() const
 {
     if (m_opening > 0 || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        return false;
-    QWidget* f = QApplication::focusWidget();
-    if (!f || !f->isVisible() || !f->window()->isActiveWindow() || !InDesk(f))
-        return false;
+        return nullptr;
+    // The control with the keyboard in the window that has it (or in the last window of the desk that had
+    // it, while no window has it: a window just closed, the next one not yet given it).
+    QWidget* active = QApplication::activeWindow();
+    QWidget* f = active && active->isVisible() ? active->focusWidget() : nullptr;
+    if (!f && (!active || !active->isVisible())) {
+        for (const QPointer<QWidget>& d : m_desk)
+            if (d && d->isVisible() && d->window()->focusWidget())
+                f = d->window()->focusWidget();
+    }
+    if (!f || !f->isVisible() || !InDesk(f))
+        return nullptr;
     QWidget* modal = QApplication::activeModalWidget();
-    return !modal || modal == f->window();
+    return !modal || modal == f->window() ? f : nullptr;
 }
 
 void Buffer::Keep(const QKeyEvent* e)
@@ -277,6 +302,12 @@ bool Buffer::eventFilter(QObject* watched, QEvent* event)
     if (m_desk.isEmpty())
         return false;
     auto* e = static_cast<QKeyEvent*>(event);
+    // A key the platform gives to the window being opened: it has the keyboard, it has opened.
+    if (m_opening > 0 && m_openingWindow && !QuestionOpen()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (m_openingWindow == w || m_openingWindow->isAncestorOf(w))
+            Opened();
+    }
     if (QuestionOpen()) {
         // The question's own keys, while no code is under way; a code typed over it waits, whole.
         if (!CodeUnderWay() && !IsTypedCharacter(e))
@@ -297,11 +328,11 @@ void Buffer::Deliver()
     // Each key to the control that has the keyboard when it comes, as it would have come; a key that
     // opens a window (a code's Enter) leaves the rest for that window. Reentered from the window's own
     // run, which takes them in turn.
-    while (!m_kept.isEmpty() && CanDeliver()) {
+    while (!m_kept.isEmpty() && Receiver()) {
         const Key k = m_kept.takeFirst();
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text,
                         k.autoRepeat);
-        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(Receiver(), &press);
     }
 }
 
@@ -317,8 +348,9 @@ void Buffer::timerEvent(QTimerEvent* event)
     }
     killTimer(m_timer);
     m_timer = startTimer(kTickMs);
-    // Kept keys that no window of the desk takes while nothing opens and nothing is asked: refused whole.
-    if (m_opening > 0 || QuestionOpen() || CanDeliver()) {
+    // Kept keys that no window of the desk takes while nothing opens and no question waits for an answer:
+    // refused whole.
+    if (m_opening > 0 || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) || Receiver()) {
         m_stuckSince = -1;
         return;
     }

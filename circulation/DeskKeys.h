@@ -116,13 +116,16 @@ private:
         quint32 scanCode, virtualKey, nativeModifiers;
     };
     void Deliver();
-    bool CanDeliver() const;
+    // The control that takes kept keys now, if any.
+    QWidget* Receiver() const;
     bool QuestionOpen() const;
     bool CodeUnderWay() const;
     bool InDesk(const QWidget* w) const;
     void Keep(const QKeyEvent* e);
 
     QList<QPointer<QWidget>> m_desk;
+    // The window of the desk made while one opens: the window opening.
+    QPointer<QWidget> m_openingWindow;
     QList<Key> m_kept;
     int m_opening = 0;
     int m_timer = 0;
