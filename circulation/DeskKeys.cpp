@@ -267,8 +267,13 @@ bool Buffer::CodeUnderWay() const
 
 QWidget* Buffer::Receiver() const
 {
-    if (m_opening > 0 || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    if (m_opening > 0)
         return nullptr;
+    // Not while a question is there, even closed: until the code that asked it has gone on with the
+    // answer (a refused code marked for replacing), the control is not ready for the next code.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w))
+            return nullptr;
     // The control with the keyboard in the window that has it (or in the last window of the desk that had
     // it, while no window has it: a window just closed, the next one not yet given it).
     QWidget* active = QApplication::activeWindow();
