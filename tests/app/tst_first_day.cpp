@@ -2072,7 +2072,7 @@ private slots:
         });
         librarian.start();
         QProcess scanner;
-        Scan(scanner, QStringLiteral("%1\nB%2\n").arg(4690000 + delay).arg(delay), delay);
+        Scan(scanner, QStringLiteral("%1\nB%2\n").arg(QString::number(4690000 + delay), QString::number(delay)), delay);
         QTRY_VERIFY_WITH_TIMEOUT(done, 45000);
         librarian.stop();
         QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(10000));

@@ -300,7 +300,7 @@ private slots:
                  qPrintable("the rest of " + code + " lent copy 12; boxes: " + boxes.texts.join(" | ")));
         const QString lent =
             f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',' ORDER BY WOL_ID) FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil));
-        QVERIFY2(lent == QStringLiteral("%1,%2").arg(qMin(k1, scanned)).arg(qMax(k1, scanned)),
+        QVERIFY2(lent == QStringLiteral("%1,%2").arg(QString::number(qMin(k1, scanned)), QString::number(qMax(k1, scanned))),
                  qPrintable("lent " + lent + "; boxes: " + boxes.texts.join(" | ")));
     }
 
