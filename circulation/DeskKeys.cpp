@@ -24,6 +24,8 @@ namespace {
 // neither opening nor under a question before they are refused.
 constexpr int kTickMs = 20;
 constexpr qint64 kRefuseAfterMs = 3000;
+// The longest pause between two keys of one code (a scanner's keys come some milliseconds apart).
+constexpr qint64 kKeyGapMs = 1000;
 
 // The keys of an X desktop that the platform would drop: a key is delivered to the window that has the
 // X keyboard focus as the program last heard of it, and dropped there while a modal window blocks that
@@ -307,6 +309,16 @@ bool Buffer::eventFilter(QObject* watched, QEvent* event)
     if (m_desk.isEmpty())
         return false;
     auto* e = static_cast<QKeyEvent*>(event);
+    // The rest of a code refused part-way goes with it, up to its Enter.
+    if (m_restRefused.isValid()) {
+        if (m_restRefused.elapsed() <= kKeyGapMs) {
+            m_restRefused.start();
+            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                m_restRefused.invalidate();
+            return true;
+        }
+        m_restRefused.invalidate();
+    }
     // A key the platform gives to the window being opened: it has the keyboard, it has opened.
     if (m_opening > 0 && m_openingWindow && !QuestionOpen()) {
         auto* w = static_cast<QWidget*>(watched);
@@ -366,6 +378,8 @@ void Buffer::timerEvent(QTimerEvent* event)
         m_stuckSince = clock.elapsed();
     if (clock.elapsed() - m_stuckSince < kRefuseAfterMs)
         return;
+    if (CodeUnderWay())
+        m_restRefused.start();
     m_kept.clear();
     killTimer(m_timer);
     m_timer = 0;

@@ -3,6 +3,7 @@
 // the code field whose code has been run, the message boxes over the desk.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -130,6 +131,9 @@ private:
     int m_opening = 0;
     int m_timer = 0;
     qint64 m_stuckSince = -1;
+    // Running from the refusal of a code part-way until its Enter: the rest of that code, typed on after
+    // it was refused, is refused with it rather than read as a code of its own.
+    QElapsedTimer m_restRefused;
     QObject* m_native = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "circulation/CReaderDlg.h"
 #include "circulation/CReaderPages.h"
 #include "circulation/CUDSWindows.h"
+#include "circulation/DeskKeys.h"
 #include "circulation/CVEYRFIDThread.h"
 #include "db/CSQLConnection.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -16,6 +17,7 @@
 #include "ui/CVEYGridSearchEdit.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -311,6 +313,56 @@ private slots:
                  qPrintable(boxes.texts.join(" | ")));
         QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(first)), 0);
         QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(second)), 1);
+    }
+
+    // Keys kept while a window of the desk opened that no control of the desk can take (another window has
+    // the keyboard) are refused whole after a while; a code refused part-way is refused to its end: the
+    // rest of it, typed on after the refusal while the readers list has the keyboard again, is not read as
+    // a code of its own ("11", another copy's inventory number, returned).
+    void restOfARefusedCodeIsRefusedWithIt()
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int eleven = f.copy("Lalka", 11, "11");
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("11", ewa), 1);
+        }
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        QDialog other;
+        auto* field = new QLineEdit(&other);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        field->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        const auto type = [](QWidget& window, const QString& text, bool enter) {
+            QList<QList<DeskTyping::Key>> keys = DeskTyping::KeysOf(text);
+            if (!enter)
+                keys.removeLast();
+            for (const QList<DeskTyping::Key>& one : keys)
+                for (const DeskTyping::Key& k : one)
+                    DeskTyping::Deliver(window.windowHandle(), k);
+        };
+        {
+            // A code of four digits begun while a window of the desk opens.
+            DeskKeys::Buffer::Hold opening;
+            type(other, "47", false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.anyContains(DeskKeys::Buffer::kRefused), 6000);
+        other.hide();
+        QApplication::setActiveWindow(&list);
+        list.m_barcode->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        type(list, "11", true);
+        QTest::qWait(100);
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(eleven)), 1);
+        QVERIFY2(loanCards.isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(boxes.texts(), QStringList{DeskKeys::Buffer::kRefused});
     }
 
     // A code that begins with a letter, scanned while the readers list's grid or its name search has the
