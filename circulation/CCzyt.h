@@ -119,6 +119,8 @@ public:
     static const QString kLoanStored, kLoanNotStored, kReturnStored, kReturnNotStored;
     // A return that met an undo of the loan at another desk, and an undo that met a return there.
     static const QString kLoanUndoneElsewhere, kUndoAfterReturn;
+    // The undo refused as the loan's records were written anew meanwhile (a restore), the loan standing.
+    static const QString kUndoLoanRewritten;
     // What an undo of the last batch left returned: at this desk, meanwhile at another desk, and a batch
     // returned whole at this desk.
     static QString UndoLeftReturned(int here, int elsewhere);

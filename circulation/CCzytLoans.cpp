@@ -43,6 +43,9 @@ const QString CCzyt::kLoanUndoneElsewhere =
     QStringLiteral("Wypożyczenie tej pozycji zostało w międzyczasie cofnięte na innym stanowisku. Nie ma czego zwracać.");
 const QString CCzyt::kUndoAfterReturn =
     QStringLiteral("Nie cofnięto wypożyczeń: pozycja została w międzyczasie zwrócona na innym stanowisku.");
+const QString CCzyt::kUndoLoanRewritten =
+    QStringLiteral("Nie cofnięto wypożyczenia: jego zapis został w międzyczasie zapisany od nowa (np. przy odtwarzaniu bazy "
+                   "danych) i nie można potwierdzić, że to wypożyczenie z tego stanowiska. Pozycja pozostaje wypożyczona.");
 const QString CCzyt::kBatchReturnedHere =
     QStringLiteral("Pozycje ostatniego wypożyczenia zostały już zwrócone na tym stanowisku. Nie ma czego cofać.");
 const QString CCzyt::kReaderDeleted =
@@ -531,7 +534,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     }
     bool ok = true;
-    int undone = 0, returnedMeanwhile = 0;
+    int undone = 0, returnedMeanwhile = 0, rewrittenMeanwhile = 0;
     QList<int> returnedHere = m_returnedHere;
     QString out;
     bool noRow = true;
@@ -558,7 +561,21 @@ int CCzyt::UsunOstatnieWypozyczenie()
             break;
         }
         if (noRow) {
-            ++returnedMeanwhile;
+            // Not this desk's loan any more: returned meanwhile (the loan gone, or a return recorded since it
+            // was lent, the copy lent again), or, the loan standing with no return since, its records
+            // written anew (as a restore of the database writes them), which no longer tell it for this
+            // desk's. Either way it stays as it is; the librarian is told which.
+            int standing = 0;
+            if (!Sql::ScalarInt(m_conn,
+                                QStringLiteral("SELECT count(*) FROM uWYPOZ w WHERE w.CZ_ID=%1 AND w.WOL_ID=%2 AND NOT EXISTS "
+                                               "(SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=w.CZ_ID AND s.WOL_ID=w.WOL_ID AND "
+                                               "s.DT_ZWR IS NOT NULL AND s.DT_WYP>=w.DT_WYP)")
+                                    .arg(QString::number(m_lastReader), QString::number(copy)),
+                                standing)) {
+                ok = false;
+                break;
+            }
+            ++(standing > 0 ? rewrittenMeanwhile : returnedMeanwhile);
             continue;
         }
         ++undone;
@@ -592,14 +609,25 @@ int CCzyt::UsunOstatnieWypozyczenie()
     const QList<int> here = m_returnedHere;
     ClearLastBatch();
     if (ok && undone == 0) {
-        // The whole batch was returned meanwhile: nothing is undone.
+        // The whole batch was returned meanwhile, or its records written anew: nothing is undone.
         conn.RollbackTrans();
-        VeyMessageBox(kUndoAfterReturn, Vey::MB_ICONINFORMATION);
+        QStringList why;
+        if (returnedMeanwhile > 0)
+            why << kUndoAfterReturn;
+        if (rewrittenMeanwhile > 0)
+            why << kUndoLoanRewritten;
+        VeyMessageBox(why.join(QLatin1Char('\n')), Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (ok && conn.CommitTrans()) {
-        if (!here.isEmpty() || returnedMeanwhile > 0)
-            VeyMessageBox(UndoLeftReturned(int(here.size()), returnedMeanwhile), Vey::MB_ICONINFORMATION);
+        if (!here.isEmpty() || returnedMeanwhile > 0 || rewrittenMeanwhile > 0) {
+            QString text = UndoLeftReturned(int(here.size()), returnedMeanwhile);
+            if (rewrittenMeanwhile > 0)
+                text += QStringLiteral("\nPozycji, których zapis wypożyczenia zapisano w międzyczasie od nowa: %1 - pozostają "
+                                       "wypożyczone.")
+                            .arg(rewrittenMeanwhile);
+            VeyMessageBox(text, Vey::MB_ICONINFORMATION);
+        }
         return 1;
     }
     if (ok && conn.m_linkLost) {

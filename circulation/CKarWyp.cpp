@@ -91,6 +91,8 @@ CKarWyp::CKarWyp(QWidget* parent)
     // drop-down list, the grid's menu): a code scanned while any of them has the keyboard goes whole to
     // the code field.
     qApp->installEventFilter(this);
+    // Keys typed while the card opens, or over its questions, wait for it in the desk's key buffer.
+    DeskKeys::Buffer::Instance().AddDeskWindow(this);
 }
 
 CKarWyp::~CKarWyp()
@@ -684,6 +686,14 @@ void CKarWyp::OnOpeningCode()
 {
     m_codeBox->setText(m_code);
     WypozZwrot(m_codeCopy);
+    m_openingCodeRun = true;
+    TakeKeptKeys();
+}
+
+void CKarWyp::TakeKeptKeys()
+{
+    if (isActiveWindow() && (m_openingCodeRun || m_code.isEmpty()))
+        DeskKeys::Buffer::Instance().Opened();
 }
 
 void CKarWyp::reject()
@@ -713,6 +723,8 @@ bool CKarWyp::Owns(const QObject* object) const
 bool CKarWyp::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    if (watched == this && t == QEvent::WindowActivate)
+        TakeKeptKeys();
     if ((t != QEvent::KeyPress && t != QEvent::MouseButtonPress && t != QEvent::Wheel) || !Owns(watched))
         return QDialog::eventFilter(watched, event);
     if (m_fotoShown)

@@ -113,8 +113,10 @@ private:
     bool m_undoEnabled = false;
     // The code field holds a refused code: the next code typed or scanned takes its place.
     DeskKeys::RunCode m_refusedCode;
-    // While the card is open a message box over it takes no part of a scanned code.
-    DeskKeys::BoxesTakeNoCode m_boxesTakeNoCode;
+    // The opening code has been run (or there was none): keys kept while the card opened may follow.
+    bool m_openingCodeRun = false;
+    // The card has the keyboard and its opening code has run: the keys kept meanwhile come to it.
+    void TakeKeptKeys();
     bool m_initialised = false;
     bool m_firstShow = true;
     // The photo: the card's own copy of the reader's picture bytes; empty once the photo has ended.

@@ -128,6 +128,9 @@ CLstCzyt::CLstCzyt(QWidget* parent)
     connect(m_byClass, &QCheckBox::clicked, this, [this] { SetLayout(); });
     connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OnLoanCard(); });
     connect(&CCardMessageHub::Instance(), &CCardMessageHub::CardMessage, this, &CLstCzyt::OnCardMessage);
+    // Keys typed while a window of the desk opens from here, or over its questions, wait in the desk's
+    // key buffer for the control that reads codes.
+    DeskKeys::Buffer::Instance().AddDeskWindow(this);
 
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
@@ -248,6 +251,8 @@ int CLstCzyt::RunReaderDialog(int readerId)
 
 bool CLstCzyt::RunLoanCard(int readerId, const QString& code, int copyId)
 {
+    // Keys typed from now on wait until the card has the keyboard.
+    DeskKeys::Buffer::Hold opening;
     CUDS* uds = GetUDS();
     if (uds)
         uds->ExpireReservations();
@@ -256,9 +261,11 @@ bool CLstCzyt::RunLoanCard(int readerId, const QString& code, int copyId)
         return false;
     }
     m_loanCardOpen = true;
+    m_loanCardReader = readerId;
     if (s_runLoanCard)
         s_runLoanCard(this, readerId, uds, code, copyId);
     m_loanCardOpen = false;
+    m_loanCardReader = 0;
     DaneCzytClose(readerId);
     return true;
 }
@@ -323,8 +330,9 @@ void CLstCzyt::OnBarcodeEnter()
         return;
     // The code stays in view; the next code typed or scanned takes its place.
     m_runBarcode.Ran();
-    // A question the code raises takes no part of a code scanned next.
-    DeskKeys::BoxesTakeNoCode boxesTakeNoCode;
+    // What is typed next (the next code) waits for the window this code opens, and a question the code
+    // raises takes no part of it.
+    DeskKeys::Buffer::Hold opening;
     CCzyt c;
     const int kind = c.FindInwKod(code, false);
     if (kind < 0) {
@@ -399,11 +407,29 @@ void CLstCzyt::OnBarcodeEnter()
     VeyMessageBox(QStringLiteral("Nie ma takiego numeru inwentarzowego lub kodu kreskowego."));
 }
 
+const QString CLstCzyt::kCardWhileLoanCardOpen =
+    QStringLiteral("Karta nie została odczytana: otwarta jest karta wypożyczeń innego czytelnika. Zamknij ją i przyłóż "
+                   "kartę ponownie.");
+
+void CLstCzyt::CardWhileLoanCardOpen(const CardRead& card)
+{
+    if (!card.idCard && card.uid.isEmpty())
+        return;
+    CCardUidLookup lookup;
+    if (lookup.FindReader(card) == m_loanCardReader && m_loanCardReader > 0)
+        return;
+    VeyMessageBox(kCardWhileLoanCardOpen, Vey::MB_OK | Vey::MB_ICONWARNING);
+}
+
 void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card)
 {
-    if (m_loanCardOpen)
-        return;
     const int kind = CardMsg::Kind(unsigned(message));
+    // The loan card open here keeps the desk: a card presented now is not read.
+    if (m_loanCardOpen) {
+        if (kind == CardMsg::Inserted)
+            CardWhileLoanCardOpen(card);
+        return;
+    }
     switch (kind) {
     case CardMsg::Inserted: {
         // A contactless card that gave no UID is no card to look up or to bind.
@@ -418,6 +444,7 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const
         CCardUidLookup lookup;
         const int id = lookup.FindReader(card);
         if (id > 0) {
+            DeskKeys::Buffer::Hold opening;
             // The reader found by the card, not the row a name search happens to stop at.
             BringIntoView(GetReaderSearchText(id));
             for (int r = 0; r < m_grid->GetRowCount(); ++r)
@@ -470,6 +497,24 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const
     }
     Log(text + CardLibrary().ErrorInfo(long(wParam), 100));
     VeyMessageBox(text, Vey::MB_OK | icon);
+}
+
+bool CLstCzyt::RunSearchTextAsCode()
+{
+    auto* box = qobject_cast<QLineEdit*>(m_grid->SearchBox());
+    const QString text = box ? box->text().trimmed() : QString();
+    if (text.isEmpty() || m_grid->GetRowCount() <= 0)
+        return false;
+    // A name is no code: only the code of a reader or of a copy is taken from the search.
+    CCzyt c;
+    if (c.FindInwKod(text, false) <= 0)
+        return false;
+    box->clear();
+    m_runBarcode.Mended();
+    m_barcode->setText(text);
+    m_barcode->setFocus();
+    OnBarcodeEnter();
+    return true;
 }
 
 void CLstCzyt::OnPrint()
@@ -541,6 +586,8 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
             OnBarcodeEnter();
             return true;
         }
+        if (onSearch && RunSearchTextAsCode())
+            return true;
         break;
     case Qt::Key_Delete:
         if (onGrid || onSearch) {

@@ -61,6 +61,8 @@ public:
     bool DaneCzytOpen(int readerId);
     bool DaneCzytClose(int readerId);
 
+    // Told when a card is presented while a loan card is open here.
+    static const QString kCardWhileLoanCardOpen;
     // A card message of the card-reader thread.
     void OnCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 
@@ -80,6 +82,8 @@ public:
     QPushButton* m_print = nullptr;    // 1159 "D&rukuj"
     CReaderDlg* m_readerDlg = nullptr;
     bool m_loanCardOpen = false;
+    // The reader whose loan card is open here.
+    int m_loanCardReader = 0;
     COpenReaderMarks m_marks;
 
     // The loan card of a reader (the loan-card window installs it): parent, reader, controller, code and
@@ -95,6 +99,12 @@ protected:
 
 private:
     void EnableButtons();
+    // A code typed into the name search (one that begins with a letter) and ended with Enter: true when
+    // it is a reader's or a copy's code, which is then run as scanned into the barcode field.
+    bool RunSearchTextAsCode();
+    // A card presented while a loan card is open here: not read, and the librarian is told unless it
+    // is the card of the reader whose loan card is open.
+    void CardWhileLoanCardOpen(const CardRead& card);
     void Log(const QString& text);
     bool m_firstShow = true;
     ReadersListLayout m_layout;

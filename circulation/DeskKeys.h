@@ -3,9 +3,11 @@
 // the code field whose code has been run, the message boxes over the desk.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace DeskKeys {
 
@@ -64,23 +66,75 @@ private:
     bool m_ran = false;
 };
 
-// While it lives, a message box takes no typed character (a letter, a digit, a sign, a blank): a code
-// scanned while a question is open would otherwise answer it with the button of its letter ("&Tak",
-// "&Nie") or its blank, and the rest of the code would come after the box as a code of its own, another
-// copy's number. The box is answered with Enter, Esc, Alt and the letter, or a click.
-class BoxesTakeNoCode : public QObject {
+// The desk's one key buffer: every key the keyboard or a scanner types at the lending desk passes it, so
+// that a code reaches the control that reads codes whole and in order, whatever window opens or closes
+// meanwhile.
+// - From a code's Enter (or a card presented) until the desk window that it opens has the keyboard
+//   (Opening / Opened), the keys are kept and then given to that window in order, as typed.
+// - While a question of the desk is open, a typed character is no answer: it begins a code, which is kept
+//   with its Enter for the control that reads codes once the question is answered; the question takes
+//   only a key meant for it (Enter, Esc, an arrow, Alt and a letter) typed while no code is under way.
+// - Kept keys that no window of the desk can take for a while are refused whole, with a message.
+// On an X desktop it also keeps the keys that the platform would drop while a window of the program is
+// blocked by another one that does not yet have the keyboard (a dialog being shown, or one just closed),
+// and hands them to the window that then has it.
+class Buffer : public QObject {
 public:
-    BoxesTakeNoCode() { QCoreApplication::instance()->installEventFilter(this); }
-    ~BoxesTakeNoCode() override { QCoreApplication::instance()->removeEventFilter(this); }
+    static Buffer& Instance();
+    // A window of the desk counts as one that reads codes (the readers list, the loan card).
+    void AddDeskWindow(QWidget* w);
+    // A code or a card opens a window of the desk: keys wait for it.
+    void Opening();
+    // The window opened has the keyboard: what was kept goes to it.
+    void Opened();
+    // The opening begun is over (the window opened, or none was).
+    void EndOpening();
+    // Keys kept now (tests look).
+    int Kept() const { return int(m_kept.size()); }
+    // The text shown when kept keys cannot be given to any window of the desk.
+    static const QString kRefused;
+
+    // While it lives, a window of the desk is opening (ends at Opened or at its end, whichever first).
+    class Hold {
+    public:
+        Hold() { Buffer::Instance().Opening(); }
+        ~Hold() { Buffer::Instance().EndOpening(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !IsTypedCharacter(static_cast<QKeyEvent*>(event)))
-            return false;
-        const auto* w = qobject_cast<const QWidget*>(watched);
-        return w && qobject_cast<const QMessageBox*>(w->window());
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    Buffer();
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        quint32 scanCode, virtualKey, nativeModifiers;
+    };
+    void Deliver();
+    // The control that takes kept keys now, if any.
+    QWidget* Receiver() const;
+    bool QuestionOpen() const;
+    bool CodeUnderWay() const;
+    bool InDesk(const QWidget* w) const;
+    void Keep(const QKeyEvent* e);
+
+    QList<QPointer<QWidget>> m_desk;
+    // The window of the desk made while one opens: the window opening.
+    QPointer<QWidget> m_openingWindow;
+    QList<Key> m_kept;
+    int m_opening = 0;
+    int m_timer = 0;
+    qint64 m_stuckSince = -1;
+    // Running from the refusal of a code part-way until its Enter: the rest of that code, typed on after
+    // it was refused, is refused with it rather than read as a code of its own.
+    QElapsedTimer m_restRefused;
+    QObject* m_native = nullptr;
 };
 
 } // namespace DeskKeys

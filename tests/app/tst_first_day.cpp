@@ -16,6 +16,7 @@
 #include "authority/CHeadingTextDlg.h"
 #include "browse/CFreeTextSearchDlg.h"
 #include "browse/CSzukSwobForm.h"
+#include "circulation/CCzyt.h"
 #include "circulation/CKarWyp.h"
 #include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
@@ -41,6 +42,7 @@
 #include "tests/support/ProgramFont.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
 #include "ui/CVEYPrintPrev.h"
@@ -78,6 +80,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -1938,6 +1942,254 @@ private slots:
         });
     }
 
+private:
+    // The desk as a scanner meets it, on a desktop: the readers list open with the keyboard in its barcode
+    // field, a pupil with a code and copies with barcodes of their own (removed at the end).
+    struct Desk {
+        CLstCzyt* readers = nullptr;
+        QString pupil;
+        QStringList copies;
+    };
+    bool OpenDesk(Desk& desk, const QString& code, const QStringList& barcodes)
+    {
+        // One pupil a case, of her own name (a pupil with visits stays when the case ends).
+        desk.pupil = m_main->scalar(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, KOD) VALUES ('Zielińska', "
+                                                   "'Ola %1', 'Zielińska Ola %1', '4b', '', '%1') RETURNING ID")
+                                        .arg(code));
+        for (int i = 0; i < barcodes.size(); ++i)
+            desk.copies << m_main->scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) "
+                                                         "VALUES (0, %1, %2, %3, '%4') RETURNING ZAS_ID")
+                                              .arg(QString::number(m_book), QString::number(m_inventoryBook),
+                                                   QString::number(20 + i), barcodes[i]));
+        CloseAllWindows();
+        m_frame->activateWindow();
+        m_frame->OnCommand(CMD_READERS_LIST);
+        QPointer<QMdiSubWindow> list = GetUDS()->Windows().m_readersList;
+        desk.readers = list ? qobject_cast<CLstCzyt*>(list->widget()) : nullptr;
+        if (!desk.readers)
+            return false;
+        UserClick(desk.readers->m_barcode);
+        QElapsedTimer clock;
+        clock.start();
+        while (!desk.readers->m_barcode->hasFocus() && clock.elapsed() < 5000)
+            QTest::qWait(20);
+        if (!desk.readers->m_barcode->hasFocus())
+            qWarning() << "barcode field without the keyboard:" << QApplication::focusWidget() << QApplication::activeWindow()
+                       << QApplication::activeModalWidget() << QGuiApplication::focusWindow();
+        if (desk.pupil.isEmpty() || desk.copies.contains(QString()))
+            qWarning() << "no pupil or copy:" << desk.pupil << desk.copies;
+        return desk.readers->m_barcode->hasFocus() && !desk.pupil.isEmpty() && !desk.copies.contains(QString());
+    }
+    void CloseDesk(const Desk& desk)
+    {
+        CloseAllWindows();
+        for (const QString& table : {"uWYPOZ", "uSTWYP"}) {
+            if (!desk.pupil.isEmpty())
+                m_main->exec(QStringLiteral("DELETE FROM %1 WHERE CZ_ID = %2").arg(table, desk.pupil));
+            for (const QString& copy : desk.copies)
+                m_main->exec(QStringLiteral("DELETE FROM %1 WHERE WOL_ID = %2").arg(table, copy));
+        }
+        for (const QString& copy : desk.copies)
+            m_main->exec(QStringLiteral("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(copy));
+        if (!desk.pupil.isEmpty())
+            m_main->exec(QStringLiteral("DELETE FROM uCZYTL WHERE ID = %1").arg(desk.pupil));
+    }
+    // The copies on the pupil's account, by id.
+    QString LoansOf(const Desk& desk)
+    {
+        return m_main->scalar(QStringLiteral("SELECT string_agg(WOL_ID::text, ',' ORDER BY WOL_ID) FROM uWYPOZ WHERE CZ_ID = %1")
+                                  .arg(desk.pupil));
+    }
+    // A scanner (or a hand) typing through the X server, delay ms a key, a newline for its Enter; the
+    // program goes on meanwhile.
+    static void Scan(QProcess& scanner, const QString& text, int delay)
+    {
+        // xdotool types a newline as no key: each Enter is pressed as a key of its own, in turn (the codes
+        // are the tests' own, of letters and digits).
+        QStringList steps;
+        const QStringList codes = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < codes.size(); ++i) {
+            if (!codes[i].isEmpty())
+                steps << QStringLiteral("xdotool type --delay %1 %2").arg(QString::number(delay), codes[i]);
+            if (i + 1 < codes.size())
+                steps << QStringLiteral("sleep %1").arg(delay / 1000.0) << QStringLiteral("xdotool key Return");
+        }
+        scanner.start(QStringLiteral("sh"), {QStringLiteral("-c"), steps.join(QStringLiteral("; "))});
+    }
+    // Closes what is open over the main window, the loan card last.
+    static void CloseModals()
+    {
+        while (QWidget* w = QApplication::activeModalWidget()) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+            QTest::qWait(50);
+        }
+    }
+
+private slots:
+    // A pupil's code scanned at the readers list, then a book's code at once, while the loan card still
+    // opens on a busy server: the book's whole code reaches the card and its copy is lent, nothing else,
+    // without a word; typed by a scanner or by hand.
+    void scanWhileTheLoanCardOpens_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("scanner, 15 ms a key") << 15;
+        QTest::newRow("hand, 120 ms a key") << 120;
+        QTest::newRow("hand, 300 ms a key") << 300;
+    }
+    void scanWhileTheLoanCardOpens()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the keys of a scanner through a window manager: on a desktop only");
+        QFETCH(int, delay);
+        TestMessageBoxes boxes;
+        Desk desk;
+        auto closing = qScopeGuard([&] { CloseDesk(desk); });
+        QVERIFY(OpenDesk(desk, QString::number(4690000 + delay), {QStringLiteral("B%1").arg(delay)}));
+        // The server busy with the reservations until well after the pupil's code: the card opens late.
+        auto lock = std::make_unique<LockWait::Holder>(m_main->name(), QStringLiteral("uZAM"));
+        QVERIFY(lock->ok());
+        std::thread release([&lock, delay] {
+            QThread::msleep(8 * delay + 1500);
+            lock->Release();
+        });
+        auto joined = qScopeGuard([&] { release.join(); });
+        bool done = false;
+        qint64 settled = -1;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer librarian;
+        librarian.setInterval(50);
+        connect(&librarian, &QTimer::timeout, this, [&] {
+            auto* card = qobject_cast<CKarWyp*>(QApplication::activeModalWidget());
+            if (!card) {
+                done = done || clock.elapsed() > 30000;
+                return;
+            }
+            if (settled < 0 && (LoansOf(desk) == desk.copies[0] || clock.elapsed() > 20000))
+                settled = clock.elapsed();
+            if (settled >= 0 && clock.elapsed() - settled > 600) {
+                CloseModals();
+                done = true;
+            }
+        });
+        librarian.start();
+        QProcess scanner;
+        Scan(scanner, QStringLiteral("%1\nB%2\n").arg(QString::number(4690000 + delay), QString::number(delay)), delay);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 45000);
+        librarian.stop();
+        QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(10000));
+        QTest::qWait(300);
+        QVERIFY2(LoansOf(desk) == desk.copies[0], qPrintable(QStringLiteral("lent %1 for %2; told: %3")
+                                                                 .arg(LoansOf(desk), desk.copies[0], boxes.texts().join(" | "))));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // Two copies returned by their codes at the readers list, the second scanned while the first one's
+    // question is open: the scanner's Enter does not answer it; the librarian does, with Enter, and the
+    // second code then comes to the pupil's card, which asks about it in turn. Both are returned.
+    void returnScannedUnderAQuestion_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("scanner, 15 ms a key") << 15;
+        QTest::newRow("hand, 200 ms a key") << 200;
+    }
+    void returnScannedUnderAQuestion()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the keys of a scanner through a window manager: on a desktop only");
+        QFETCH(int, delay);
+        Desk desk;
+        auto closing = qScopeGuard([&] { CloseDesk(desk); });
+        {
+            TestMessageBoxes quiet;
+            QVERIFY(OpenDesk(desk, QString::number(4691000 + delay), {QStringLiteral("B2%1").arg(delay), QStringLiteral("B3%1").arg(delay)}));
+            CCzyt lending;
+            QVERIFY(lending.Wypoz(QStringLiteral("B2%1").arg(delay), desk.pupil.toInt()) &&
+                    lending.Wypoz(QStringLiteral("B3%1").arg(delay), desk.pupil.toInt()));
+        }
+        // Real questions, on the screen, as the librarian meets them.
+        QStringList asked;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            asked << r.text;
+            return ShowWidgetMessageBox(r);
+        });
+        auto restore = qScopeGuard([&] { Vey::SetMessageBoxHandler(previous); });
+        int step = 0;
+        bool done = false;
+        qint64 since = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QProcess scanner;
+        QTimer librarian;
+        librarian.setInterval(50);
+        connect(&librarian, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            const bool card = qobject_cast<CKarWyp*>(modal) || (box && qobject_cast<CKarWyp*>(box->parentWidget()));
+            const qint64 now = clock.elapsed();
+            if (now > 15000) {
+                CloseModals();
+                done = true;
+                return;
+            }
+            switch (step) {
+            case 0: // the first return's question: the next copy is scanned over it
+                if (box && box->isActiveWindow() && asked.size() == 1) {
+                    Scan(scanner, QStringLiteral("B3%1\n").arg(delay), delay);
+                    step = 1;
+                }
+                break;
+            case 1: // the scan ended, the librarian answers with Enter
+                if (scanner.state() == QProcess::NotRunning) {
+                    if (!since)
+                        since = now;
+                    if (now - since > 400 && box && box->isActiveWindow()) {
+                        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                        step = 2;
+                        since = 0;
+                    }
+                }
+                break;
+            case 2: // the card's question about the second copy, answered with Enter
+                if (box && card && box->isActiveWindow() && asked.size() == 2) {
+                    if (!since)
+                        since = now;
+                    if (now - since > 300) {
+                        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                        step = 3;
+                        since = 0;
+                    }
+                }
+                break;
+            default: // both returned: the card is closed
+                if (modal && !box && LoansOf(desk).isEmpty()) {
+                    if (!since)
+                        since = now;
+                    if (now - since > 500) {
+                        CloseModals();
+                        done = true;
+                    }
+                }
+                break;
+            }
+        });
+        librarian.start();
+        QProcess first;
+        Scan(first, QStringLiteral("B2%1\n").arg(delay), delay);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        librarian.stop();
+        QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(5000));
+        QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(5000));
+        QTest::qWait(300);
+        QVERIFY2(LoansOf(desk).isEmpty(), qPrintable(LoansOf(desk) + " still lent; asked: " + asked.join(" | ")));
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked[0].contains(QStringLiteral("[B2%1]").arg(delay)) && asked[1].contains(QStringLiteral("[B3%1]").arg(delay)),
+                 qPrintable(asked.join(" | ")));
+    }
+
     // The stocktaking begun from its menu: the start's window and the inventory window show the copies not
     // yet found with their own picture, none with the placeholder, and lay out their fields whole; a copy
     // on loan at the start is not subject to the stocktaking and is not listed. Last, as it leaves the
@@ -2014,7 +2266,8 @@ int main(int argc, char** argv)
                   << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview")
-                  << QStringLiteral("scannedBarcodeLendsItsCopy") << QStringLiteral("lettersActOnlyInTheActiveWindow");
+                  << QStringLiteral("scannedBarcodeLendsItsCopy") << QStringLiteral("lettersActOnlyInTheActiveWindow")
+                  << QStringLiteral("scanWhileTheLoanCardOpens") << QStringLiteral("returnScannedUnderAQuestion");
     const int failed = QTest::qExec(&test, arguments);
     if (!desktop.Managing()) {
         std::fprintf(stderr, "The window manager ended during the test\n");

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace DeskTyping {
 
@@ -55,6 +56,14 @@ inline QWindow* KeyboardWindow(QWidget& window)
     return window.windowHandle();
 }
 
+// One key as the platform delivers it to the window (a spontaneous event, as the X server's keys are).
+inline void Deliver(QWindow* w, const Key& k)
+{
+    QKeyEvent e(k.type, k.key, k.modifiers, k.text);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QCoreApplication::instance()->notify(w, &e);
+}
+
 // Types the text and Enter into the window. fast: every key queued at once to the window, as a scanner
 // types; else a key at a time, each handled first.
 inline void Type(QWidget& window, const QString& text, bool fast)
@@ -67,8 +76,7 @@ inline void Type(QWidget& window, const QString& text, bool fast)
             if (fast) {
                 QCoreApplication::postEvent(w, new QKeyEvent(k.type, k.key, k.modifiers, k.text));
             } else {
-                QKeyEvent e(k.type, k.key, k.modifiers, k.text);
-                QCoreApplication::sendEvent(w, &e);
+                Deliver(w, k);
                 QCoreApplication::processEvents();
             }
         }
@@ -92,10 +100,8 @@ inline int TypeTimed(QWidget& window, const QString& text, int ms, int* typed, i
             if (!target)
                 return;
             for (const Key& k : group)
-                if (QWindow* w = KeyboardWindow(*target)) {
-                    QKeyEvent e(k.type, k.key, k.modifiers, k.text);
-                    QCoreApplication::sendEvent(w, &e);
-                }
+                if (QWindow* w = KeyboardWindow(*target))
+                    Deliver(w, k);
         });
     }
     return int(groups.size());

@@ -97,6 +97,61 @@ private slots:
         delete thread;
         CLstCzyt::s_runLoanCard = nullptr;
     }
+
+    // A card presented while a pupil's loan card is open is not read (the open card stays the only one),
+    // and the librarian is told so; the card of the pupil whose loan card is open is passed over, as
+    // nothing is left to do for it.
+    void cardWhileALoanCardIsOpen()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "1A");
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a1b2c3d'::bytea WHERE ID=%1").arg(jan)));
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a1b2c3e'::bytea WHERE ID=%1").arg(ewa)));
+        const QByteArray janCard = "insert 3B8F8001804F0CA000000306030001000000006A FFCA000000=0A1B2C3D9000";
+        const QByteArray ewaCard = "insert 3B8F8001804F0CA000000306030001000000006A FFCA000000=0A1B2C3E9000";
+        QList<int> loanCards;
+        QStringList toldForEwa, toldForJan;
+        CLstCzyt::s_runLoanCard = [&](QWidget*, int reader, CUDS*, const QString&, int) {
+            loanCards.append(reader);
+            if (loanCards.size() > 1)
+                return;
+            // Jan's loan card open: Ewa's card presented, then Jan's own again.
+            boxes.clear();
+            if (!Command("remove", "removed") || !Command(ewaCard, "inserted"))
+                return;
+            QTest::qWait(2500);
+            toldForEwa = boxes.texts();
+            boxes.clear();
+            if (!Command("remove", "removed") || !Command(janCard, "inserted"))
+                return;
+            QTest::qWait(2500);
+            toldForJan = boxes.texts();
+        };
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();
+        QVERIFY(thread);
+        QObject mainWindow;
+        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
+            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(thread->WorkerStarted() || !thread->LastError().isEmpty(), 10000);
+        QVERIFY2(thread->LastError().isEmpty(), qPrintable(thread->LastError()));
+        QTest::qWait(1500);
+        QVERIFY(Command(janCard, "inserted"));
+        QTRY_COMPARE_WITH_TIMEOUT(loanCards, QList<int>{jan}, 10000);
+        QTest::qWait(500);
+        QCOMPARE(loanCards, QList<int>{jan});
+        QCOMPARE(toldForEwa, QStringList{QStringLiteral("Karta nie została odczytana: otwarta jest karta wypożyczeń innego "
+                                                        "czytelnika. Zamknij ją i przyłóż kartę ponownie.")});
+        QCOMPARE(toldForJan, QStringList());
+        thread->quit();
+        QVERIFY(thread->wait(10000));
+        delete thread;
+        CLstCzyt::s_runLoanCard = nullptr;
+    }
 };
 
 QTEST_MAIN(TestCardReader)

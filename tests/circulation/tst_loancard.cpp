@@ -265,8 +265,9 @@ private slots:
     // A question that a code raises (the return of a copy on the pupil's account) takes no part of the
     // next code scanned while it is open: a letter of that code does not answer it as "&Tak" or "&Nie", nor
     // a blank as its focused button, so the rest of the code does not come to the card after the box as a
-    // code of its own ("012", another copy's inventory number). The program's own message box; the keys
-    // come as a slow scanner types them, each to the window that has the keyboard.
+    // code of its own ("012", another copy's inventory number). The code comes to the card whole once the
+    // question is answered (here as Esc answers it): its copy is lent, and no other. The program's own
+    // message box; the keys come as a slow scanner types them, each to the window that has the keyboard.
     void scanWhileAQuestionIsOpenLendsNoOtherCopy_data()
     {
         QTest::addColumn<QString>("code");
@@ -280,7 +281,7 @@ private slots:
         const int pupil = f.reader("Nowak", "Jan", "3B");
         const int k1 = mainCopy(1, "K1");
         const int twelve = mainCopy(12);
-        mainCopy(13, code);
+        const int scanned = mainCopy(13, code);
         f.uds->Init();
         {
             TestMessageBoxes quiet;
@@ -297,8 +298,10 @@ private slots:
         QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika"), qPrintable(boxes.texts.join(" | ")));
         QVERIFY2(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(twelve)) == 0,
                  qPrintable("the rest of " + code + " lent copy 12; boxes: " + boxes.texts.join(" | ")));
-        const QString lent = f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil));
-        QVERIFY2(lent.isEmpty() || lent == QString::number(k1), qPrintable("lent " + lent));
+        const QString lent =
+            f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',' ORDER BY WOL_ID) FROM uWYPOZ WHERE CZ_ID=%1").arg(pupil));
+        QVERIFY2(lent == QStringLiteral("%1,%2").arg(QString::number(qMin(k1, scanned)), QString::number(qMax(k1, scanned))),
+                 qPrintable("lent " + lent + "; boxes: " + boxes.texts.join(" | ")));
     }
 
     // Desk A lends a copy to a pupil on his card; desk B returns it and lends it again to him: "Usuń wyp."

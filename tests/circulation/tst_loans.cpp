@@ -790,6 +790,39 @@ private slots:
         QCOMPARE(boxes.texts().last(), CCzyt::UndoLeftReturned(0, 1));
     }
 
+    // The loans' records written anew meanwhile (as a restore of the database writes them), the loan itself
+    // standing: the undo is refused, as it cannot tell the loan for its own, and says so; it does not say
+    // that the copy was returned at another desk, which it was not.
+    void undoAfterTheLoansWereWrittenAnew_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::newRow("the history") << "uSTWYP";
+        QTest::newRow("the history and the loans") << "uSTWYP, uWYPOZ";
+    }
+    void undoAfterTheLoansWereWrittenAnew()
+    {
+        QFETCH(QString, written);
+        const int pupil = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        CCzyt desk;
+        SafeBoxes boxes(true);
+        QCOMPARE(desk.Wypoz("K1", pupil), 1);
+        for (const QString& table : written.split(", "))
+            for (const char* step : {"CREATE TEMP TABLE copied AS SELECT * FROM %1", "DELETE FROM %1",
+                                     "INSERT INTO %1 SELECT * FROM copied", "DROP TABLE copied"})
+                QVERIFY(f.db->exec(QString::fromLatin1(step).arg(table)));
+        QCOMPARE(desk.UsunOstatnieWypozyczenie(), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
+                             .arg(QString::number(pupil), QString::number(k))),
+                 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Nie cofnięto wypożyczenia: jego zapis został w międzyczasie zapisany od nowa (np. przy "
+                                "odtwarzaniu bazy danych) i nie można potwierdzić, że to wypożyczenie z tego stanowiska. "
+                                "Pozycja pozostaje wypożyczona."));
+    }
+
     // A loan at one desk and the withdrawal of the same copy at another (or the replacement of a
     // withdrawal that gives it the copy), both past every check made before their transactions, in either
     // order. The loan first: the withdrawal waits for it and is then refused; the copy stays in the

@@ -8,6 +8,7 @@
 #include "circulation/CReaderDlg.h"
 #include "circulation/CReaderPages.h"
 #include "circulation/CUDSWindows.h"
+#include "circulation/DeskKeys.h"
 #include "circulation/CVEYRFIDThread.h"
 #include "db/CSQLConnection.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -16,6 +17,7 @@
 #include "ui/CVEYGridSearchEdit.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -269,6 +271,149 @@ private slots:
         QVERIFY2(boxes.texts.value(0).startsWith("Czy z konta czytelnika Kowal Ewa"), qPrintable(boxes.texts.join(" | ")));
         QVERIFY2(!boxes.texts.join(" | ").contains("Potop"), qPrintable("the rest of " + code + " was run: " + boxes.texts.join(" | ")));
         QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(other)), 1);
+    }
+
+    // A second copy's code scanned while the first one's question is open: the scanner's Enter does not
+    // answer the question; the librarian's Enter does, and the second code is then run in its turn (its
+    // own question asked, here answered No).
+    void scanUnderAQuestionWaitsForTheAnswer()
+    {
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int first = f.copy("Lalka", 1, "55");
+        const int second = f.copy("Potop", 2, "56");
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("55", ewa), 1);
+            QCOMPARE(c.Wypoz("56", ewa), 1);
+        }
+        DeskTyping::ProgramBoxes boxes(2500);
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        list.m_grid->setFocus();
+        int typedFirst = 0, typedNext = 0;
+        const int keysFirst = DeskTyping::TypeTimed(list, "55", 20, &typedFirst);
+        const int keysNext = DeskTyping::TypeTimed(list, "56", 20, &typedNext, 300);
+        // The librarian's Enter, to whatever window has the keyboard then.
+        bool pressed = false;
+        QTimer::singleShot(900, [&] {
+            if (QWindow* w = DeskTyping::KeyboardWindow(list)) {
+                DeskTyping::Deliver(w, {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+                DeskTyping::Deliver(w, {QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+            }
+            pressed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(typedFirst == keysFirst && typedNext == keysNext && pressed, 10000);
+        // The second code's question, once the first is answered, and its answer (the box closed as Esc).
+        (void)QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QVERIFY2(boxes.texts.value(0).contains("Lalka") && boxes.texts.value(1).contains("Potop"),
+                 qPrintable(boxes.texts.join(" | ")));
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(first)), 0);
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(second)), 1);
+    }
+
+    // Keys kept while a window of the desk opened that no control of the desk can take (another window has
+    // the keyboard) are refused whole after a while; a code refused part-way is refused to its end: the
+    // rest of it, typed on after the refusal while the readers list has the keyboard again, is not read as
+    // a code of its own ("11", another copy's inventory number, returned).
+    void restOfARefusedCodeIsRefusedWithIt()
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int eleven = f.copy("Lalka", 11, "11");
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("11", ewa), 1);
+        }
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        QDialog other;
+        auto* field = new QLineEdit(&other);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        field->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        const auto type = [](QWidget& window, const QString& text, bool enter) {
+            QList<QList<DeskTyping::Key>> keys = DeskTyping::KeysOf(text);
+            if (!enter)
+                keys.removeLast();
+            for (const QList<DeskTyping::Key>& one : keys)
+                for (const DeskTyping::Key& k : one)
+                    DeskTyping::Deliver(window.windowHandle(), k);
+        };
+        {
+            // A code of four digits begun while a window of the desk opens.
+            DeskKeys::Buffer::Hold opening;
+            type(other, "47", false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.anyContains(DeskKeys::Buffer::kRefused), 6000);
+        other.hide();
+        QApplication::setActiveWindow(&list);
+        list.m_barcode->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        type(list, "11", true);
+        QTest::qWait(100);
+        QCOMPARE(f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(eleven)), 1);
+        QVERIFY2(loanCards.isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(boxes.texts(), QStringList{DeskKeys::Buffer::kRefused});
+    }
+
+    // A code that begins with a letter, scanned while the readers list's grid or its name search has the
+    // keyboard: the letters go to the name search, and its Enter runs the code as the barcode field does
+    // (a reader's card opened, a copy returned); a name stays a name search.
+    void codeWithALetterFirstIsRun_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("holder");
+        for (const char* holder : {"grid", "search field"}) {
+            QTest::newRow(qPrintable(QString("a reader's code, %1").arg(holder))) << "A4711" << QString(holder);
+            QTest::newRow(qPrintable(QString("a copy's barcode, %1").arg(holder))) << "B4712" << QString(holder);
+            QTest::newRow(qPrintable(QString("a name, %1").arg(holder))) << "Kowal" << QString(holder);
+        }
+    }
+    void codeWithALetterFirstIsRun()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, holder);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        const int jan = f.reader("Nowak", "Jan", "3B", "A4711");
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int copy = f.copy("Lalka", 7, "B4712");
+        f.uds->Init();
+        {
+            TestMessageBoxes quiet;
+            CCzyt c;
+            QCOMPARE(c.Wypoz("B4712", ewa), 1);
+        }
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        if (holder == "grid")
+            list.m_grid->setFocus();
+        else
+            list.m_grid->SearchBox()->setFocus();
+        DeskTyping::Type(list, code, false);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        const int lent = f.count(QString("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(copy));
+        if (code == "A4711") {
+            QCOMPARE(loanCards, (QList<QPair<int, QString>>{{jan, QString()}}));
+            QCOMPARE(lent, 1);
+        } else if (code == "B4712") {
+            QCOMPARE(loanCards, (QList<QPair<int, QString>>{{ewa, QString()}}));
+            QCOMPARE(lent, 0);
+        } else {
+            QCOMPARE(loanCards, (QList<QPair<int, QString>>{}));
+            QCOMPARE(lent, 1);
+            QCOMPARE(list.GetCurrentReaderId(), ewa);
+        }
     }
 
     // The alternative return reads a scanned code as the desk reads it on every path: a blank or a sign
