@@ -1,7 +1,11 @@
 #include "RecordReading.h"
 
+#include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 
+#include <hunspell/hunspell.hxx>
+#include <iconv.h>
 #include <yaz/yaz-iconv.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace RecordReading {
@@ -323,6 +328,166 @@ QList<QPair<QByteArray, QByteArray>> FieldsOf(const QByteArray& record)
 
 } // namespace
 
+namespace {
+
+// The word lists of the languages a school's records are in, by the language's MARC code: Debian's hunspell
+// dictionaries (hunspell-pl, hunspell-cs, hunspell-de-de, hunspell-en-us, hunspell-ru), each loaded when first
+// asked. Polish first: the records of a Polish school are Polish but where their 008 says otherwise.
+class WordLists {
+public:
+    static WordLists& Instance()
+    {
+        static WordLists lists;
+        return lists;
+    }
+    bool Holds(const QString& word, const QByteArray& language)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_known.constFind(word); it != m_known.cend())
+            return *it;
+        bool held = false;
+        const int first = Index(language);
+        for (int i = -1; i < kCount && !held; ++i) {
+            const int list = i < 0 ? first : i;
+            if (list < 0 || (i >= 0 && list == first))
+                continue;
+            held = Spell(list, word);
+        }
+        if (m_known.size() > 200000)
+            m_known.clear();
+        m_known.insert(word, held);
+        return held;
+    }
+
+private:
+    static constexpr int kCount = 5;
+    static constexpr const char* kCodes[kCount] = {"pol", "cze", "ger", "eng", "rus"};
+    static constexpr const char* kFiles[kCount] = {"pl_PL", "cs_CZ", "de_DE", "en_US", "ru_RU"};
+    struct List {
+        bool tried = false;
+        std::unique_ptr<Hunspell> spell;
+        iconv_t toList = iconv_t(-1); // UTF-8 to the list's own encoding; none for a list of UTF-8
+    };
+
+    ~WordLists()
+    {
+        for (List& list : m_lists)
+            if (list.toList != iconv_t(-1))
+                iconv_close(list.toList);
+    }
+    static int Index(const QByteArray& language)
+    {
+        for (int i = 0; i < kCount; ++i)
+            if (language == kCodes[i])
+                return i;
+        return 0;
+    }
+    bool Spell(int index, const QString& word)
+    {
+        List& list = m_lists[index];
+        if (!list.tried) {
+            list.tried = true;
+            const QByteArray base = QByteArrayLiteral("/usr/share/hunspell/") + kFiles[index];
+            if (QFile::exists(QString::fromLatin1(base + ".aff")) && QFile::exists(QString::fromLatin1(base + ".dic"))) {
+                list.spell = std::make_unique<Hunspell>((base + ".aff").constData(), (base + ".dic").constData());
+                const std::string encoding = list.spell->get_dict_encoding();
+                if (encoding != "UTF-8" && encoding != "utf-8")
+                    list.toList = iconv_open(encoding.c_str(), "UTF-8");
+            }
+        }
+        if (!list.spell)
+            return false;
+        QByteArray bytes = word.toUtf8();
+        if (list.toList != iconv_t(-1)) {
+            // A letter the list's encoding cannot hold is in no word of it.
+            QByteArray out(bytes.size() * 4 + 4, '\0');
+            char* in = bytes.data();
+            char* to = out.data();
+            size_t inLeft = size_t(bytes.size()), outLeft = size_t(out.size());
+            iconv(list.toList, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(list.toList, &in, &inLeft, &to, &outLeft) == size_t(-1) || inLeft > 0)
+                return false;
+            out.resize(to - out.data());
+            bytes = out;
+        }
+        return list.spell->spell(bytes.toStdString());
+    }
+
+    QMutex m_mutex;
+    List m_lists[kCount];
+    QHash<QString, bool> m_known;
+};
+
+// The words of a reading that hold a letter outside ASCII: how many a word list of a language holds (words)
+// and how many none does (nonWords); a word of letters of two scripts ("PODRӯE", UTF-8's reading of the
+// Windows 1250 "PODRÓŻE") is no word; a word of fewer than three letters is not counted. A subfield's code is no letter of the word after it. At most the first
+// 60 such words are asked.
+void CountWords(const QString& text, const QByteArray& language, int* words, int* nonWords)
+{
+    *words = *nonWords = 0;
+    for (qsizetype i = 0; i < text.size() && *words + *nonWords < 60;) {
+        if (!text.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        const bool code = i > 0 && (text.at(i - 1) == QChar(0x1F) || text.at(i - 1) == QLatin1Char('$') || text.at(i - 1) == QLatin1Char('%'));
+        const qsizetype start = code ? i + 1 : i;
+        qsizetype end = i;
+        while (end < text.size() && (text.at(end).isLetter() || text.at(end).category() == QChar::Mark_NonSpacing))
+            ++end;
+        const QString word = text.mid(start, end - start);
+        i = end;
+        QSet<int> scripts;
+        bool outside = false;
+        for (QChar c : word) {
+            outside = outside || (c.isLetter() && c.unicode() >= 0x80);
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+        }
+        // Words of one or two letters ("ód", "aż") are in some list whatever page reads them.
+        if (!outside || word.size() < 3)
+            continue;
+        // A word fastened to a sign ("baž¤", Windows 1250's reading of the Mazovia "baśń") is no word as written; nor
+        // is a value's first word opened by a small letter outside ASCII ("$aślady", DOS 852's reading of the Mazovia
+        // "Ślady"): values open with a capital.
+        const auto sign = [&](qsizetype at) {
+            if (at < 0 || at >= text.size() || text.at(at).unicode() < 0x80)
+                return false;
+            const QChar::Category category = text.at(at).category();
+            return category == QChar::Symbol_Math || category == QChar::Symbol_Currency || category == QChar::Symbol_Modifier
+                   || category == QChar::Symbol_Other;
+        };
+        const bool smallOpening = code && text.at(start).isLower() && text.at(start).unicode() >= 0x80;
+        if (scripts.size() <= 1 && !sign(start - (code ? 2 : 1)) && !sign(end) && !smallOpening && WordLists::Instance().Holds(word, language))
+            ++*words;
+        else
+            ++*nonWords;
+    }
+}
+
+} // namespace
+
+bool IsWord(const QString& word, const QByteArray& language)
+{
+    return WordLists::Instance().Holds(word, language);
+}
+
+bool WordsOver(int words, int nonWords, int otherWords, int otherNonWords)
+{
+    return words > 0 && ((words > otherWords && nonWords <= otherNonWords) || (words == otherWords && nonWords < otherNonWords));
+}
+
+QByteArray Language(const QByteArray& record)
+{
+    for (const auto& [tag, bytes] : FieldsOf(record))
+        if (tag == "008") {
+            // A text record's 008 line may carry a subfield mark before its positions.
+            const QByteArray positions = bytes.startsWith('$') || bytes.startsWith('%') ? bytes.mid(2) : bytes;
+            return positions.size() >= 38 ? positions.mid(35, 3).toLower() : QByteArray();
+        }
+    return QByteArray();
+}
+
 QByteArray TitleBytes(const QByteArray& record)
 {
     for (const auto& [tag, bytes] : FieldsOf(record))
@@ -472,6 +637,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
     if (w.plain)
         return w;
     const QByteArray title = TitleBytes(bytes);
+    const QByteArray language = Language(bytes);
     for (int page : Pages()) {
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
@@ -488,6 +654,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             continue;
         p.faults = ReadingFaults(text, page);
         p.strange = WordsOfNoLanguage(text);
+        CountWords(text, language, &p.words, &p.nonWords);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -702,7 +869,7 @@ bool Trusted(const Weighing& w, int sourcePage, bool proved)
 // plausibly (or decodes it, when that page proves itself: trusted; or with its fewest faults, when no page
 // reads it plausibly: a sign fastened to a word of the page's own), else the page that reads the record
 // plausibly alone; Undecided: no page does.
-int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
+int PageByBytes(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
 {
     if (w.plain)
         return w.declared != Undecided ? w.declared : sourcePage != Undecided ? sourcePage : int(Cp1250);
@@ -714,6 +881,35 @@ int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool 
         && (w.pages[sourcePage].plausible || Trusted(w, sourcePage, trusted) || FewestFaults(w, sourcePage)))
         return sourcePage;
     return Best({&w}, false);
+}
+
+// Whether the words of one reading of a record speak for it against another's (WordsOver).
+bool WordsOverPage(const Weighing& w, int page, int other)
+{
+    const Weighing::Page& a = w.pages[page];
+    const Weighing::Page& b = w.pages[other];
+    return WordsOver(a.words, a.nonWords, b.words, b.nonWords);
+}
+
+// The page a record is read in (PageByBytes), unless another page's reading is words of a language where that
+// page's reading holds words of none ("Koziołek" against MARC-8's "Koziođek", "PODRÓŻE" against UTF-8's
+// "PODRӯE"): what the readings say decides between pages that the bytes leave open. The page the user chose
+// stays.
+int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
+{
+    const int page = PageByBytes(w, chosen, sourcePage, blankHolds, trusted);
+    if (w.plain || page == Undecided || (chosen != Undecided && page == chosen))
+        return page;
+    const Weighing::Page& taken = w.pages[page];
+    int best = page;
+    for (int other : Pages()) {
+        const Weighing::Page& o = w.pages[other];
+        if (other == page || !o.decodes || o.hash == taken.hash || (o.faults > taken.faults && !o.plausible))
+            continue;
+        if (o.nonWords < taken.nonWords && WordsOverPage(w, other, page) && (best == page || WordsOverPage(w, other, best)))
+            best = other;
+    }
+    return best;
 }
 
 } // namespace
@@ -769,6 +965,10 @@ void Source::Decide() const
                 });
                 all = marc8.rank > 0 || !lettered || marc8.fit >= ClaimOf(m_page, undeclared).fit;
             }
+            // A page that a record's words speak against reads no such record (the source's page reads it as
+            // words of a language, that page as words of none).
+            for (const Weighing* w : std::as_const(undeclared))
+                all = all && !WordsOverPage(*w, m_page, page);
             if (all && differs)
                 m_others << page;
         }
@@ -829,7 +1029,13 @@ ReadingChoice Source::Choose(const Weighing& w) const
     for (int page : Pages())
         if (differs(page))
             others << page;
-    const auto named = [&](const QList<int>& pages, bool tie) {
+    // A record is named only with readings that make words as well as the one taken: a reading whose words
+    // are of no language where the one taken holds words of one ("Stanisđaw", "Dšbrowska") is none.
+    const auto named = [&](const QList<int>& all, bool tie) {
+        QList<int> pages;
+        for (int page : all)
+            if (!WordsOverPage(w, choice.page, page))
+                pages << page;
         choice.others = pages;
         choice.tie = tie && !pages.isEmpty();
         if (!pages.isEmpty() && !taken.title.isEmpty()) {
