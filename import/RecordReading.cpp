@@ -68,8 +68,8 @@ bool Marc8Lacks(char set, unsigned char byte)
 // Each byte of MARC-8 bytes that stands for a character of one byte, with the final byte of the set of its
 // half there (G0 below 0x80, G1 above). The escapes are passed over: they put a set in G0 or G1 ("ESC (",
 // "ESC ,", "ESC )", "ESC -", each with "$" before it for a set of more bytes, and the set's final byte;
-// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to the set already in
-// its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
+// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to ASCII or ANSEL already
+// in its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
 // page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
 // bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
 void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
@@ -91,7 +91,9 @@ void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, 
                 ++at;
             if (at < bytes.size()) {
                 const char final = bytes.at(at);
-                if (final == *set || (set == &g0 && ascii(final) && ascii(g0)))
+                // An escape to another alphabet's set already in place (a Cyrillic record that opens each subfield
+                // with "ESC ( N") changes nothing and harms nothing: the record's own.
+                if ((final == *set || (set == &g0 && ascii(final) && ascii(g0))) && (ascii(final) || final == 'E'))
                     single(b, *set);
                 *set = final;
                 i = at;
@@ -264,9 +266,11 @@ int WordsOfNoLanguage(const QString& text)
     return words;
 }
 
-// Whether every non-sorting mark of a text opens a word, as MARC records write them ("\u0098Die \u009cBlechtrommel"):
-// after a blank, a line's or a value's start, or a subfield's code. Inside a word such a byte is no mark of
-// the record's but another page's letter.
+// Whether every non-sorting mark of a text stands where MARC records write them: a mark opens a word
+// ("\u0098Die \u009cBlechtrommel": after a blank, a line's or a value's start, or a subfield's code), and the
+// mark that ends the part (U+009C, U+0089) may close the part's last word instead ("\u0098Die\u009c
+// Blechtrommel"), before a blank or a mark of punctuation. Inside a word such a byte is no mark of the record's
+// but another page's letter.
 bool NonSortingMarksOpenWords(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -274,7 +278,13 @@ bool NonSortingMarksOpenWords(const QString& text)
             continue;
         const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
                            || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
-        if (!opens || i + 1 >= text.size() || text.at(i + 1).isSpace())
+        if (opens && i + 1 < text.size() && !text.at(i + 1).isSpace())
+            continue;
+        const bool ending = text.at(i).unicode() == 0x009C || text.at(i).unicode() == 0x0089;
+        const bool closes = ending && i > 0 && text.at(i - 1).isLetterOrNumber()
+                            && (i + 1 >= text.size() || text.at(i + 1).isSpace() || text.at(i + 1).isPunct() || text.at(i + 1) == QChar(0x1E)
+                                || text.at(i + 1) == QChar(0x1F));
+        if (!closes)
             return false;
     }
     return true;
@@ -648,8 +658,10 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         if ((page == Utf8 || page == Marc8) && NonSortingMarksOpenWords(raw))
             raw = WithoutNonSortingMarks(raw);
         const QString text = raw.normalized(QString::NormalizationForm_C);
-        // Bytes of another alphabet's page read as letters of no language are no text of the page.
-        p.decodes = Decodes(text) && (page == Utf8 || !LettersOfNoLanguage(text));
+        // Bytes of another alphabet's page read as letters of no language are no text of the page. MARC-8 reaches
+        // other alphabets (Greek, Cyrillic, Arabic, the East Asian set) only through its escapes: a reading that
+        // came through them is its own, whatever its runs of letters.
+        p.decodes = Decodes(text) && (page == Utf8 || (page == Marc8 && bytes.contains('\x1B')) || !LettersOfNoLanguage(text));
         if (!p.decodes)
             continue;
         p.faults = ReadingFaults(text, page);
