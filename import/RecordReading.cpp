@@ -345,10 +345,12 @@ namespace {
 // asked. Polish first: the records of a Polish school are Polish but where their 008 says otherwise.
 class WordLists {
 public:
+    // Kept to the process's end: closing its iconv descriptors while the program exits (or unloads the reading
+    // module) waits on the converters' own lock.
     static WordLists& Instance()
     {
-        static WordLists lists;
-        return lists;
+        static WordLists* const lists = new WordLists;
+        return *lists;
     }
     bool Holds(const QString& word, const QByteArray& language)
     {
@@ -379,12 +381,6 @@ private:
         iconv_t toList = iconv_t(-1); // UTF-8 to the list's own encoding; none for a list of UTF-8
     };
 
-    ~WordLists()
-    {
-        for (List& list : m_lists)
-            if (list.toList != iconv_t(-1))
-                iconv_close(list.toList);
-    }
     static int Index(const QByteArray& language)
     {
         for (int i = 0; i < kCount; ++i)
@@ -430,11 +426,13 @@ private:
 
 // The words of a reading that hold a letter outside ASCII: how many a word list of a language holds (words)
 // and how many none does (nonWords); a word of letters of two scripts ("PODRӯE", UTF-8's reading of the
-// Windows 1250 "PODRÓŻE") is no word; a word of fewer than three letters is not counted. A subfield's code is no letter of the word after it. At most the first
+// Windows 1250 "PODRÓŻE") is no word; a word of fewer than three letters is not counted, a word of ASCII only where
+// it is fastened to a character outside ASCII. A subfield's code is no letter of the word after it. At most the first
 // 60 such words are asked.
-void CountWords(const QString& text, const QByteArray& language, int* words, int* nonWords)
+void CountWords(const QString& text, const QByteArray& language, int* words, int* nonWords, QStringList* unknown)
 {
     *words = *nonWords = 0;
+    unknown->clear();
     for (qsizetype i = 0; i < text.size() && *words + *nonWords < 60;) {
         if (!text.at(i).isLetter()) {
             ++i;
@@ -454,24 +452,22 @@ void CountWords(const QString& text, const QByteArray& language, int* words, int
             if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
                 scripts.insert(int(c.script()));
         }
+        // A word fastened to a character outside ASCII that is no letter (a sign, a dash, a quotation mark, a no-break
+        // space: "baž¤", Windows 1250's reading of the Mazovia "baśń"; "Ka–rel", its reading of the DOS 852 "Kaľrel")
+        // is no word as written; nor is a value's first word opened by a small letter outside ASCII ("$aślady", DOS
+        // 852's reading of the Mazovia "Ślady"): values open with a capital.
+        const auto sign = [&](qsizetype at) { return at >= 0 && at < text.size() && text.at(at).unicode() >= 0x80; };
+        const bool fastened = sign(start - (code ? 2 : 1)) || sign(end);
         // Words of one or two letters ("ód", "aż") are in some list whatever page reads them.
-        if (!outside || word.size() < 3)
+        if ((!outside && !fastened) || word.size() < 3)
             continue;
-        // A word fastened to a sign ("baž¤", Windows 1250's reading of the Mazovia "baśń") is no word as written; nor
-        // is a value's first word opened by a small letter outside ASCII ("$aślady", DOS 852's reading of the Mazovia
-        // "Ślady"): values open with a capital.
-        const auto sign = [&](qsizetype at) {
-            if (at < 0 || at >= text.size() || text.at(at).unicode() < 0x80)
-                return false;
-            const QChar::Category category = text.at(at).category();
-            return category == QChar::Symbol_Math || category == QChar::Symbol_Currency || category == QChar::Symbol_Modifier
-                   || category == QChar::Symbol_Other;
-        };
         const bool smallOpening = code && text.at(start).isLower() && text.at(start).unicode() >= 0x80;
-        if (scripts.size() <= 1 && !sign(start - (code ? 2 : 1)) && !sign(end) && !smallOpening && WordLists::Instance().Holds(word, language))
+        if (scripts.size() <= 1 && !fastened && !smallOpening && WordLists::Instance().Holds(word, language))
             ++*words;
-        else
+        else {
             ++*nonWords;
+            *unknown << word;
+        }
     }
 }
 
@@ -666,7 +662,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             continue;
         p.faults = ReadingFaults(text, page);
         p.strange = WordsOfNoLanguage(text);
-        CountWords(text, language, &p.words, &p.nonWords);
+        CountWords(text, language, &p.words, &p.nonWords, &p.unknown);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -903,10 +899,21 @@ bool WordsOverPage(const Weighing& w, int page, int other)
     return WordsOver(a.words, a.nonWords, b.words, b.nonWords);
 }
 
-// The page a record is read in (PageByBytes), unless another page's reading is words of a language where that
+// Whether the words of a record's reading in a page decide for it against its reading in another (WordsOver),
+// every word of no language in it read alike in the other.
+bool WordsDecide(const Weighing& w, int page, int other)
+{
+    if (!WordsOverPage(w, page, other))
+        return false;
+    const QStringList& unknown = w.pages[other].unknown;
+    return std::all_of(w.pages[page].unknown.cbegin(), w.pages[page].unknown.cend(), [&](const QString& word) { return unknown.contains(word); });
+}
+
+// The page a record is read in (PageByBytes), unless another page's reading is all words of a language where that
 // page's reading holds words of none ("Koziołek" against MARC-8's "Koziođek", "PODRÓŻE" against UTF-8's
-// "PODRӯE"): what the readings say decides between pages that the bytes leave open. The page the user chose
-// stays.
+// "PODRӯE"): what the readings say decides between pages that the bytes leave open. A reading with a word of no
+// language beside its words of one takes no record from another page (it is named with it). The page the user
+// chose stays.
 int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
 {
     const int page = PageByBytes(w, chosen, sourcePage, blankHolds, trusted);
@@ -918,7 +925,7 @@ int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool 
         const Weighing::Page& o = w.pages[other];
         if (other == page || !o.decodes || o.hash == taken.hash || (o.faults > taken.faults && !o.plausible))
             continue;
-        if (o.nonWords < taken.nonWords && WordsOverPage(w, other, page) && (best == page || WordsOverPage(w, other, best)))
+        if (o.nonWords == 0 && taken.nonWords > 0 && WordsOverPage(w, other, page) && (best == page || WordsOverPage(w, other, best)))
             best = other;
     }
     return best;
@@ -980,7 +987,7 @@ void Source::Decide() const
             // A page that a record's words speak against reads no such record (the source's page reads it as
             // words of a language, that page as words of none).
             for (const Weighing* w : std::as_const(undeclared))
-                all = all && !WordsOverPage(*w, m_page, page);
+                all = all && !WordsDecide(*w, m_page, page);
             if (all && differs)
                 m_others << page;
         }
@@ -1042,11 +1049,13 @@ ReadingChoice Source::Choose(const Weighing& w) const
         if (differs(page))
             others << page;
     // A record is named only with readings that make words as well as the one taken: a reading whose words
-    // are of no language where the one taken holds words of one ("Stanisđaw", "Dšbrowska") is none.
+    // are of no language where the one taken holds words of one ("Stanisđaw", "Dšbrowska") is none (WordsDecide);
+    // not where a word of the one taken is of no language either and the other reads it otherwise ("Kaärel"
+    // against "Kańrel"): nothing tells which of them the record wrote.
     const auto named = [&](const QList<int>& all, bool tie) {
         QList<int> pages;
         for (int page : all)
-            if (!WordsOverPage(w, choice.page, page))
+            if (!WordsDecide(w, choice.page, page))
                 pages << page;
         choice.others = pages;
         choice.tie = tie && !pages.isEmpty();

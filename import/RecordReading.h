@@ -117,6 +117,7 @@ struct Weighing {
         int strange = 0;        // words of no language (RecordReading.cpp: WordsOfNoLanguage)
         int words = 0;          // its words with letters outside ASCII that a word list of a language holds
         int nonWords = 0;       // and those that none holds (RecordReading.cpp: CountWords)
+        QStringList unknown;    // those words themselves
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };
