@@ -388,8 +388,24 @@ private:
                 return i;
         return 0;
     }
+    // Whether every letter of the word outside ASCII is one that the language's words are written in: a list is
+    // not asked a word it cannot hold (the lists of languages with many endings are slow to say no).
+    static bool Writes(int index, const QString& word)
+    {
+        static const QString letters[kCount] = {QStringLiteral("ąćęłńóśźż"), QStringLiteral("áčďéěíňóřšťúůýž"),
+                                                QStringLiteral("äöüßéèêàâçëïîôû"), QStringLiteral("éèêëïîôûçñàâäöüå"), QString()};
+        for (const QChar c : word) {
+            if (c.unicode() < 0x80)
+                continue;
+            if (index == kCount - 1 ? c.script() != QChar::Script_Cyrillic : !letters[index].contains(c.toLower()))
+                return false;
+        }
+        return true;
+    }
     bool Spell(int index, const QString& word)
     {
+        if (!Writes(index, word))
+            return false;
         List& list = m_lists[index];
         if (!list.tried) {
             list.tried = true;
@@ -448,7 +464,9 @@ void CountWords(const QString& text, const QByteArray& language, int* words, int
         QSet<int> scripts;
         bool outside = false;
         for (QChar c : word) {
-            outside = outside || (c.isLetter() && c.unicode() >= 0x80);
+            // A combining mark that stayed beside its letter ("Krakw̤", MARC-8's reading of the Windows 1250 "Kraków") is
+            // as much outside ASCII as a letter.
+            outside = outside || (c.isLetter() && c.unicode() >= 0x80) || c.category() == QChar::Mark_NonSpacing;
             if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
                 scripts.insert(int(c.script()));
         }

@@ -796,8 +796,9 @@ private slots:
     // flat ("¡Hola!", "¿Qué tal?", "B♭"), beside Polish ones with marks and names whose letters need none
     // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command and through the Z39.50
     // client and saver (Zebra serving the file's bytes). The records whose own bytes another page reads as
-    // text with other letters about as usual ("Stanisąaw" of ISO-8859-2, "ĆHola!") are named, whatever the
-    // other records prove; "Kraków", whose marks make letters no other reading comes near, is not.
+    // text with other letters about as usual ("ĆHola!") are named, whatever the other records prove; "Kraków",
+    // whose marks make letters no other reading comes near, is not, nor "Lem, Stanisław", whose words are words
+    // where ISO-8859-2's "Stanisąaw" is none.
     void genuineMarc8ThroughFileAndServer()
     {
         const char* const titles[] = {"¡Hola! : curso de español", "¿Qué tal? : rozmówki", "Nocturne in B♭ minor", "Kraków",
@@ -824,10 +825,10 @@ private slots:
         const QStringList messages = RunCommand(file);
         QCOMPARE(m_command.pageNotes.size(), 1);
         const QString asked = m_command.pageNotes.value(0);
-        for (const char* record : {"1 – MARC-8 „¡Hola! : curso de español zbiorhola”", "2 – MARC-8 „¿Qué tal? : rozmówki zbiorhola”", "3 – MARC-8 „Nocturne in B♭ minor zbiorhola”", "5 – MARC-8 „Lem, Stanisław zbiorhola” (możliwy też "
-                                   "odczyt: ISO-8859-2 „Lem, Stanisąaw zbiorhola”)", "6 – MARC-8 „Miłosz, Czesław zbiorhola”"})
+        for (const char* record : {"1 – MARC-8 „¡Hola! : curso de español zbiorhola”", "2 – MARC-8 „¿Qué tal? : rozmówki zbiorhola”", "3 – MARC-8 „Nocturne in B♭ minor zbiorhola”"})
             QVERIFY2(asked.contains(QString::fromUtf8(record)), qPrintable(asked));
-        for (const char* record : {"4 – "})
+        // "Stanisław" and "Czesław" are words, ISO-8859-2's "Stanisąaw" and "Czesąaw" none: not named.
+        for (const char* record : {"4 – ", "5 – ", "6 – "})
             QVERIFY2(!asked.contains(QString::fromUtf8(record)), qPrintable(asked));
         QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\n") && messages.value(0).contains("\nZnaki spoza strony kodowej Windows 1250"),
                  qPrintable(messages.join('|')));
@@ -847,7 +848,7 @@ private slots:
             const std::optional<QString> record = client.Record(r);
             QVERIFY(record);
             const auto reading = ImportCodePage::ReadingOfRecord(*record);
-            const bool named = r != 3;
+            const bool named = r < 3;
             QVERIFY2(named == bool(reading), qPrintable(*record));
             QVERIFY2(!named || (reading->page == ImportCodePage::Marc8 && RecordReading::Named(*reading, ImportCodePage::Marc8)),
                      qPrintable(*record));

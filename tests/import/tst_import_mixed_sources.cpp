@@ -892,6 +892,17 @@ private slots:
         const QByteArray record = CodePageCases::IsoRecord({{"001", "oa2"}, {"245", "00\x1F" "a\x1B(NwOJNA I MIR\x1F" "b\x1B(NROMAN\x1B(B"}});
         QCOMPARE(RecordReading::Choose(record.constData(), int(record.size())).page, int(ImportCodePage::Marc8));
     }
+    // A file whose MARC-8 its records' marks prove, with a record of Windows 1250 that MARC-8 decodes only with a
+    // fault ("Krakw̤, Wođđowicz"; a surname that no word list holds, so that the words do not decide): that record's
+    // own bytes disprove its blank leader/09, whatever the others prove; read as Windows 1250 without a question.
+    void disprovedBlankLeaderAmongMarc8()
+    {
+        QList<Record> records = TitlesIn(ImportCodePage::Marc8, 3, 3);
+        records << Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Kraków, Wołłowicz"), ImportCodePage::Cp1250), QStringLiteral("Kraków, Wołłowicz")};
+        (void)Command(IsoFile(records, "dl"), "dl");
+        QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+        CheckEach(records, "dl", SavedTitles(LastStatement()), {}, QStringLiteral("dl"));
+    }
 };
 
 QTEST_MAIN(TestImportMixedSources)
