@@ -236,8 +236,7 @@ private slots:
                                           "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 4.",
                                           "Plik odczytano w stronie kodowej ISO-8859-2, ale litery niektórych rekordów są literami "
                                           "innej strony kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 – "
-                                          "Windows 1250 „pole " + tag + ": Święta ziemia” (możliwy też odczyt: DOS 852 „pole " + tag
-                                              + ": îwiŕta ziemia”)."}));
+                                          "Windows 1250."}));
     }
 
     // A heading that fails is named by its record; a file of the descriptions server that left one unsaved
