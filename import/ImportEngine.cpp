@@ -40,6 +40,13 @@ bool IsRecordStart(const QByteArray& line)
     return line.startsWith("001  $") || line.startsWith("001  %");
 }
 
+// Whether a record's 001 line carries the number of a program that writes its own escapes ("~$" for "$"):
+// the program's own export, Corva 2000, the book information centre.
+bool OwnDialectNumber(const QByteArray& line)
+{
+    return line.startsWith("001  $avvey") || line.startsWith("001  $acorva") || line.startsWith("001  $aciok");
+}
+
 bool IsContinuation(const QByteArray& line)
 {
     return line.size() > 5 && line.startsWith("     ");
@@ -317,18 +324,14 @@ int Import::DetectFormat()
         const QByteArray line = ReaderLine(ImportCodePage::WithoutByteOrderMark(raw));
         if (StartsWith(line, "001  %aVEY"))
             sourceName = QStringLiteral("Vey/Corva (DOS)");
-        if (StartsWith(line, "001  $avvey")) {
+        if (OwnDialectNumber(line))
             ownDialect = 1;
+        if (StartsWith(line, "001  $avvey"))
             sourceName = QLatin1String(kOwnExportSource);
-        }
-        if (StartsWith(line, "001  $acorva")) {
-            ownDialect = 1;
+        if (StartsWith(line, "001  $acorva"))
             sourceName = QStringLiteral("Corva 2000");
-        }
-        if (StartsWith(line, "001  $aciok")) {
-            ownDialect = 1;
+        if (StartsWith(line, "001  $aciok"))
             sourceName = QStringLiteral("Centrum Informacji o Książce");
-        }
         if (StartsWith(line, "001  %abn") || StartsWith(line, "001  $abn") || StartsWith(line, "040  %aWA N")
             || StartsWith(line, "040  $aWA N"))
             sourceName = QStringLiteral("Biblioteka Narodowa");
@@ -827,6 +830,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordSeen = true;
             }
             recordOrdinal = lineRecord;
+            // The escapes are each record's own: a file joined from the program's export and another program's
+            // records reads each record in its dialect, as its number shows, not the whole file in that of its head.
+            ownDialect = OwnDialectNumber(ReaderLine(bytes)) ? 1 : 0;
         }
         if (continuation)
             bytes.remove(0, 5);

@@ -1,7 +1,11 @@
 #include "RecordReading.h"
 
+#include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 
+#include <hunspell/hunspell.hxx>
+#include <iconv.h>
 #include <yaz/yaz-iconv.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace RecordReading {
@@ -63,8 +68,8 @@ bool Marc8Lacks(char set, unsigned char byte)
 // Each byte of MARC-8 bytes that stands for a character of one byte, with the final byte of the set of its
 // half there (G0 below 0x80, G1 above). The escapes are passed over: they put a set in G0 or G1 ("ESC (",
 // "ESC ,", "ESC )", "ESC -", each with "$" before it for a set of more bytes, and the set's final byte;
-// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to the set already in
-// its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
+// "ESC s" and the like put it in G0; ASCII and ANSEL are the sets at first). An escape to ASCII or ANSEL already
+// in its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
 // page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
 // bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
 void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
@@ -86,7 +91,9 @@ void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, 
                 ++at;
             if (at < bytes.size()) {
                 const char final = bytes.at(at);
-                if (final == *set || (set == &g0 && ascii(final) && ascii(g0)))
+                // An escape to another alphabet's set already in place (a Cyrillic record that opens each subfield
+                // with "ESC ( N") changes nothing and harms nothing: the record's own.
+                if ((final == *set || (set == &g0 && ascii(final) && ascii(g0))) && (ascii(final) || final == 'E'))
                     single(b, *set);
                 *set = final;
                 i = at;
@@ -259,9 +266,11 @@ int WordsOfNoLanguage(const QString& text)
     return words;
 }
 
-// Whether every non-sorting mark of a text opens a word, as MARC records write them ("\u0098Die \u009cBlechtrommel"):
-// after a blank, a line's or a value's start, or a subfield's code. Inside a word such a byte is no mark of
-// the record's but another page's letter.
+// Whether every non-sorting mark of a text stands where MARC records write them: a mark opens a word
+// ("\u0098Die \u009cBlechtrommel": after a blank, a line's or a value's start, or a subfield's code), and the
+// mark that ends the part (U+009C, U+0089) may close the part's last word instead ("\u0098Die\u009c
+// Blechtrommel"), before a blank or a mark of punctuation. Inside a word such a byte is no mark of the record's
+// but another page's letter.
 bool NonSortingMarksOpenWords(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -269,7 +278,13 @@ bool NonSortingMarksOpenWords(const QString& text)
             continue;
         const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
                            || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
-        if (!opens || i + 1 >= text.size() || text.at(i + 1).isSpace())
+        if (opens && i + 1 < text.size() && !text.at(i + 1).isSpace())
+            continue;
+        const bool ending = text.at(i).unicode() == 0x009C || text.at(i).unicode() == 0x0089;
+        const bool closes = ending && i > 0 && text.at(i - 1).isLetterOrNumber()
+                            && (i + 1 >= text.size() || text.at(i + 1).isSpace() || text.at(i + 1).isPunct() || text.at(i + 1) == QChar(0x1E)
+                                || text.at(i + 1) == QChar(0x1F));
+        if (!closes)
             return false;
     }
     return true;
@@ -322,6 +337,180 @@ QList<QPair<QByteArray, QByteArray>> FieldsOf(const QByteArray& record)
 }
 
 } // namespace
+
+namespace {
+
+// The word lists of the languages a school's records are in, by the language's MARC code: Debian's hunspell
+// dictionaries (hunspell-pl, hunspell-cs, hunspell-de-de, hunspell-en-us, hunspell-ru), each loaded when first
+// asked. Polish first: the records of a Polish school are Polish but where their 008 says otherwise.
+class WordLists {
+public:
+    // Kept to the process's end: closing its iconv descriptors while the program exits (or unloads the reading
+    // module) waits on the converters' own lock.
+    static WordLists& Instance()
+    {
+        static WordLists* const lists = new WordLists;
+        return *lists;
+    }
+    bool Holds(const QString& word, const QByteArray& language)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_known.constFind(word); it != m_known.cend())
+            return *it;
+        bool held = false;
+        const int first = Index(language);
+        for (int i = -1; i < kCount && !held; ++i) {
+            const int list = i < 0 ? first : i;
+            if (list < 0 || (i >= 0 && list == first))
+                continue;
+            held = Spell(list, word);
+        }
+        if (m_known.size() > 200000)
+            m_known.clear();
+        m_known.insert(word, held);
+        return held;
+    }
+
+private:
+    static constexpr int kCount = 5;
+    static constexpr const char* kCodes[kCount] = {"pol", "cze", "ger", "eng", "rus"};
+    static constexpr const char* kFiles[kCount] = {"pl_PL", "cs_CZ", "de_DE", "en_US", "ru_RU"};
+    struct List {
+        bool tried = false;
+        std::unique_ptr<Hunspell> spell;
+        iconv_t toList = iconv_t(-1); // UTF-8 to the list's own encoding; none for a list of UTF-8
+    };
+
+    static int Index(const QByteArray& language)
+    {
+        for (int i = 0; i < kCount; ++i)
+            if (language == kCodes[i])
+                return i;
+        return 0;
+    }
+    // Whether every letter of the word outside ASCII is one that the language's words are written in: a list is
+    // not asked a word it cannot hold (the lists of languages with many endings are slow to say no).
+    static bool Writes(int index, const QString& word)
+    {
+        static const QString letters[kCount] = {QStringLiteral("ąćęłńóśźż"), QStringLiteral("áčďéěíňóřšťúůýž"),
+                                                QStringLiteral("äöüßéèêàâçëïîôû"), QStringLiteral("éèêëïîôûçñàâäöüå"), QString()};
+        for (const QChar c : word) {
+            if (c.unicode() < 0x80)
+                continue;
+            if (index == kCount - 1 ? c.script() != QChar::Script_Cyrillic : !letters[index].contains(c.toLower()))
+                return false;
+        }
+        return true;
+    }
+    bool Spell(int index, const QString& word)
+    {
+        if (!Writes(index, word))
+            return false;
+        List& list = m_lists[index];
+        if (!list.tried) {
+            list.tried = true;
+            const QByteArray base = QByteArrayLiteral("/usr/share/hunspell/") + kFiles[index];
+            if (QFile::exists(QString::fromLatin1(base + ".aff")) && QFile::exists(QString::fromLatin1(base + ".dic"))) {
+                list.spell = std::make_unique<Hunspell>((base + ".aff").constData(), (base + ".dic").constData());
+                const std::string encoding = list.spell->get_dict_encoding();
+                if (encoding != "UTF-8" && encoding != "utf-8")
+                    list.toList = iconv_open(encoding.c_str(), "UTF-8");
+            }
+        }
+        if (!list.spell)
+            return false;
+        QByteArray bytes = word.toUtf8();
+        if (list.toList != iconv_t(-1)) {
+            // A letter the list's encoding cannot hold is in no word of it.
+            QByteArray out(bytes.size() * 4 + 4, '\0');
+            char* in = bytes.data();
+            char* to = out.data();
+            size_t inLeft = size_t(bytes.size()), outLeft = size_t(out.size());
+            iconv(list.toList, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(list.toList, &in, &inLeft, &to, &outLeft) == size_t(-1) || inLeft > 0)
+                return false;
+            out.resize(to - out.data());
+            bytes = out;
+        }
+        return list.spell->spell(bytes.toStdString());
+    }
+
+    QMutex m_mutex;
+    List m_lists[kCount];
+    QHash<QString, bool> m_known;
+};
+
+// The words of a reading that hold a letter outside ASCII: how many a word list of a language holds (words)
+// and how many none does (nonWords); a word of letters of two scripts ("PODRӯE", UTF-8's reading of the
+// Windows 1250 "PODRÓŻE") is no word; a word of fewer than three letters is not counted, a word of ASCII only where
+// it is fastened to a character outside ASCII. A subfield's code is no letter of the word after it. At most the first
+// 60 such words are asked.
+void CountWords(const QString& text, const QByteArray& language, int* words, int* nonWords, QStringList* unknown)
+{
+    *words = *nonWords = 0;
+    unknown->clear();
+    for (qsizetype i = 0; i < text.size() && *words + *nonWords < 60;) {
+        if (!text.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        const bool code = i > 0 && (text.at(i - 1) == QChar(0x1F) || text.at(i - 1) == QLatin1Char('$') || text.at(i - 1) == QLatin1Char('%'));
+        const qsizetype start = code ? i + 1 : i;
+        qsizetype end = i;
+        while (end < text.size() && (text.at(end).isLetter() || text.at(end).category() == QChar::Mark_NonSpacing))
+            ++end;
+        const QString word = text.mid(start, end - start);
+        i = end;
+        QSet<int> scripts;
+        bool outside = false;
+        for (QChar c : word) {
+            // A combining mark that stayed beside its letter ("Krakw̤", MARC-8's reading of the Windows 1250 "Kraków") is
+            // as much outside ASCII as a letter.
+            outside = outside || (c.isLetter() && c.unicode() >= 0x80) || c.category() == QChar::Mark_NonSpacing;
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+        }
+        // A word fastened to a character outside ASCII that is no letter (a sign, a dash, a quotation mark, a no-break
+        // space: "baž¤", Windows 1250's reading of the Mazovia "baśń"; "Ka–rel", its reading of the DOS 852 "Kaľrel")
+        // is no word as written; nor is a value's first word opened by a small letter outside ASCII ("$aślady", DOS
+        // 852's reading of the Mazovia "Ślady"): values open with a capital.
+        const auto sign = [&](qsizetype at) { return at >= 0 && at < text.size() && text.at(at).unicode() >= 0x80; };
+        const bool fastened = sign(start - (code ? 2 : 1)) || sign(end);
+        // Words of one or two letters ("ód", "aż") are in some list whatever page reads them.
+        if ((!outside && !fastened) || word.size() < 3)
+            continue;
+        const bool smallOpening = code && text.at(start).isLower() && text.at(start).unicode() >= 0x80;
+        if (scripts.size() <= 1 && !fastened && !smallOpening && WordLists::Instance().Holds(word, language))
+            ++*words;
+        else {
+            ++*nonWords;
+            *unknown << word;
+        }
+    }
+}
+
+} // namespace
+
+bool IsWord(const QString& word, const QByteArray& language)
+{
+    return WordLists::Instance().Holds(word, language);
+}
+
+bool WordsOver(int words, int nonWords, int otherWords, int otherNonWords)
+{
+    return words > 0 && ((words > otherWords && nonWords <= otherNonWords) || (words == otherWords && nonWords < otherNonWords));
+}
+
+QByteArray Language(const QByteArray& record)
+{
+    for (const auto& [tag, bytes] : FieldsOf(record))
+        if (tag == "008") {
+            // A text record's 008 line may carry a subfield mark before its positions.
+            const QByteArray positions = bytes.startsWith('$') || bytes.startsWith('%') ? bytes.mid(2) : bytes;
+            return positions.size() >= 38 ? positions.mid(35, 3).toLower() : QByteArray();
+        }
+    return QByteArray();
+}
 
 QByteArray TitleBytes(const QByteArray& record)
 {
@@ -472,6 +661,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
     if (w.plain)
         return w;
     const QByteArray title = TitleBytes(bytes);
+    const QByteArray language = Language(bytes);
     for (int page : Pages()) {
         Weighing::Page& p = w.pages[page];
         if (page == Utf8 && !IsValidUtf8(bytes))
@@ -482,12 +672,15 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         if ((page == Utf8 || page == Marc8) && NonSortingMarksOpenWords(raw))
             raw = WithoutNonSortingMarks(raw);
         const QString text = raw.normalized(QString::NormalizationForm_C);
-        // Bytes of another alphabet's page read as letters of no language are no text of the page.
-        p.decodes = Decodes(text) && (page == Utf8 || !LettersOfNoLanguage(text));
+        // Bytes of another alphabet's page read as letters of no language are no text of the page. MARC-8 reaches
+        // other alphabets (Greek, Cyrillic, Arabic, the East Asian set) only through its escapes: a reading that
+        // came through them is its own, whatever its runs of letters.
+        p.decodes = Decodes(text) && (page == Utf8 || (page == Marc8 && bytes.contains('\x1B')) || !LettersOfNoLanguage(text));
         if (!p.decodes)
             continue;
         p.faults = ReadingFaults(text, page);
         p.strange = WordsOfNoLanguage(text);
+        CountWords(text, language, &p.words, &p.nonWords, &p.unknown);
         p.hash = qHash(text);
         for (QChar c : text)
             if (c.unicode() >= 0x80) {
@@ -702,7 +895,7 @@ bool Trusted(const Weighing& w, int sourcePage, bool proved)
 // plausibly (or decodes it, when that page proves itself: trusted; or with its fewest faults, when no page
 // reads it plausibly: a sign fastened to a word of the page's own), else the page that reads the record
 // plausibly alone; Undecided: no page does.
-int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
+int PageByBytes(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
 {
     if (w.plain)
         return w.declared != Undecided ? w.declared : sourcePage != Undecided ? sourcePage : int(Cp1250);
@@ -714,6 +907,46 @@ int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool 
         && (w.pages[sourcePage].plausible || Trusted(w, sourcePage, trusted) || FewestFaults(w, sourcePage)))
         return sourcePage;
     return Best({&w}, false);
+}
+
+// Whether the words of one reading of a record speak for it against another's (WordsOver).
+bool WordsOverPage(const Weighing& w, int page, int other)
+{
+    const Weighing::Page& a = w.pages[page];
+    const Weighing::Page& b = w.pages[other];
+    return WordsOver(a.words, a.nonWords, b.words, b.nonWords);
+}
+
+// Whether the words of a record's reading in a page decide for it against its reading in another (WordsOver),
+// every word of no language in it read alike in the other.
+bool WordsDecide(const Weighing& w, int page, int other)
+{
+    if (!WordsOverPage(w, page, other))
+        return false;
+    const QStringList& unknown = w.pages[other].unknown;
+    return std::all_of(w.pages[page].unknown.cbegin(), w.pages[page].unknown.cend(), [&](const QString& word) { return unknown.contains(word); });
+}
+
+// The page a record is read in (PageByBytes), unless another page's reading is all words of a language where that
+// page's reading holds words of none ("Koziołek" against MARC-8's "Koziođek", "PODRÓŻE" against UTF-8's
+// "PODRӯE"): what the readings say decides between pages that the bytes leave open. A reading with a word of no
+// language beside its words of one takes no record from another page (it is named with it). The page the user
+// chose stays.
+int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool trusted)
+{
+    const int page = PageByBytes(w, chosen, sourcePage, blankHolds, trusted);
+    if (w.plain || page == Undecided || (chosen != Undecided && page == chosen))
+        return page;
+    const Weighing::Page& taken = w.pages[page];
+    int best = page;
+    for (int other : Pages()) {
+        const Weighing::Page& o = w.pages[other];
+        if (other == page || !o.decodes || o.hash == taken.hash || (o.faults > taken.faults && !o.plausible))
+            continue;
+        if (o.nonWords == 0 && taken.nonWords > 0 && WordsOverPage(w, other, page) && (best == page || WordsOverPage(w, other, best)))
+            best = other;
+    }
+    return best;
 }
 
 } // namespace
@@ -769,6 +1002,10 @@ void Source::Decide() const
                 });
                 all = marc8.rank > 0 || !lettered || marc8.fit >= ClaimOf(m_page, undeclared).fit;
             }
+            // A page that a record's words speak against reads no such record (the source's page reads it as
+            // words of a language, that page as words of none).
+            for (const Weighing* w : std::as_const(undeclared))
+                all = all && !WordsDecide(*w, m_page, page);
             if (all && differs)
                 m_others << page;
         }
@@ -829,7 +1066,15 @@ ReadingChoice Source::Choose(const Weighing& w) const
     for (int page : Pages())
         if (differs(page))
             others << page;
-    const auto named = [&](const QList<int>& pages, bool tie) {
+    // A record is named only with readings that make words as well as the one taken: a reading whose words
+    // are of no language where the one taken holds words of one ("Stanisđaw", "Dšbrowska") is none (WordsDecide);
+    // not where a word of the one taken is of no language either and the other reads it otherwise ("Kaärel"
+    // against "Kańrel"): nothing tells which of them the record wrote.
+    const auto named = [&](const QList<int>& all, bool tie) {
+        QList<int> pages;
+        for (int page : all)
+            if (!WordsDecide(w, choice.page, page))
+                pages << page;
         choice.others = pages;
         choice.tie = tie && !pages.isEmpty();
         if (!pages.isEmpty() && !taken.title.isEmpty()) {

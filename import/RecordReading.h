@@ -93,6 +93,16 @@ const QList<int>& Pages();
 // the lines of a MARC text record; empty when it has none.
 QByteArray TitleBytes(const QByteArray& record);
 
+// Whether a word (letters of one language, any case) is in the word list of a language: the record's language
+// (MARC 21 008/35-37: "pol", "cze", "ger", "eng", "rus") first, then each other list the machine has
+// (Debian's hunspell dictionaries, read through libhunspell). False when no list is at hand.
+bool IsWord(const QString& word, const QByteArray& language = QByteArray());
+// The language a record's 008 names at 35-37 (ISO 2709 or the lines of a MARC text record); empty when none.
+QByteArray Language(const QByteArray& record);
+// Whether one reading's words speak for it against another's: it holds more words of a language and no more
+// words of none, or as many and fewer of none; a reading without a word of a language never does.
+bool WordsOver(int words, int nonWords, int otherWords, int otherNonWords);
+
 // One record's readings in every page weighed.
 struct Weighing {
     int declared = ImportCodePage::Undecided; // the page the record declares; Undecided: none
@@ -105,6 +115,9 @@ struct Weighing {
         double fit = 0;         // how usual its letters are (higher: more)
         int marks = 0;          // MARC-8: marks that made letters, and escapes to its other sets
         int strange = 0;        // words of no language (RecordReading.cpp: WordsOfNoLanguage)
+        int words = 0;          // its words with letters outside ASCII that a word list of a language holds
+        int nonWords = 0;       // and those that none holds (RecordReading.cpp: CountWords)
+        QStringList unknown;    // those words themselves
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };

@@ -6,7 +6,8 @@ set -euo pipefail
 BUILD_PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev
   libqt6opengl6-dev unixodbc unixodbc-dev odbc-postgresql postgresql-15 postgresql-contrib
   libyaz-dev yaz libpcsclite-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libxml2-dev
-  libssl-dev libpq-dev openssl xvfb xauth poppler-utils fonts-liberation python3 qt6-translations-l10n lld clang)
+  libssl-dev libpq-dev openssl xvfb xauth poppler-utils fonts-liberation python3 qt6-translations-l10n lld clang
+  libhunspell-dev hunspell-pl hunspell-cs hunspell-de-de hunspell-en-us hunspell-ru)
 # Peers and tools the tests start: smart-card daemon and virtual reader, FTP and Z39.50 servers;
 # clang's libFuzzer runtime for the fuzz targets; the window manager and the pointer of the tests
 # that run on a desktop of their own (with Xvfb above).

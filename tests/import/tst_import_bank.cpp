@@ -323,12 +323,10 @@ private slots:
         ImportTestProgress p;
         const QString path = Write("bn.txt", Iconv(QString::fromUtf8(kTwoRecords), "CP1250"));
         Run(e, p, path);
-        // "Ślady" alone: DOS 852 and Mazovia read its bytes as text too ("îlady"); whatever the other record
-        // shows, it is named with them.
-        const QStringList named{ImportCodePage::AmbiguousReadingsNote(
-            {QStringLiteral("2 (bn0002) – Windows 1250 „Ślady Anna Nowak” (możliwy też odczyt: DOS 852 „îlady Anna Nowak”, "
-                            "Mazovia „îlady Anna Nowak”)")})};
-        QCOMPARE(p.messages, named);
+        // "Ślady" alone: DOS 852 and Mazovia read its bytes as text too, but as "îlady", a value opened by a small
+        // letter that is no word of any language, where Windows 1250's "Ślady" is a Polish word: the record is not
+        // named.
+        QCOMPARE(p.messages, QStringList());
         QCOMPARE(e.recordsAdded, 2);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 2);
         const int id = I("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'bn0001'");
@@ -777,14 +775,14 @@ private slots:
         // One record: MARC-8 reads its bytes as letters too ("Miœ"), but as no better letters and with no
         // combining mark; the page is taken for sure.
         QTest::newRow("ISO-8859-2, one record") << Iconv("001  $ai1\n245  $aMiś\n", "ISO-8859-2") << "Miś" << "ISO-8859-2" << "";
-        // A record of DOS 852 among Windows 1250 ones is read in its page and named with the other page that
-        // reads it (Mazovia shares its letters but "Ł").
+        // A record of DOS 852 among Windows 1250 ones is read in its page and named; Mazovia reads it too, but
+        // as "¥ód½", no word ("Łódź" is one), so it is not named with that reading.
         QTest::newRow("Windows 1250 and DOS 852")
             << Iconv("001  $am1\n245  $aZażółć gęślą jaźń\n001  $am2\n245  $aŚląsk i Pomorze\n", "CP1250")
                    + Iconv("001  $am3\n245  $aŁódź\n", "CP852")
             << "Zażółć gęślą jaźń|Śląsk i Pomorze|Łódź" << "Windows 1250"
             << "Plik odczytano w stronie kodowej Windows 1250, ale litery niektórych rekordów są literami innej strony kodowej; "
-               "odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 (m3) – DOS 852 „Łódź” (możliwy też odczyt: Mazovia „¥ód½”).";
+               "odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 (m3) – DOS 852.";
         // Bytes Windows 1250 leaves undefined, which no page reads as text here: the record is refused.
         QTest::newRow("no page") << Iconv("001  $ag1\n245  $aZażółć gęślą jaźń\n001  $ag2\n245  $a", "CP1250")
                                         + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv("\n001  $ag3\n245  $aŁódź\n", "CP1250")
@@ -818,23 +816,22 @@ private slots:
             return QStringLiteral("Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je tak, "
                                   "jak podano. Sprawdź litery w tych opisach.\nRekordy nr: %1.").arg(records);
         };
-        // A record of Windows 1250 whose bytes ISO-8859-2 reads validly as other letters ("Wšwóz"): the file's
-        // page reads it, so it is read there, and named with the other reading (the user may choose it).
+        // A record of Windows 1250 whose bytes ISO-8859-2 reads validly as other letters ("Wšwóz", no word): Windows
+        // 1250's reading is a Polish word, so the record is read in its own page ("Wąwóz") and named so.
         QTest::newRow("Windows 1250 among ISO-8859-2")
             << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
-            << "Śląsk|Miś i źródła|Ząb|Wšwóz" << "ISO-8859-2"
-            << ambiguous("3 (r3) – ISO-8859-2 „Ząb” (możliwy też odczyt: MARC-8 „Złb”); 4 (r4) – ISO-8859-2 „Wšwóz” (możliwy też "
-                         "odczyt: Windows 1250 „Wąwóz”)");
-        // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", not the
-        // Windows 1250 "Haąek"), named with the other reading.
+            << "Śląsk|Miś i źródła|Ząb|Wąwóz" << "ISO-8859-2" << otherPage("ISO-8859-2", "4 (r4) – Windows 1250");
+        // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", a Czech word,
+        // not the Windows 1250 "Haąek", which is none): nothing to name.
         QTest::newRow("Czech among Polish, ISO-8859-2")
             << records({"Śląsk", "Wąwóz", "Hašek"}, "ISO-8859-2") << "Śląsk|Wąwóz|Hašek" << "ISO-8859-2"
-            << ambiguous("3 (r3) – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”)");
-        // A Mazovia record among Windows 1250 ones: DOS 852 reads it as other letters too ("Wćwóz").
+            << "";
+        // A Mazovia record among Windows 1250 ones, read in its page and named: DOS 852 reads it as other letters
+        // too, but as "Wćwóz", no word, so not with that reading.
         QTest::newRow("Mazovia among Windows 1250")
             << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")
             << "Zażółć gęślą jaźń|Śląsk|Wąwóz" << "Windows 1250"
-            << otherPage("Windows 1250", "3 (r3) – Mazovia „Wąwóz” (możliwy też odczyt: DOS 852 „Wćwóz”)");
+            << otherPage("Windows 1250", "3 (r3) – Mazovia");
         // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?". DOS 852 reads
         // its bytes as "úˇdč", a caron inside a word: no text.
         QTest::newRow("Windows 1250 among UTF-8")
@@ -850,14 +847,16 @@ private slots:
                                        << "Sonate B?-Dur|Bez liter" << "UTF-8"
                                        << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (h1).";
         // MARC-8 in a text file: read as MARC-8, its marks on their letters. Windows 1250 and ISO-8859-2
-        // read the file as text too (other letters): the page taken is named with them.
+        // read the file as text too, as other letters: MARC-8 is taken, and a record is named only where no word
+        // list tells the readings apart (French and Lithuanian: "Lietuvių", Windows 1250's "Lietuvińu"), not where
+        // MARC-8's are words and the others' none ("Dům u řeky", "Dęum u éreky").
         QTest::newRow("MARC-8") << records({"Dům u řeky", "Où êtes-vous, François", "Lietuvių kalba"}, "MARC-8")
-                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba" << "MARC-8 (przyjęta)"
+                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba" << "MARC-8"
                                 << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 2).\nRekordy nr: 2 (r2), 3 (r3).|"
-                                   "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie MARC-8 "
-                                   "i w stronie Windows 1250, ISO-8859-2. Przyjęto stronę MARC-8, bo jej litery lepiej pasują do tekstu. "
-                                   "Sprawdź litery w tych opisach. " + ImportCodePage::ReadAgainInDescriptions(QString())
-                                   + "\nRekordy nr: 1, 2, 3.";
+                                       + ambiguous("2 (r2) – MARC-8 „Où êtes-vous, François” (możliwy też odczyt: Windows 1250 „Oáu ăetes-vous, "
+                                                   "Franđcois”, ISO-8859-2 „Oáu ăetes-vous, Franđcois”, DOS 852 „Oßu Ńetes-vous, Fran\u00ADcois”); "
+                                                   "3 (r3) – MARC-8 „Lietuvių kalba” (możliwy też odczyt: Windows 1250 „Lietuvińu kalba”, "
+                                                   "ISO-8859-2 „Lietuvińu kalba”)");
         // MARC-8 whose only characters outside ASCII are a sharp after its note's letter ("F♯", which Windows
         // 1250 reads as "FÄ"): the page taken is named with MARC-8's reading, though its signs weigh less than
         // letters.
@@ -919,17 +918,18 @@ private slots:
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), title);
     }
 
-    // A file whose letters two pages read as text: the page taken is named with the other, with how to read
+    // A file whose letters two pages read as text, a surname that no word list holds ("Brušwicz", which Windows 1250
+    // reads "Bruąwicz"), so that its words do not decide: the page taken is named with the other, with how to read
     // the file again in another page. Read again at once, its record is passed over (its number is in the
     // bank); done as the note says (the statement of the first reading removed), it comes in the page chosen.
     void pageChosenByTheUser()
     {
-        const QString path = Write("hasek.txt", Iconv("001  $ah1\n245  $aHašek\n", "ISO-8859-2"));
+        const QString path = Write("hasek.txt", Iconv("001  $ah1\n245  $aBrušwicz\n", "ISO-8859-2"));
         {
             Import e;
             ImportTestProgress p;
             Run(e, p, path);
-            QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Haąek"));
+            QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Bruąwicz"));
             QCOMPARE(p.Read().secondCounter, QStringLiteral("Windows 1250 (przyjęta)"));
             const QString statement = S("SELECT ZST_NAZWA FROM ZESTAW");
             QVERIFY(statement.startsWith("Import - "));
@@ -945,7 +945,7 @@ private slots:
             ImportTestProgress p;
             p.codePageChoice = ImportCodePage::Iso88592;
             Run(e, p, path);
-            QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), QStringLiteral("Haąek"));
+            QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), QStringLiteral("Bruąwicz"));
             QCOMPARE(p.messages, QStringList{"Pominięto opisy, których numery są już w banku (opisów: 1).\nRekordy nr: 1 (h1)."});
         }
         CBankDeleteWorker removal(&VeyApp().m_bankConnection);
@@ -955,7 +955,7 @@ private slots:
         ImportTestProgress p;
         p.codePageChoice = ImportCodePage::Iso88592;
         Run(e, p, path, 0);
-        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Hašek"));
+        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Brušwicz"));
         QCOMPARE(p.Read().secondCounter, QStringLiteral("ISO-8859-2"));
         QCOMPARE(p.messages, QStringList());
         // The page chosen holds for every record it reads, also one whose letters are in no other record
@@ -999,13 +999,10 @@ private slots:
                                        "001  $ap1\n245  $aCzasopismo\n900  $c170\n"), 0);
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(S("SELECT string_agg(OPIS_NUMER, '|') FROM OPIS"), QString("b1"));
-        // ISO-8859-2 reads "Książka" as letters too ("Ksišżka"): the page taken is named.
+        // ISO-8859-2 reads "Książka" as letters too, but as "Ksišżka", no word, where Windows 1250's is a Polish
+        // one: no page is named.
         QCOMPARE(p.messages, (QStringList{"Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: 2.\n"
-                                          "Rekordy nr: 1 (m1), 3 (p1).",
-                                          "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
-                                          "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
-                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach. "
-                                          + ImportCodePage::ReadAgainInDescriptions(QString()) + "\nRekordy nr: 2."}));
+                                          "Rekordy nr: 1 (m1), 3 (p1)."}));
     }
 
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
@@ -1358,24 +1355,33 @@ private slots:
         Import e;
         ImportTestProgress p;
         Run(e, p, WriteText("de.txt", text), 0);
-        // The German records alone are DOS 852 text as well ("Mńdchen"): named with it, read in Windows 1250.
-        QCOMPARE(p.messages, QStringList{ImportCodePage::AmbiguousReadingsNote(
-                                 {QStringLiteral("1 (d1) – Windows 1250 „Mädchen und Bären” (możliwy też odczyt: DOS 852 „Mńdchen und Bńren”)"),
-                                  QStringLiteral("3 (d3) – Windows 1250 „Hände Männer Fähre” (możliwy też odczyt: DOS 852 „Hńnde Mńnner "
-                                                 "Fńhre”)")})});
+        // The German records alone are DOS 852 text as well, but as "Mńdchen", no word, where Windows 1250 reads
+        // German words: read in Windows 1250 and not named.
+        QCOMPARE(p.messages, QStringList());
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
                  QString("Mädchen und Bären|Käse Ärger Äpfel|Hände Männer Fähre|Zażółć gęślą jaźń|Łódź"));
         QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250"));
     }
 
     // A file whose letters fit more than one code page: the page taken is named with its reason, and the
-    // records whose letters depend on it.
+    // records whose letters depend on it, where their words do not decide (a surname that no word list holds,
+    // "Bärwolff", which DOS 852 reads "Bńrwolff"). German words ("Mädchen und Bären", DOS 852's "Mńdchen und
+    // Bńren") decide: a file of them asks nothing.
     void guessedCodePageIsTold()
     {
+        {
+            Import e;
+            ImportTestProgress p;
+            Run(e, p, WriteText("words.txt", "001  $aw1\n245  $aMädchen und Bären\n001  $aw2\n245  $aBez liter\n"), 0);
+            QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Mädchen und Bären|Bez liter"));
+            QCOMPARE(p.messages, QStringList());
+            QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250"));
+        }
+        init();
         Import e;
         ImportTestProgress p;
-        Run(e, p, WriteText("guess.txt", "001  $ag1\n245  $aMädchen und Bären\n001  $ag2\n245  $aBez liter\n"), 0);
-        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Mädchen und Bären|Bez liter"));
+        Run(e, p, WriteText("guess.txt", "001  $ag1\n245  $aBärwolff, Heinz\n001  $ag2\n245  $aBez liter\n"), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Bärwolff, Heinz|Bez liter"));
         QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
                                          "stronie Windows 1250 i w stronie DOS 852, Mazovia. Przyjęto stronę Windows 1250, bo jej "
                                          "litery lepiej pasują do tekstu. Sprawdź litery w tych opisach. Aby odczytać plik w innej "

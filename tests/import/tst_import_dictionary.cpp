@@ -111,14 +111,10 @@ private slots:
         Run(e, p, Write("skl_lines.txt", "001  $ad1\r\n150  $aKartografia\rfizyczna\r\n001  $ad2\r\nbłąd w pliku\r\n"
                                          "150  $aHydrologia\r\n     $xhistoria"),
             1);
-        // ISO-8859-2 reads the file as text too ("błšd"): the page taken is named.
+        // ISO-8859-2 reads the file as text too, but as "błšd", no word, where Windows 1250's "błąd" is a Polish one:
+        // no page is named.
         QCOMPARE(p.messages, (QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
-                                          "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”",
-                                          "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
-                                          "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
-                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach. Plik można odczytać ponownie w "
-                                          "innej stronie, wybierając ją w oknie importu; hasła zapisane w tym odczycie zostają w "
-                                          "słowniku, a te o błędnych literach trzeba z niego usunąć.\nRekordy nr: 2."}));
+                                          "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”"}));
         QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia fizyczna', 'Kartografia', 'Hydrologia', 'Hydrologia - historia')"),
                  QString("Hydrologia - historia|Kartografia fizyczna"));
         QCOMPARE(e.recordsAdded, 2);
@@ -236,8 +232,7 @@ private slots:
                                           "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 4.",
                                           "Plik odczytano w stronie kodowej ISO-8859-2, ale litery niektórych rekordów są literami "
                                           "innej strony kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 – "
-                                          "Windows 1250 „pole " + tag + ": Święta ziemia” (możliwy też odczyt: DOS 852 „pole " + tag
-                                              + ": îwiŕta ziemia”)."}));
+                                          "Windows 1250."}));
     }
 
     // A heading that fails is named by its record; a file of the descriptions server that left one unsaved

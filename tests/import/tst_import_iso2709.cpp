@@ -411,19 +411,13 @@ private slots:
             return QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
                                   "Sprawdź te opisy.").arg(page, declared);
         };
-        // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
-        // the one whose letters differ there is named. "Wrocław" is read in Windows 1250, whose letters fit
-        // better than MARC-8's "Wrocđaw" (no combining mark), and named with it: its blank leader/09 names
-        // MARC-8, as that of a genuine MARC-8 "Međugorje" (read "Meługorje") does, and alone it is named so.
+        // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), MARC-8
+        // "Wrocław" as "Wrocđaw", DOS 852 "Ósmy" as "Ësmy": readings that are no words, so no record is named.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
-                                      << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250") + "\n" + ambiguous
-                                             + "1 – Windows 1250 „Łąka” (możliwy też odczyt: ISO-8859-2 „Łška”); 2 – Windows 1250 „Wrocław” "
-                                               "(możliwy też odczyt: MARC-8 „Wrocđaw”); 4 – Windows 1250 „Ósmy cud” (możliwy też odczyt: "
-                                               "DOS 852 „Ësmy cud”).";
+                                      << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250");
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
                                  << "Zażółć gęślą jaźń|Łódź"
-                                 << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852") + "\n" + ambiguous
-                                        + "2 – DOS 852 „Łódź” (możliwy też odczyt: Mazovia „¥ód½”).";
+                                 << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it (no other page's letters
@@ -453,8 +447,7 @@ private slots:
                                        + HandRecord(marc8("Lietuvių kalba")) + HandRecord(marc8("Voĭna i mir"))
                                 << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
                                 << "Zapisano opisy do banku: 4 z 4.\n" + ambiguous
-                                       + "1 – MARC-8 „Dům u řeky” (możliwy też odczyt: Windows 1250 „Dęum u éreky”, ISO-8859-2 „Dęum u "
-                                         "éreky”, DOS 852 „Dŕum u Úreky”); 2 – MARC-8 „Où êtes-vous, François” (możliwy też odczyt: "
+                                       + "2 – MARC-8 „Où êtes-vous, François” (możliwy też odczyt: "
                                          "Windows 1250 „Oáu ăetes-vous, Franđcois”, ISO-8859-2 „Oáu ăetes-vous, Franđcois”); 3 – MARC-8 "
                                          "„Lietuvių kalba” (możliwy też odczyt: Windows 1250 „Lietuvińu kalba”, ISO-8859-2 „Lietuvińu "
                                          "kalba”); 4 – MARC-8 „Voĭna i mir” (możliwy też odczyt: Windows 1250 „Voćina i mir”, ISO-8859-2 "
@@ -467,8 +460,7 @@ private slots:
             << HandRecord(marc8("Đakovo")) + HandRecord(marc8("Dům u řeky")) << "Đakovo|Dům u řeky"
             << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
                    + "1 – MARC-8 „Đakovo” (możliwy też odczyt: Windows 1250 „Łakovo”, ISO-8859-2 „Łakovo”, DOS 852 „úakovo”, Mazovia "
-                     "„Óakovo”); 2 – MARC-8 „Dům u řeky” (możliwy też odczyt: Windows 1250 „Dęum u éreky”, ISO-8859-2 „Dęum u "
-                     "éreky”, DOS 852 „Dŕum u Úreky”).";
+                     "„Óakovo”).";
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
@@ -488,9 +480,7 @@ private slots:
         const QByteArray river = marc8("Dům u řeky");
         QTest::newRow("MARC-8 and one record of Windows 1250")
             << HandRecord(river) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250")) << "Dům u řeky|Zażółć gęślą jaźń"
-            << "Zapisano opisy do banku: 2 z 2.\n" + despite("Windows 1250", "2") + "\n" + ambiguous + "1 – MARC-8 „Dům u řeky” "
-                   "(możliwy też odczyt: Windows 1250 „" + QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "CP1250", "-t", "UTF-8"}, river))
-                   + "”).";
+            << "Zapisano opisy do banku: 2 z 2.\n" + despite("Windows 1250", "2");
     }
     void recordsReadByWhatTheirBytesAre()
     {
@@ -536,33 +526,23 @@ private slots:
             return QStringLiteral("\nWszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują MARC-8; odczytano je jako %1. "
                                   "Sprawdź te opisy.").arg(page);
         };
-        const QString replaced = "\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: %1).\nRekordy nr: %2.";
-        // Polish in ISO-8859-2 without a letter MARC-8 cannot read ("Miœ"): MARC-8 as leader/09 says, named.
+        // Polish in ISO-8859-2 that MARC-8 reads too ("Miœ", no word): read in ISO-8859-2, its words Polish; nothing asked.
         const QByteArray silesia = Encoded("Biblioteka Śląska", "ISO-8859-2"), bear = Encoded("Miś", "ISO-8859-2");
-        // Each record named with its title in each reading.
-        const auto both = [&text](const QByteArray& bytes) {
-            return QStringLiteral("MARC-8 „%1” (możliwy też odczyt: ISO-8859-2 „%2”)").arg(text(bytes, "marc8"), text(bytes, "ISO-8859-2"));
-        };
         QTest::newRow("ISO-8859-2 as leader/09 says") << HandRecord(silesia) + HandRecord(bear) << 0
-                                                      << read(silesia, "marc8") + "|" + read(bear, "marc8")
-                                                      << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
-                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both(silesia) + "; 2 – " + both(bear) + "."
-                                                             + replaced.arg("2", "1, 2");
+                                                      << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2") << QString()
+                                                      << saved.arg("2 z 2") + allDespite("ISO-8859-2");
         QTest::newRow("ISO-8859-2 chosen") << HandRecord(silesia) + HandRecord(bear) << int(ImportCodePage::Iso88592)
-                                           << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2")
-                                           << question.arg("1 – " + both(silesia) + "; 2 – " + both(bear))
+                                           << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2") << QString()
                                            << saved.arg("2 z 2") + allDespite("ISO-8859-2");
         // Czech beside Polish, both in ISO-8859-2: the file's page reads both ("Hašek", not the Windows 1250
         // "Haąek"); the record is named with the other reading.
         const QByteArray hasek = Encoded("Hašek", "ISO-8859-2"), gorge = Encoded("Wąwóz", "ISO-8859-2");
         QTest::newRow("Czech beside Polish, ISO-8859-2")
             << HandRecord(hasek) + HandRecord(gorge) << 0 << read(hasek, "ISO-8859-2") + "|" + read(gorge, "ISO-8859-2")
-            << question.arg("1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”)")
-            << saved.arg("2 z 2") + allDespite("ISO-8859-2") + "\n" + ambiguous
-                   + "1 – ISO-8859-2 „Hašek” (możliwy też odczyt: Windows 1250 „Haąek”).";
+            << QString() << saved.arg("2 z 2") + allDespite("ISO-8859-2");
         // Czech alone: a guess between the two pages, named; the page chosen reads it.
         QTest::newRow("Czech alone, chosen") << HandRecord(hasek) << int(ImportCodePage::Iso88592) << read(hasek, "ISO-8859-2")
-                                             << question.arg("1 – Windows 1250 „Haąek” (możliwy też odczyt: ISO-8859-2 „Hašek”)")
+                                             << QString()
                                              << saved.arg("1 z 1") + allDespite("ISO-8859-2");
         // MARC-8 without a combining mark ("Đakovo") alone: MARC-8 as leader/09 says, not Windows 1250's "Łakovo".
         const QByteArray dakovo = marc8("Đakovo");
@@ -577,16 +557,10 @@ private slots:
         // no language of a catalogue ("Sǹdor"), beside a Polish name without a mark ("Wrocđaw"): MARC-8 as
         // leader/09 says, both named with the Windows 1250 reading, which the page chosen reads.
         const QByteArray sandor = Encoded("Sándor", "windows-1250"), wroclaw = Encoded("Wrocław", "windows-1250");
-        const QString hungarian = QStringLiteral("1 – MARC-8 „%1” (możliwy też odczyt: Windows 1250 „%2”, ISO-8859-2 „%3”, DOS 852 „%4”, "
-                                                 "Mazovia „%5”); 2 – MARC-8 „%6” (możliwy też odczyt: Windows 1250 „%7”, ISO-8859-2 „%8”)")
-                                      .arg(text(sandor, "marc8"), text(sandor, "CP1250"), text(sandor, "ISO-8859-2"), text(sandor, "CP852"),
-                                           CodePageCases::MazoviaText(sandor), text(wroclaw, "marc8"), text(wroclaw, "CP1250"),
-                                           text(wroclaw, "ISO-8859-2"));
         QTest::newRow("Hungarian and Polish of Windows 1250 as MARC-8")
-            << HandRecord(sandor) + HandRecord(wroclaw) << 0 << read(sandor, "marc8") + "|" + read(wroclaw, "marc8") << question.arg(hungarian)
-            << saved.arg("2 z 2") + "\n" + ambiguous + hungarian + "." + replaced.arg("1", "1");
+            << HandRecord(sandor) + HandRecord(wroclaw) << 0 << "Sándor|Wrocław" << QString() << saved.arg("2 z 2") + allDespite("Windows 1250");
         QTest::newRow("Hungarian and Polish of Windows 1250, chosen")
-            << HandRecord(sandor) + HandRecord(wroclaw) << int(ImportCodePage::Cp1250) << "Sándor|Wrocław" << question.arg(hungarian)
+            << HandRecord(sandor) + HandRecord(wroclaw) << int(ImportCodePage::Cp1250) << "Sándor|Wrocław" << QString()
             << saved.arg("2 z 2") + allDespite("Windows 1250");
         // Records MARC-8 cannot read outnumber those whose marks prove it: the file's blank leaders do not
         // hold, and a name that needs no mark is read in the page that reads it alone ("Stanisąaw"), named with
@@ -595,16 +569,12 @@ private slots:
         const QByteArray cracow = marc8("Kraków"), lem = marc8("Lem, Stanisław");
         const QByteArray mixed = HandRecord(cracow) + HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"))
                                  + HandRecord(Encoded("Gęślą jaźń", "windows-1250")) + HandRecord(lem);
-        const QString mixedQuestion = QStringLiteral("1 – MARC-8 „Kraków” (możliwy też odczyt: Windows 1250 „%1”); 4 – ISO-8859-2 „%2” "
-                                                     "(możliwy też odczyt: MARC-8 „Lem, Stanisław”)")
-                                          .arg(text(cracow, "CP1250"), text(lem, "ISO-8859-2"));
         const QString cp1250Records = "\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje MARC-8, odczytano jako "
                                       "Windows 1250. Sprawdź te opisy.\nRekordy nr: 2, 3.";
-        QTest::newRow("MARC-8 names overruled, named") << mixed << 0 << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|" + read(lem, "ISO-8859-2")
-                                                       << question.arg(mixedQuestion)
-                                                       << saved.arg("4 z 4") + cp1250Records + "\n" + ambiguous + mixedQuestion + ".";
+        QTest::newRow("MARC-8 names overruled, named") << mixed << 0 << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|Lem, Stanisław" << QString()
+                                                       << saved.arg("4 z 4") + cp1250Records;
         QTest::newRow("MARC-8 names overruled, MARC-8 chosen") << mixed << int(ImportCodePage::Marc8)
-                                                               << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|Lem, Stanisław" << question.arg(mixedQuestion)
+                                                               << "Kraków|Zażółć gęślą jaźń|Gęślą jaźń|Lem, Stanisław" << QString()
                                                                << saved.arg("4 z 4") + cp1250Records;
     }
     void pageChosenBeforeTheSave()
@@ -770,8 +740,8 @@ private slots:
     // Answered with a page after the file lost its records: the file is told as it is, nothing saved.
     void pageQuestionCancelledOrFileChanged()
     {
-        const QByteArray hasek = Encoded("Hašek", "ISO-8859-2");
-        const QString path = WriteCase("asked.mrc", HandRecord(hasek));
+        // A surname that no word list holds ("Brušwicz", which Windows 1250 reads "Bruąwicz"): its words do not decide.
+        const QString path = WriteCase("asked.mrc", HandRecord(Encoded("Brušwicz", "ISO-8859-2")));
         QVERIFY(!path.isEmpty());
         const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
         m_command.cancel = true;
@@ -796,8 +766,9 @@ private slots:
     // flat ("¡Hola!", "¿Qué tal?", "B♭"), beside Polish ones with marks and names whose letters need none
     // ("Lem, Stanisław"). Every record comes in as YAZ reads it, through the command and through the Z39.50
     // client and saver (Zebra serving the file's bytes). The records whose own bytes another page reads as
-    // text with other letters about as usual ("Stanisąaw" of ISO-8859-2, "ĆHola!") are named, whatever the
-    // other records prove; "Kraków", whose marks make letters no other reading comes near, is not.
+    // text with other letters about as usual ("ĆHola!") are named, whatever the other records prove; "Kraków",
+    // whose marks make letters no other reading comes near, is not, nor "Lem, Stanisław", whose words are words
+    // where ISO-8859-2's "Stanisąaw" is none.
     void genuineMarc8ThroughFileAndServer()
     {
         const char* const titles[] = {"¡Hola! : curso de español", "¿Qué tal? : rozmówki", "Nocturne in B♭ minor", "Kraków",
@@ -824,10 +795,10 @@ private slots:
         const QStringList messages = RunCommand(file);
         QCOMPARE(m_command.pageNotes.size(), 1);
         const QString asked = m_command.pageNotes.value(0);
-        for (const char* record : {"1 – MARC-8 „¡Hola! : curso de español zbiorhola”", "2 – MARC-8 „¿Qué tal? : rozmówki zbiorhola”", "3 – MARC-8 „Nocturne in B♭ minor zbiorhola”", "5 – MARC-8 „Lem, Stanisław zbiorhola” (możliwy też "
-                                   "odczyt: ISO-8859-2 „Lem, Stanisąaw zbiorhola”)", "6 – MARC-8 „Miłosz, Czesław zbiorhola”"})
+        for (const char* record : {"1 – MARC-8 „¡Hola! : curso de español zbiorhola”", "2 – MARC-8 „¿Qué tal? : rozmówki zbiorhola”", "3 – MARC-8 „Nocturne in B♭ minor zbiorhola”"})
             QVERIFY2(asked.contains(QString::fromUtf8(record)), qPrintable(asked));
-        for (const char* record : {"4 – "})
+        // "Stanisław" and "Czesław" are words, ISO-8859-2's "Stanisąaw" and "Czesąaw" none: not named.
+        for (const char* record : {"4 – ", "5 – ", "6 – "})
             QVERIFY2(!asked.contains(QString::fromUtf8(record)), qPrintable(asked));
         QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 6 z 6.\n") && messages.value(0).contains("\nZnaki spoza strony kodowej Windows 1250"),
                  qPrintable(messages.join('|')));
@@ -847,7 +818,7 @@ private slots:
             const std::optional<QString> record = client.Record(r);
             QVERIFY(record);
             const auto reading = ImportCodePage::ReadingOfRecord(*record);
-            const bool named = r != 3;
+            const bool named = r < 3;
             QVERIFY2(named == bool(reading), qPrintable(*record));
             QVERIFY2(!named || (reading->page == ImportCodePage::Marc8 && RecordReading::Named(*reading, ImportCodePage::Marc8)),
                      qPrintable(*record));
@@ -1228,3 +1199,4 @@ private slots:
 
 QTEST_MAIN(TestImportIso2709)
 #include "tst_import_iso2709.moc"
+

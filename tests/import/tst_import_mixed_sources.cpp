@@ -98,6 +98,58 @@ struct Record {
     QString read;
 };
 
+// A result set of the Z39.50 server: the word its records are found by, and its records.
+struct ResultSet {
+    QByteArray word;
+    QList<Record> records;
+};
+
+// Authors and titles of a Polish school's catalogue, every Polish letter among them: the records of an ordinary
+// file, none of which another page reads as words.
+const QStringList kPolishCatalogue = {
+    QStringLiteral("Dąbrowska, Maria, Noce i dnie"),        QStringLiteral("Lem, Stanisław, Bajki robotów"),
+    QStringLiteral("Zając i jeż"),                          QStringLiteral("Zwierzęta leśne"),
+    QStringLiteral("Koziołek Matołek"), QStringLiteral("Sienkiewicz, Henryk, Krzyżacy"),
+    QStringLiteral("Reymont, Władysław, Chłopi"),  QStringLiteral("Kraszewski, Stara baśń"),
+    QStringLiteral("Żeromski, Stefan, Przedwiośnie"),        QStringLiteral("Ćwiczenia z polskiego, klasa piąta"),
+    QStringLiteral("Historia Polski, podręcznik"),          QStringLiteral("Geografia świata, zeszyt ćwiczeń"),
+    QStringLiteral("Łódź i okolice, przewodnik"),           QStringLiteral("Źródła rzek i jezior"),
+    QStringLiteral("Żółw i mrówka, bajki"),                 QStringLiteral("Szymborska, Widok z ziarnkiem"),
+    QStringLiteral("Miłosz, Czesław, Dolina Issy"),         QStringLiteral("Kapuściński, Ryszard, Cesarz"),
+    QStringLiteral("Szatan z siódmej klasy"), QStringLiteral("Ślady dinozaurów"),
+    QStringLiteral("Świat wokół nas"),                      QStringLiteral("Ósmy cud świata"),
+    QStringLiteral("Podróże Guliwera"),                     QStringLiteral("Półwysep Helski"),
+    QStringLiteral("Późne wnuki"),                          QStringLiteral("Tuwim, Julian, Lokomotywa"),
+    QStringLiteral("Akademia pana Kleksa"),  QStringLiteral("Konopnicka, O krasnoludkach"),
+    QStringLiteral("Orzeszkowa, Eliza, Nad Niemnem"),       QStringLiteral("Słownik ortograficzny"),
+    QStringLiteral("Mickiewicz, Adam, Pan Tadeusz"),        QStringLiteral("Słowacki, Juliusz, Balladyna"),
+    QStringLiteral("Prus, Bolesław, Lalka"),                QStringLiteral("Zwierzęta i rośliny"),
+    QStringLiteral("Gdańsk, Gdynia i Sopot"),               QStringLiteral("Atlas ptaków Europy"),
+    QStringLiteral("Prawiek i inne czasy"), QStringLiteral("Mały Książę"),
+    QStringLiteral("Ania z Zielonego Wzgórza"),             QStringLiteral("Przygody dziesięciu skarpetek"),
+};
+
+// Records of the Polish catalogue in a page, count of them (the list over again where it is longer).
+QList<Record> PolishRecords(int page, int count)
+{
+    QList<Record> records;
+    for (int i = 0; records.size() < count; ++i) {
+        const QString title = kPolishCatalogue.at(i % kPolishCatalogue.size());
+        records << Record{page, Encode(title, page), title};
+    }
+    return records;
+}
+
+// Records with the non-filing end mark right after the part's word: UTF-8 (U+0098/U+009C, U+0088/U+0089) and
+// MARC-8 (0x88/0x89).
+QList<Record> NonFilingEndMarks()
+{
+    return {Record{ImportCodePage::Utf8, QStringLiteral("\u0098Die\u009c Blechtrommel, Grass, G\u00FCnter").toUtf8(),
+                   QStringLiteral("Die Blechtrommel, Grass, Günter")},
+            Record{ImportCodePage::Utf8, QStringLiteral("\u0088The\u0089 Göttingen story").toUtf8(), QStringLiteral("The Göttingen story")},
+            Record{ImportCodePage::Marc8, "\x88" "Die\x89 Blechtrommel, G\xE8" "ottingen", QStringLiteral("Die Blechtrommel, Göttingen")}};
+}
+
 // The records' titles in a page, each made unique by a word of ASCII ("r7") the oracle finds it by.
 QList<Record> TitlesIn(int page, int count, int first)
 {
@@ -239,6 +291,63 @@ private:
                   NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
     }
 
+    // The result set searched on the server by its word, through the Z39.50 client and saver, each record
+    // checked (CheckEach); the places in the set of the records the client named with their readings or refused.
+    QSet<int> ThroughServer(Z3950TestServer& server, const ResultSet& s)
+    {
+        QSet<int> named;
+        Z3950Search search;
+        Z3950Query::Build(Z3950Query::Title, QString::fromLatin1(s.word), QStringLiteral("Biblioteka Narodowa"), search);
+        CZ3950Client client(CZ3950Client::NationalLibrary);
+        [&] {
+            QCOMPARE(client.Connect(server.Host(QStringLiteral("Default"))), 0);
+            QCOMPARE(client.Search(search.nationalQuery), int(s.records.size()));
+        }();
+        if (QTest::currentTestFailed())
+            return named;
+        QList<QStringList> lines;
+        for (int i = 0; i < s.records.size(); ++i) {
+            const QString text = client.Record(i).value_or(QString());
+            QString title;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("245 ")))
+                    title = line.section(QChar(0x1F), 1, 1).mid(1);
+            const int place = title.section(QLatin1Char('r'), -1).toInt();
+            const auto reading = ImportCodePage::ReadingOfRecord(text);
+            if (reading && (reading->page == ImportCodePage::Undecided
+                            || (RecordReading::Named(*reading, RecordReading::DeclaredInText(text)) && !reading->others.isEmpty())))
+                named << place;
+            if (reading && reading->page == ImportCodePage::Undecided)
+                continue;
+            CMarcRecordConverter converter;
+            converter.Convert(text);
+            lines << converter.RecordLines();
+        }
+        const CZ3950Saver::Result saved = CZ3950Saver().Save(lines, true, QStringLiteral("mieszane"));
+        [&] { QCOMPARE(saved.saved, int(lines.size())); }();
+        CheckEach(s.records, s.word, SavedTitles(QString::number(saved.statementId)), named, QString::fromLatin1(s.word));
+        return named;
+    }
+    // The records as a MARC text file through the text import (the 001 line its word, the 245 line its title, the
+    // source and its word), each checked (CheckEach); the messages of the import.
+    QStringList ThroughTextImport(const QList<Record>& records, const QByteArray& source)
+    {
+        QByteArray text;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            text += "001  $a" + Word(source, r) + "\r\n245  $a" + records.at(r).title + ' ' + source + ' ' + Word(source, r) + "\r\n";
+        ImportTestProgress p;
+        const int added = TextImport(text, p);
+        QHash<QString, QString> saved;
+        const QStringList rows = m_bank->scalar("SELECT string_agg(OPIS_TYTUL, chr(2)) FROM OPIS WHERE OPIS_NUMER LIKE '" + QString::fromLatin1(source)
+                                                + "r%'")
+                                     .split(QChar(2), Qt::SkipEmptyParts);
+        for (const QString& title : rows)
+            saved.insert(title.section(QLatin1Char(' '), -1), title.section(QLatin1Char(' '), 0, -3));
+        CheckEach(records, source, saved, NamedIn(p.messages), QStringLiteral("text ") + QString::fromLatin1(source));
+        [&] { QVERIFY2(added <= records.size(), qPrintable(QString::number(added))); }();
+        return p.messages;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -284,11 +393,7 @@ private slots:
     {
         if (!Z3950TestServer::ZebraInstalled())
             QSKIP("Zebra (idzebra-2.0) is not installed");
-        struct Set {
-            QByteArray word;
-            QList<Record> records;
-        };
-        QList<Set> sets;
+        QList<ResultSet> sets;
         const QList<int> pages = {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
                                   ImportCodePage::Utf8};
         // Shape 4: one MARC-8 record whose marks prove it first, then records whose only letter outside ASCII is
@@ -304,7 +409,7 @@ private slots:
                         records += TitlesIn(page, 3, 2);
                     for (const QString& t : {QStringLiteral("Međugorje"), QStringLiteral("Mađarska")})
                         records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
-                    sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+                    sets << ResultSet{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
                     continue;
                 }
                 const QList<Record> one = shape == 4 ? QList<Record>{Record{ImportCodePage::Marc8,
@@ -322,44 +427,16 @@ private slots:
                                               : shape == 1             ? many + one
                                               : shape == 2             ? many.mid(0, 19) + one + many.mid(19)
                                                                        : Mixed(one, many, 2);
-                sets << Set{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
+                sets << ResultSet{QByteArray("zs") + char('a' + page) + char('a' + shape), records};
             }
-        for (const Set& s : std::as_const(sets)) {
+        for (const ResultSet& s : std::as_const(sets)) {
             QVERIFY(!Written(QStringLiteral("zebra/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         }
         // The server indexes the records as ISO-8859-2, which takes every byte: each record is found, whatever
         // its page; it sends their bytes as they are.
         QVERIFY(m_server.StartZebra(m_dir.filePath(QStringLiteral("zebra")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
-        for (const Set& s : std::as_const(sets)) {
-            Z3950Search search;
-            Z3950Query::Build(Z3950Query::Title, QString::fromLatin1(s.word), QStringLiteral("Biblioteka Narodowa"), search);
-            CZ3950Client client(CZ3950Client::NationalLibrary);
-            QCOMPARE(client.Connect(m_server.Host(QStringLiteral("Default"))), 0);
-            QCOMPARE(client.Search(search.nationalQuery), int(s.records.size()));
-            QList<QStringList> lines;
-            QList<int> places; // each saved record's place in the file, from its word
-            QSet<int> named;
-            for (int i = 0; i < s.records.size(); ++i) {
-                const QString text = client.Record(i).value_or(QString());
-                QString title;
-                for (const QString& line : text.split(QLatin1Char('\n')))
-                    if (line.startsWith(QStringLiteral("245 ")))
-                        title = line.section(QChar(0x1F), 1, 1).mid(1);
-                const int place = title.section(QLatin1Char('r'), -1).toInt();
-                const auto reading = ImportCodePage::ReadingOfRecord(text);
-                if (reading && (reading->page == ImportCodePage::Undecided
-                                || (RecordReading::Named(*reading, RecordReading::DeclaredInText(text)) && !reading->others.isEmpty())))
-                    named << place;
-                if (reading && reading->page == ImportCodePage::Undecided)
-                    continue;
-                CMarcRecordConverter converter;
-                converter.Convert(text);
-                lines << converter.RecordLines();
-                places << place;
-            }
-            const CZ3950Saver::Result saved = CZ3950Saver().Save(lines, true, QStringLiteral("mieszane"));
-            QCOMPARE(saved.saved, int(lines.size()));
-            CheckEach(s.records, s.word, SavedTitles(QString::number(saved.statementId)), named, QString::fromLatin1(s.word));
+        for (const ResultSet& s : std::as_const(sets)) {
+            (void)ThroughServer(m_server, s);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -515,7 +592,9 @@ private slots:
     // MARC-8 decodes with a fault no other page reads it without ("Price©").
     void chosenAndDeclaredPagesHold()
     {
-        const QList<Record> iso = {Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Ząb"), ImportCodePage::Iso88592), QStringLiteral("Z±b")},
+        // The question comes for the surname, which no word list holds and MARC-8 reads "Wođđowicz" as well.
+        const QList<Record> iso = {Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Wołłowicz"), ImportCodePage::Iso88592), QStringLiteral("Wołłowicz")},
+                                   Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Ząb"), ImportCodePage::Iso88592), QStringLiteral("Z±b")},
                                    Record{ImportCodePage::Iso88592, Encode(QStringLiteral("Miś"), ImportCodePage::Iso88592), QStringLiteral("Mi¶")}};
         (void)Command(IsoFile(iso, "ch"), "ch", ImportCodePage::Cp1250);
         QCOMPARE(m_command.pageNotes.size(), 1);
@@ -546,15 +625,15 @@ private slots:
     }
 
     // A record whose title reads alike in every page is shown in the question by the first field whose readings
-    // differ: the user sees the letters that decide.
+    // differ: the user sees the letters that decide (a surname that no word list holds, so that the words do not).
     void questionShowsTheFieldThatDiffers()
     {
-        const QByteArray bytes = CodePageCases::IsoRecord({{"001", "fd1"}, {"100", "1 \x1F" "a" + Encode(QStringLiteral("Lem, Stanisław"), ImportCodePage::Iso88592)},
+        const QByteArray bytes = CodePageCases::IsoRecord({{"001", "fd1"}, {"100", "1 \x1F" "a" + Encode(QStringLiteral("Wołłowicz, Jan"), ImportCodePage::Iso88592)},
                                                            {"245", "10\x1F" "aSolaris"}});
         (void)Command(bytes, "fd");
         QCOMPARE(m_command.pageNotes.size(), 1);
         const QString asked = m_command.pageNotes.value(0);
-        QVERIFY2(asked.contains(QStringLiteral("„pole 100: Lem, Stanisław”")) && asked.contains(QStringLiteral("„pole 100: Lem, Stanisđaw”")),
+        QVERIFY2(asked.contains(QStringLiteral("„pole 100: Wołłowicz, Jan”")) && asked.contains(QStringLiteral("„pole 100: Wođđowicz, Jan”")),
                  qPrintable(asked));
     }
 
@@ -724,6 +803,154 @@ private slots:
             QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = '" + QString::fromLatin1(number) + "'"),
                      QStringLiteral("Tytuł ") + QString::fromUtf8(rest));
         }
+    }
+    // Ordinary Polish files of one page (every Polish letter, every record written right), through the ISO 2709
+    // command (leader/09 blank, but "a" for UTF-8) and the MARC text import: no question, no note of readings,
+    // every record saved in its own letters. No record is named for a reading whose words are of no language
+    // ("Stanisđaw", "Dšbrowska", "zajšc", "Zwierzŕta leťne").
+    void ordinaryPolishFilesAskNothing_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia, ImportCodePage::Utf8,
+                         ImportCodePage::Marc8})
+            QTest::newRow(qPrintable(ImportCodePage::Name(page))) << page;
+    }
+    void ordinaryPolishFilesAskNothing()
+    {
+        QFETCH(int, page);
+        const QList<Record> records = PolishRecords(page, 45);
+        const QByteArray source = "op" + QByteArray::number(page);
+        const QStringList messages = Command(IsoFile(records, source, page == ImportCodePage::Utf8 ? 'a' : ' '), source);
+        QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 45 z 45.")), qPrintable(messages.join('|')));
+        QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
+        CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+
+        const QStringList notes = ThroughTextImport(records, "ot" + QByteArray::number(page));
+        QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")) && !notes.join('|').contains(QStringLiteral("nie rozpoznano na pewno")),
+                 qPrintable(notes.join('|')));
+    }
+
+    // Result sets of the Z39.50 server, through the client and saver: ordinary Polish sets of each page; a Windows
+    // 1250 set that opens with records whose bytes are valid UTF-8 ("PODRÓŻE", "PÓŁWYSEP", "PÓŹNE": UTF-8 reads
+    // "PODRӯE"); a Windows 1250 set whose only Polish letter is "ł" (MARC-8 reads "Koziođek Matođek"); UTF-8 and
+    // MARC-8 with the non-filing end mark right after the part's word. Every record saved in its own letters and
+    // none named.
+    void ordinaryResultSetsAskNothing()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QList<ResultSet> sets;
+        for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia, ImportCodePage::Utf8,
+                         ImportCodePage::Marc8})
+            sets << ResultSet{QByteArray("zo") + char('a' + page), PolishRecords(page, 26)};
+        QList<Record> utf8Like;
+        for (const QString& t : {QStringLiteral("PODRÓŻE GULIWERA"), QStringLiteral("PÓŁWYSEP HELSKI"), QStringLiteral("PÓŹNE WNUKI")})
+            utf8Like << Record{ImportCodePage::Cp1250, Encode(t, ImportCodePage::Cp1250), t};
+        sets << ResultSet{"zou", utf8Like + PolishRecords(ImportCodePage::Cp1250, 23)};
+        QList<Record> onlyL;
+        for (int i = 0; i < 26; ++i) {
+            const QString t = QStringList{QStringLiteral("Koziołek Matołek"), QStringLiteral("Lem, Stanisław"), QStringLiteral("Miłosz, Czesław"),
+                                          QStringLiteral("Tytuł")}.at(i % 4);
+            onlyL << Record{ImportCodePage::Cp1250, Encode(t, ImportCodePage::Cp1250), t};
+        }
+        sets << ResultSet{"zol", onlyL};
+        sets << ResultSet{"zon", NonFilingEndMarks()};
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra2/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra2/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra2")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1: %2 named").arg(QString::fromLatin1(s.word), QString::number(named.size()))));
+        }
+    }
+
+    // The non-filing marks with the end mark right after the part's word ("\u0098Die\u009c Blechtrommel", MARC-8's
+    // 0x88 and 0x89 in the same places): read as UTF-8 and MARC-8, the marks left out, through the ISO 2709 command
+    // (UTF-8 under "a" and under a blank leader/09) and the MARC text import; not as Mazovia or DOS 852 ("?ŚDie?Ł").
+    void nonFilingEndMarkAfterTheWord()
+    {
+        const QList<Record> records = NonFilingEndMarks();
+        for (const char leader09 : {'a', ' '}) {
+            const QByteArray source = leader09 == 'a' ? "nea" : "neb";
+            QByteArray bytes;
+            for (qsizetype r = 0; r < records.size(); ++r)
+                bytes += CodePageCases::IsoRecord(
+                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
+                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
+            const QStringList messages = Command(bytes, source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
+            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+        }
+        const QList<Record> utf8 = records.mid(0, 2);
+        const QStringList notes = ThroughTextImport(utf8, "net");
+        QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(notes.join('|')));
+    }
+
+    // Records of Windows 1250 whose bytes are valid UTF-8 (Ó before Ł, Ż or Ź: "PODRÓŻE", which UTF-8 reads
+    // "PODRӯE", a word of two scripts), each alone in a file: read as Windows 1250, whose words are Polish, through
+    // the ISO 2709 command and the MARC text import; not saved "PODR?E" unnamed.
+    void validUtf8OfWindows1250ReadByItsWords()
+    {
+        int n = 0;
+        for (const QString& t : {QStringLiteral("PODRÓŻE GULIWERA"), QStringLiteral("PÓŁWYSEP HELSKI"), QStringLiteral("PÓŹNE WNUKI")}) {
+            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(t, ImportCodePage::Cp1250), t}};
+            const QByteArray source = "vu" + QByteArray::number(++n);
+            (void)Command(IsoFile(records, source), source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+            (void)ThroughTextImport(records, "vt" + QByteArray::number(n));
+        }
+    }
+
+    // A MARC text file joined from the program's own export (its escapes: "~$" for "$", "~%" for "%") and another
+    // program's records (escapes of letters: "~5C" for "Č", "~$" for "Ł", "~:o" for "ö"), in either order: each
+    // record read in its own dialect, as its number shows; not the whole file in the dialect of its head.
+    void joinedDialectsReadRecordByRecord()
+    {
+        const QByteArray own = "001  $avveyjd%1\r\n245  $aCena ~$1,00 i 20~% rabatu\r\n";
+        const QByteArray other = "001  $aobcjd%1\r\n245  $a~5Capek i ~$\xF3" "d\x9F, G~:ottingen\r\n";
+        for (const int order : {0, 1}) {
+            const QByteArray w = QByteArray::number(order);
+            const QByteArray a = QByteArray(own).replace("%1", w), b = QByteArray(other).replace("%1", w);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(order == 0 ? a + b : b + a, p), 2);
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'vveyjd" + QString::fromLatin1(w) + "'"),
+                     QStringLiteral("Cena $1,00 i 20% rabatu"));
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'obcjd" + QString::fromLatin1(w) + "'"),
+                     QStringLiteral("Čapek i Łódź, Göttingen"));
+        }
+    }
+
+    // Genuine MARC-8 records of other alphabets through its escapes (Greek, Cyrillic, Chinese, Japanese, Arabic), and
+    // a Cyrillic record that opens each subfield with "ESC ( N" while that set is in place already: MARC-8, not text
+    // of no page.
+    void otherAlphabetsOfMarc8AreText()
+    {
+        for (const char* t : {"Ὀδύσσεια, Ὅμηρος", "Война и мир, Лев Толстой", "紅樓夢, 曹雪芹", "こんにちは世界の物語", "كتاب الأغاني"}) {
+            const QByteArray bytes = Encode(QString::fromUtf8(t), ImportCodePage::Marc8);
+            QVERIFY2(!bytes.isEmpty(), t);
+            const QByteArray record = CodePageCases::IsoRecord({{"001", "oa1"}, {"245", "00\x1F" "a" + bytes}});
+            QCOMPARE(RecordReading::Choose(record.constData(), int(record.size())).page, int(ImportCodePage::Marc8));
+        }
+        const QByteArray record = CodePageCases::IsoRecord({{"001", "oa2"}, {"245", "00\x1F" "a\x1B(NwOJNA I MIR\x1F" "b\x1B(NROMAN\x1B(B"}});
+        QCOMPARE(RecordReading::Choose(record.constData(), int(record.size())).page, int(ImportCodePage::Marc8));
+    }
+    // A file whose MARC-8 its records' marks prove, with a record of Windows 1250 that MARC-8 decodes only with a
+    // fault ("Krakw̤, Wođđowicz"; a surname that no word list holds, so that the words do not decide): that record's
+    // own bytes disprove its blank leader/09, whatever the others prove; read as Windows 1250 without a question.
+    void disprovedBlankLeaderAmongMarc8()
+    {
+        QList<Record> records = TitlesIn(ImportCodePage::Marc8, 3, 3);
+        records << Record{ImportCodePage::Cp1250, Encode(QStringLiteral("Kraków, Wołłowicz"), ImportCodePage::Cp1250), QStringLiteral("Kraków, Wołłowicz")};
+        (void)Command(IsoFile(records, "dl"), "dl");
+        QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+        CheckEach(records, "dl", SavedTitles(LastStatement()), {}, QStringLiteral("dl"));
     }
 };
 

@@ -543,8 +543,8 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre_data()
     QTest::newRow("UTF-8") << QByteArray("\xC5\x81\xC4\x85ka") << QStringLiteral("Łąka program a computer")
                            << QStringLiteral("ENC  |utf-8") << QStringList() << 0;
     const QByteArray meadows("\xA3\xB9kami");
-    QTest::newRow("Windows 1250") << meadows << QStringLiteral("Łąkami program a computer")
-                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie") << QStringList{in(meadows, "CP1250"), in(meadows, "ISO-8859-2")}
+    // Windows 1250, whose "Łąkami" is a word; ISO-8859-2's "Ł±kami" is none: no other reading named.
+    QTest::newRow("Windows 1250") << meadows << QStringLiteral("Łąkami program a computer") << QStringLiteral("ENC  |cp1250") << QStringList()
                                   << 0;
     // MARC-8 without a combining mark ("Đakovo", which Windows 1250 reads as "Łakovo"): leader/09 holds, the
     // other readings named.

@@ -671,7 +671,8 @@ void TestZ3950Window::unreadableRecordsAreNotSaved()
     QCOMPARE(form.RecordCount(), 2);
 }
 
-// Records that two pages read validly ("Hašek" of ISO-8859-2, "Haąek" in Windows 1250) are named with both;
+// Records that two pages read validly ("Brušw" of ISO-8859-2, "Bruąw" in Windows 1250, a name that no word list
+// holds, so that the words do not decide) are named with both;
 // the page the user chooses in the window reads the last search again in it, the records it fetched
 // replaced.
 void TestZ3950Window::pageChosenReadsTheSearchAgain()
@@ -679,7 +680,7 @@ void TestZ3950Window::pageChosenReadsTheSearchAgain()
     TestMessageBoxes boxes;
     Z3950TestProxy proxy;
     QVERIFY(proxy.Start(m_server.port));
-    const QByteArray hasek = CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", "ISO-8859-2"}, QByteArray("Hašek,"));
+    const QByteArray hasek = CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", "ISO-8859-2"}, QByteArray("Brušw,"));
     QCOMPARE(hasek.size(), 6);
     proxy.Damage("How to", hasek);
     CZ39ResultForm form;
