@@ -749,6 +749,8 @@ private slots:
         QCOMPARE(Scalar(main, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 7")), QStringLiteral("Zażółć gęślą jaźń"));
         main.Close();
         TestDb::DropDatabase(m_env.database);
+        // The schema the program's login keeps for its backups' checks is its own.
+        TestDb::DropDatabase(QStringLiteral("wzorzec_") + m_env.database.left(48));
         QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE %1").arg(login)));
     }
 
