@@ -452,6 +452,27 @@ private slots:
         QVERIFY(ran);
     }
 
+    // The history's summary counts the school year's loans from its first day to its last, both days in;
+    // the days just outside the year count only in the total.
+    void historySummaryCountsTheYearsEdgeDays()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int copy = f.copy("Lalka", 10, "A1");
+        for (const char* day : {"2026-08-31", "2026-09-01", "2027-06-26", "2027-06-27"})
+            QVERIFY(f.db->exec(QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%3')")
+                                   .arg(QString::number(jan), QString::number(copy), QString::fromLatin1(day))));
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        QVERIFY(card.OnInitDialog());
+        card.show();
+        card.SwitchView(1);
+        QCOMPARE(card.m_summary->text(), QStringLiteral("Wypożyczeń: 2 / 4"));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    }
+
     void codeOfAnotherReadersCopyStays()
     {
         TestMessageBoxes boxes;

@@ -818,6 +818,40 @@ private slots:
                                       "jego semestrów lub trymestrów, dlatego miesiące nie sumują się do tych sum."));
     }
 
+    // Where the period's end falls decides the note: a period ending on the last day of its twelfth month
+    // holds every day in a month row (no note); a thirteenth month of January names the next year's days.
+    void thirteenthMonthNoteNamesItsDays_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("ends on the twelfth month's last day") << QDate(2026, 3, 15) << QDate(2027, 2, 28) << QString();
+        QTest::newRow("ends on December 31") << QDate(2026, 1, 15) << QDate(2026, 12, 31) << QString();
+        QTest::newRow("thirteenth month is January")
+            << QDate(2026, 1, 15) << QDate(2027, 1, 14)
+            << QStringLiteral("Okres od 2026-01-15 do 2027-01-14 obejmuje trzynaście miesięcy kalendarzowych: dni od "
+                              "2027-01-01 do 2027-01-14 (druga część miesiąca I 2027) nie należą do żadnego wiersza "
+                              "ani kolumny miesiąca. Liczą się tylko w sumach całego okresu (\"Razem\", \"Rok\") i "
+                              "jego semestrów lub trymestrów, dlatego miesiące nie sumują się do tych sum.");
+    }
+    void thirteenthMonthNoteNamesItsDays()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(QString, note);
+        TestMessageBoxes boxes;
+        CStatsDlg dlg(nullptr);
+        dlg.show();
+        dlg.m_dates[0]->setDate(start);
+        dlg.m_dates[1]->setDate(QDate(2026, 9, 1));
+        dlg.m_dates[3]->setDate(end);
+        dlg.SelectKind(CStatsDlg::Synthetic);
+        dlg.OnOK();
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join('|')));
+        QCOMPARE(dlg.m_outsideMonths->text(), note);
+        QCOMPARE(dlg.m_outsideMonths->isVisible(), !note.isEmpty());
+    }
+
     // The printout of a period touching thirteen calendar months says on its page, as the dialog does beside
     // the figures, which days no month row holds; a period of twelve months prints no such note.
     void thirteenMonthsAreToldOnThePrintout()

@@ -122,6 +122,28 @@ private slots:
         QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "9", "100", "191,16", "100"}));
     }
 
+    // Only a book whose retrospective withdrawals are to be counted (KSINW_SUM_RU = 1) gives its figures:
+    // another book's are left out of the row and the totals, and with no such book there is no row.
+    void retrospectiveRowTakesOnlyTheCountedBooks()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA, KSINW_SUM_RU, KSINW_OST_UB, KSINW_WRT_UB) "
+                           "VALUES ('R', 'Bez ubytków', 0, 7, 99.00)"));
+        {
+            CollectionValueReport r(Conn(), CollectionReportRange());
+            r.Compute();
+            QCOMPARE(Row(r.m_copies, 0), (QStringList{"Ubytki retrospektywne", "--", "4", "4"}));
+            QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "7", "6", "13"}));
+            QCOMPARE(Row(r.m_values, 0), (QStringList{"Ubytki retrospektywne", "--", "10,00", "10,00"}));
+            QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "179,15", "22,01", "201,16"}));
+        }
+        QVERIFY(m_db->exec("UPDATE KSIEGA_INW SET KSINW_SUM_RU = 0 WHERE KSINW_NAZWA <> 'Bez ubytków'"));
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        r.Compute();
+        QCOMPARE(r.m_copies.rows.size(), 4);
+        QCOMPARE(Row(r.m_copies, 0), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Razem", "7", "2", "9"}));
+    }
+
     // Old data that marks a withdrawal one way alone: the stock is told by the register (ZKS_UB_ID), so a
     // copy with the withdrawn status and no withdrawal is in stock, and one with a withdrawal and the status
     // of a copy in stock is withdrawn.

@@ -196,6 +196,38 @@ private slots:
         QVERIFY(legacy.legacy && legacy.id > 0);
     }
 
+    // A closed stocktaking of the old storage (status 0) is history: none is reported open and a new one
+    // starts.
+    void closedOldStocktakingLetsANewOneStart()
+    {
+        QVERIFY(m_db->exec("INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2010-01-01', '1', 0)"));
+        bool ok = false;
+        const Active none = FindActiveStocktaking(Conn(), &ok);
+        QVERIFY(ok);
+        QCOMPARE(none.id, 0);
+        QVERIFY(!none.legacy);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK WHERE status = 0"), QStringLiteral("1"));
+        const Active active = FindActiveStocktaking(Conn());
+        QCOMPARE(active.id, id);
+        QVERIFY(!active.legacy);
+    }
+
+    // Copies missing already at the last stocktaking (status 2) are still to be found: they count in what
+    // is left, with the ones not found yet (status 1), and stop counting once found.
+    void copiesMissingBeforeAreLeftToFind()
+    {
+        const int id = StartAll();
+        QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECKENTRY SET status = 2 WHERE holdingcheckid = %1 AND status = 1 "
+                                   "AND inventorybookid = %2").arg(QString::number(id), QString::number(m_bookB))));
+        QCOMPARE(RemainingCount(Conn(), id, m_bookB), 3);
+        QCOMPARE(RemainingCount(Conn(), id), 5);
+        QCOMPARE(MarkCode(Conn(), id, "2002", m_bookB, "B"), MarkResult::Marked);
+        QCOMPARE(RemainingCount(Conn(), id, m_bookB), 2);
+        QCOMPARE(RemainingCount(Conn(), id), 4);
+    }
+
     void markByEachKindOfCode_data()
     {
         QTest::addColumn<QString>("code");
