@@ -1064,6 +1064,15 @@ private slots:
         QTest::newRow("the old storage's withdrawn rows alone") << "DROP TABLE SKONTRUM_UBYTEK" << "1:-,2:-";
         QTest::newRow("the index of the old storage's withdrawn rows alone") << "DROP INDEX IX_SKONTRUM_UBYTEK" << "1:-,2:-";
     }
+    // One copy (number 7 of the first inventory book) and two stocktakings, of status 1 and 0.
+    static QString OneCopyAndTwoStocktakings()
+    {
+        return QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
+                              "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
+                              "SELECT 5, 0, 1, min(KSINW_ID), 7, 0 FROM KSIEGA_INW; "
+                              "INSERT INTO HOLDINGCHECK (id, number, startdate, status) VALUES "
+                              "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); ");
+    }
     void stocktakingEntriesGetTheirCopies()
     {
         QFETCH(QString, dropped);
@@ -1071,12 +1080,7 @@ private slots:
         OpenNewDatabase(main);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(Exec(main, QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
-                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
-                                          "SELECT 5, 0, 1, min(KSINW_ID), 7, 0 FROM KSIEGA_INW; "
-                                          "INSERT INTO HOLDINGCHECK (id, number, startdate, status) VALUES "
-                                          "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); "
-                                          "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
+        QVERIFY(Exec(main, OneCopyAndTwoStocktakings() + QStringLiteral("INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
                                           "documenttype, status) SELECT h, min(KSINW_ID), 7, 11, 1 FROM KSIEGA_INW, "
                                           "generate_series(1, 2) h GROUP BY h; ") + dropped));
         CSQLQuery query;
@@ -1110,12 +1114,7 @@ private slots:
         OpenNewDatabase(main);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(Exec(main, QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
-                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
-                                          "SELECT 5, 0, 1, min(KSINW_ID), 7, 0 FROM KSIEGA_INW; "
-                                          "INSERT INTO HOLDINGCHECK (id, number, startdate, status) VALUES "
-                                          "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); "
-                                          "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
+        QVERIFY(Exec(main, OneCopyAndTwoStocktakings() + QStringLiteral("INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
                                           "documenttype, status, price) SELECT h, min(KSINW_ID), n, 11, 1, n * 1.5 FROM KSIEGA_INW, "
                                           "generate_series(1, 2) h, (VALUES (7), (8), (9)) v(n) GROUP BY h, n; "
                                           "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN copyid, DROP COLUMN statusbeforewithdrawal")));
