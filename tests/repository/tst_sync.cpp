@@ -1389,6 +1389,11 @@ private slots:
         QTest::newRow("5 B's summary names the deletion it pushed") << "5 summary";
         QTest::newRow("6 entered anew at A after its deletion, A promotes, B takes him and promotes") << "6 A";
         QTest::newRow("6 A promotes, B deletes and enters him anew, A takes B's new reader, B promotes") << "6 B";
+        QTest::newRow("7 deleted at both desks, taken back in the repository window: no run deletes him there again")
+            << "7 both";
+        QTest::newRow("7 deleted at B, Tak at A, taken back in the repository window: no run deletes him there again")
+            << "7 Tak";
+        QTest::newRow("8 entered twice at A, the second entry deleted and the first taken back: A is asked") << "8 twice";
     }
     void sharedPupilChangedOnlyByItsOwnLibrary()
     {
@@ -1423,6 +1428,76 @@ private slots:
         }
         const int r = sharedPupil(a, b);
         QVERIFY(r > 0);
+        if (way.startsWith("7")) {
+            // Each library decided the pupil's deletion: both desks deleted him (B's run finds him deleted on
+            // both sides), or B deleted him and A took the deletion with its Tak. Taken back in the
+            // repository window, he stays there: neither library deletes him again, nor is asked.
+            QVERIFY(deskDelete(*libB, b));
+            if (way == "7 both") {
+                QVERIFY(deskDelete(*libA, a));
+                QCOMPARE(noErrors(ran(*libA, schoolA)), QString());
+                QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+            } else {
+                QCOMPARE(noErrors(ran(*libB, schoolB)), QString());
+                const Ran atA = ran(*libA, schoolA, Vey::IDYES);
+                QCOMPARE(noErrors(atA), QString());
+                QCOMPARE(atA.asked.size(), 1);
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("0|Czytelnik|3b"));
+            QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("0|Czytelnik|3b"));
+            QVERIFY(noteInBsWindow(r));
+            const QString withNote = QStringLiteral("SELECT V || '|' || NAZW || '|' || KLASA || '|' || COALESCE(UWAGI, '') FROM "
+                                                    "uCzytl WHERE ID = %1").arg(r);
+            const QString taken = repo->scalar(withNote);
+            QVERIFY2(taken.startsWith(QStringLiteral("1|")), qPrintable(taken));
+            for (int day = 0; day < 2; ++day) {
+                for (auto [lib, school] : {std::pair{libA.get(), schoolA}, std::pair{libB.get(), schoolB}}) {
+                    const Ran later = ran(*lib, school, Vey::IDYES);
+                    QCOMPARE(repo->scalar(withNote), taken);
+                    QCOMPARE(noErrors(later), QString());
+                    QCOMPARE(later.asked, QStringList());
+                }
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("0|Czytelnik|3b"));
+            QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("0|Czytelnik|3b"));
+            return;
+        }
+        if (way == "8 twice") {
+            // A deletes the pupil and enters him anew (a second repository reader, his PESEL); then the
+            // librarian deletes the second entry and takes back the first. A's run finds the first linked to
+            // the deleted repository reader while the second entry, still linked to the active one, holds
+            // that one: the link stays, and the deletion is asked about. Tak deletes him at A.
+            QVERIFY(deskDelete(*libA, a));
+            const int again = reader(*libA, "Wspólny", "Jan", "3b");
+            QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(again)));
+            QCOMPARE(noErrors(ran(*libA, schoolA)), QString());
+            const int anew = linked(schoolA, again);
+            QVERIFY(anew > 0 && anew != r);
+            QVERIFY(deskDelete(*libA, again));
+            {
+                // Taken back at the desk with his name and PESEL written in again.
+                TestMessageBoxes boxes;
+                CCzyt desk(&libA->connection());
+                QVERIFY(desk.LoadById(a) == Loaded::Row);
+                desk.SetNazw(QStringLiteral("Wspólny"));
+                desk.SetImie(QStringLiteral("Jan"));
+                desk.SetPesel(QStringLiteral("12345678903"));
+                desk.SetV(1);
+                desk.SetDataAm(DateFromToday(0));
+                QCOMPARE(desk.Save(), 1);
+            }
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
+            const Ran atA = ran(*libA, schoolA, Vey::IDYES);
+            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("0|Czytelnik|3b"));
+            QCOMPARE(linked(schoolA, a), r);
+            QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(atA.asked.size(), 1);
+            QVERIFY2(atA.asked.first().contains(deletion), qPrintable(atA.asked.first()));
+            QCOMPARE(atA.notes.filter(QStringLiteral("tym samym numerze PESEL")), QStringList());
+            // The second entry's deletion went to the repository.
+            QCOMPARE(repo->scalar(row.arg(anew)).left(2), QStringLiteral("0|"));
+            return;
+        }
         if (way.startsWith("6")) {
             // The pupil entered anew (his PESEL) at one library after its desk deleted him: a new repository
             // reader, to which the other library's link moves. His promotion of the year counts once.
