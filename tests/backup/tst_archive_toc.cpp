@@ -479,6 +479,34 @@ private slots:
         QVERIFY(tried >= 4);
     }
 
+    // A row of one byte repeated many millions of times (a school's note filled by a stuck key): pg_dump
+    // packs it a thousand to one, so each step of the reader gives much more than it takes. The archive is
+    // read whole, the row where pg_restore finds it.
+    void highlyCompressibleEntryIsReadWhole()
+    {
+        TestDb::Fresh library(TestDb::Kind::Main, QStringLiteral("toc_run"));
+        QVERIFY(library.ok());
+        QVERIFY(library.exec(QStringLiteral("INSERT INTO HASLA_OS (HOS_TEKST, HOS_DANE) VALUES ('Hasło', repeat('x', 4000000))")));
+        const QString dump = m_dir.filePath(QStringLiteral("run.bak"));
+        const PgTools::Result dumped = ArchiveTocEdit::Dump(library.name(), dump);
+        QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
+        QVERIFY(QFileInfo(dump).size() < 400000);
+        QList<ArchiveToc::Entry> entries;
+        QString error;
+        QVERIFY2(ArchiveToc::Read(dump, entries, &error), qPrintable(error));
+        QFile in(dump);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QByteArray rows;
+        for (const ArchiveToc::Entry& e : std::as_const(entries))
+            if (e.kind == QLatin1String("TABLE DATA") && e.name.compare(QLatin1String("hasla_os"), Qt::CaseInsensitive) == 0)
+                QVERIFY(BlockRows(bytes, e.dataOffset, rows));
+        QVERIFY2(rows.contains("\tHasło\t" + QByteArray(4000000, 'x') + '\t'), qPrintable(QString::fromUtf8(rows.left(200))));
+        const QString differences = Differences(dump, entries, m_dir.filePath(QStringLiteral("run.lst")));
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.left(2000)));
+        QFile::remove(dump);
+    }
+
     // Thousands of mutants of the dump (a fixed seed): whatever the reader takes, pg_restore reads alike.
     void mutantsReadAlike()
     {

@@ -8,6 +8,7 @@
 #include "backup/CArchiveWizard.h"
 #include "backup/CBackupPages.h"
 #include "backup/CWizardDlg.h"
+#include "backup/PgTools.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -632,17 +633,21 @@ private slots:
     // restore takes: the run page says all went well, Next and Finish; one with a foreign key broken by
     // hand: the archive is written but not called good (the steps done, the status says the program will
     // not restore it, the warning names the key), and the wizard ends with Finish, not with Cancel alone.
-    // The archive reported good is restored by the program.
+    // The archive reported good is restored by the program. A key the check cannot read (another session's
+    // temporary table with a key of its own, which no dump holds): the archive is written and called
+    // unchecked, not one the program will not restore; the restore takes it.
     void schoolWizard_data()
     {
-        QTest::addColumn<bool>("brokenKey");
-        QTest::newRow("library as made") << false;
-        QTest::newRow("foreign key broken") << true;
+        QTest::addColumn<QString>("library");
+        QTest::newRow("library as made") << QStringLiteral("as made");
+        QTest::newRow("foreign key broken") << QStringLiteral("key broken");
+        QTest::newRow("a key the check cannot read") << QStringLiteral("key unread");
     }
 
     void schoolWizard()
     {
-        QFETCH(bool, brokenKey);
+        QFETCH(QString, library);
+        const bool brokenKey = library == QLatin1String("key broken");
         const Library lib = Made(QStringLiteral("script"));
         QVERIFY(!lib.password.isEmpty());
         QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
@@ -652,6 +657,15 @@ private slots:
         const MendForeignKey undo{lib.database};
         if (brokenKey)
             QVERIFY(BreakForeignKey(lib));
+        // A workstation's session, open through the backup, with temporary tables of its own joined by a key.
+        CSQLConnection workstation;
+        if (library == QLatin1String("key unread")) {
+            workstation.SetDSN(TestDb::ConnectionString(lib.database, lib.login, lib.password));
+            QVERIFY(workstation.Open());
+            QVERIFY(Sql::Exec(&workstation, QStringLiteral("CREATE TEMP TABLE zz_wybor (id integer PRIMARY KEY); CREATE TEMP TABLE "
+                                                           "zz_wiersz (wybor integer REFERENCES zz_wybor); INSERT INTO zz_wybor "
+                                                           "VALUES (1); INSERT INTO zz_wiersz VALUES (1)")));
+        }
         QString status;
         bool nextEnabled = false, finishEnabled = false;
         TestMessageBoxes boxes;
@@ -678,11 +692,20 @@ private slots:
             });
             QVERIFY(wizard.RunBackup(nullptr));
         }
+        workstation.Close();
         const QStringList archives = QDir(program.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files);
         QCOMPARE(archives.size(), 1);
         const QString archive = program.fastPath + archives.first();
         QString shown;
-        if (brokenKey) {
+        if (library == QLatin1String("key unread")) {
+            QCOMPARE(status, QStringLiteral("Archiwum zostało zapisane, ale nie sprawdzono, czy program je odtworzy."));
+            QVERIFY(!nextEnabled && finishEnabled);
+            QVERIFY2(boxes.anyContains(QStringLiteral("nie sprawdzono kluczy obcych")) &&
+                         !boxes.anyContains(QStringLiteral("program go nie odtworzy")),
+                     qPrintable(boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(archive)));
+            QVERIFY2(Restored(program, archive, shown), qPrintable(shown));
+        } else if (brokenKey) {
             QCOMPARE(status, QStringLiteral("Archiwum zostało zapisane, ale program go nie odtworzy."));
             QVERIFY(!nextEnabled && finishEnabled);
             QVERIFY2(boxes.anyContains(QStringLiteral("fk_wyst_tyt_kat_tytul")), qPrintable(boxes.texts().join(QLatin1Char('|'))));
@@ -858,6 +881,47 @@ private slots:
         QString shown;
         QVERIFY2(Restored(admin, good, shown), qPrintable(shown));
         QDir(program.fastPath).removeRecursively();
+    }
+
+    // The schema the program's login keeps for its checks stands for the script and the collation of the
+    // library it was built for: a library of that name made anew under another collation (the setup
+    // program's repair, a move to a new server) gets it built again under its own, and the check of an
+    // archive is made against that one.
+    void keptReferenceOfAnotherCollationIsBuiltAnew()
+    {
+        const Library lib = Made(QStringLiteral("script"));
+        QVERIFY(!lib.password.isEmpty());
+        const QString name = m_prefix + QStringLiteral("_kolacja");
+        const QString kept = QStringLiteral("wzorzec_") + name;
+        m_databases << name << kept;
+        const QString dump = m_dir.filePath(QStringLiteral("kolacja.bak"));
+        PgTarget admin;
+        admin.host = qEnvironmentVariable("PGHOST");
+        admin.port = qEnvironmentVariable("PGPORT");
+        admin.user = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        admin.password = qEnvironmentVariable("PGPASSWORD");
+        admin.database = lib.database;
+        const PgTools::Result dumped = PgTools::Dump(admin, dump);
+        QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
+        const QString locale = QStringLiteral("SELECT datlocprovider || '|' || datcollate || '|' || COALESCE(daticulocale, '') FROM "
+                                              "pg_database WHERE datname = '%1'");
+        for (const char* options : {"LOCALE_PROVIDER libc LOCALE 'C'", "LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'"}) {
+            QVERIFY(TestDb::AdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name)));
+            QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 %2").arg(name, QLatin1String(options))));
+            int took = -2;
+            {
+                SchoolSetup school(true);
+                CVolumeArchiveParams p = Params(lib);
+                p.databaseName = name;
+                CArchiveDatabase check(p);
+                check.m_loginUser = lib.login;
+                check.m_loginPassword = lib.password;
+                took = check.RestoreWouldTake(dump);
+            }
+            QCOMPARE(TestDb::AdminScalar(locale.arg(kept)), TestDb::AdminScalar(locale.arg(name)));
+            QCOMPARE(took, 0);
+        }
+        QFile::remove(dump);
     }
 
     // The nightly "-ARCH -S" with the program's own login in a process of its own, as the school's scheduler
