@@ -75,9 +75,11 @@ bool CachedReference(const QString& dataSource, QList<ArchiveToc::Entry>& entrie
     return true;
 }
 
-// The digest of a schema as the check compares archives with it: its table of contents (all but the oids,
-// which a build gives anew) and its code rows. A kept schema changed after it was built no longer matches
-// the digest taken when it was.
+// The digest of a schema as the check compares archives with it: its table of contents in its order (all
+// but the oids, which a build gives anew) and its code rows. A kept schema changed after it was built no
+// longer matches the digest taken when it was. The database's own comment is the stamp that carries the
+// digest, set after it was taken: it is left out, and so are the entries' numbers, which pg_dump gives
+// the entries after that comment one higher once the database has it.
 QString SchemaDigest(const QList<ArchiveToc::Entry>& entries, const QStringList& code)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -86,7 +88,9 @@ QString SchemaDigest(const QList<ArchiveToc::Entry>& entries, const QStringList&
         hash.addData(field);
     };
     for (const ArchiveToc::Entry& e : entries) {
-        add(QByteArray::number(e.id) + (e.hasData ? "d" : "") + (e.definitionNull ? "n" : "") + (e.dropNull ? "n" : ""));
+        if (e.kind == QLatin1String("COMMENT") && e.name.startsWith(QLatin1String("DATABASE ")))
+            continue;
+        add(QByteArray(e.hasData ? "d" : "") + (e.definitionNull ? "n" : "") + (e.dropNull ? "n" : ""));
         for (const QString& field : {e.kind, e.schema, e.name, e.tablespace, e.tableam, e.owner})
             add(field.toUtf8());
         add(e.definition);

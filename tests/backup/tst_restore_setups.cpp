@@ -884,10 +884,10 @@ private slots:
     }
 
     // The schema the program's login keeps for its checks stands for the script and the collation of the
-    // library it was built for: a library of that name made anew under another collation (the setup
-    // program's repair, a move to a new server) gets it built again under its own, and the check of an
-    // archive is made against that one.
-    void keptReferenceOfAnotherCollationIsBuiltAnew()
+    // library it was built for: kept from one check to the next while the library's collation is the same,
+    // built again under its own when a library of that name was made anew under another (the setup
+    // program's repair, a move to a new server); the archive is checked against it.
+    void keptReferenceFollowsTheLibrarysCollation()
     {
         const Library lib = Made(QStringLiteral("script"));
         QVERIFY(!lib.password.isEmpty());
@@ -903,11 +903,19 @@ private slots:
         admin.database = lib.database;
         const PgTools::Result dumped = PgTools::Dump(admin, dump);
         QVERIFY2(dumped.ok(), qPrintable(dumped.errors));
-        const QString locale = QStringLiteral("SELECT datlocprovider || '|' || datcollate || '|' || COALESCE(daticulocale, '') FROM "
+        const QString locale = QStringLiteral("SELECT datlocprovider::text || '|' || datcollate || '|' || COALESCE(daticulocale, '') FROM "
                                               "pg_database WHERE datname = '%1'");
-        for (const char* options : {"LOCALE_PROVIDER libc LOCALE 'C'", "LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'"}) {
+        const QString keptOid = QStringLiteral("SELECT oid FROM pg_database WHERE datname = '%1'").arg(kept);
+        QString before, lastCollation;
+        const std::pair<const char*, const char*> collations[] = {
+            {"LOCALE_PROVIDER libc LOCALE 'C'", "c|C|"},
+            {"LOCALE_PROVIDER libc LOCALE 'C'", "c|C|"},
+            {"LOCALE_PROVIDER libc LOCALE 'C.UTF-8'", "c|C.UTF-8|"},
+            {"LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'", "i|C.UTF-8|pl-PL"}};
+        for (const auto& [options, collation] : collations) {
             QVERIFY(TestDb::AdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name)));
             QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 %2").arg(name, QLatin1String(options))));
+            QCOMPARE(TestDb::AdminScalar(locale.arg(name)), QString::fromLatin1(collation));
             int took = -2;
             {
                 SchoolSetup school(true);
@@ -918,8 +926,14 @@ private slots:
                 check.m_loginPassword = lib.password;
                 took = check.RestoreWouldTake(dump);
             }
-            QCOMPARE(TestDb::AdminScalar(locale.arg(kept)), TestDb::AdminScalar(locale.arg(name)));
+            QCOMPARE(TestDb::AdminScalar(locale.arg(kept)), QString::fromLatin1(collation));
             QCOMPARE(took, 0);
+            // The same collation as the check before: the schema kept then, not built again.
+            const QString now = TestDb::AdminScalar(keptOid);
+            QVERIFY(!now.isEmpty());
+            QCOMPARE(now == before, lastCollation == QLatin1String(collation));
+            before = now;
+            lastCollation = QLatin1String(collation);
         }
         QFile::remove(dump);
     }
