@@ -10,6 +10,7 @@
 
 #include "SharedPupil.h"
 #include "db/CSQLConnection.h"
+#include "repository/CRepositoryReader.h"
 #include "repository/CRepositorySync.h"
 
 #include <QApplication>
@@ -316,7 +317,7 @@ private:
         Held before[3], after[3];
         for (int k = 0; k < 3; ++k)
             before[k] = held(sides[k]);
-        const QList<Held> repoBefore = repositoryHeld();
+        QList<Held> repoBefore = repositoryHeld();
         QSet<int> touched{i};
         QString fresh = QString::number(++counter);
         if (op < 18) {
@@ -400,6 +401,26 @@ private:
                     other = o;
             }
             const bool lendsMeanwhile = meanwhile == 1 && before[i].V == 1;
+            // Before it, the librarian takes the pupil deleted in the repository back there in the repository
+            // window (a note written): no other library is changed by it, and no library whose deletion of
+            // him is decided deletes him there again.
+            if (meanwhile == 2 && repoBefore.value(i).exists && repoBefore.value(i).V == 0) {
+                steps << s.name + QStringLiteral(" takes him back in the repository window");
+                TestMessageBoxes boxes;
+                CRepositoryReader window(&s.repoLink, &s.libLink, s.school);
+                MODEL_CHECK(window.LoadById(repoBefore.value(i).id) == Loaded::Row, QStringLiteral("the window did not read him"));
+                window.SetUwagi(QStringLiteral("wraca ") + fresh);
+                MODEL_CHECK(window.Save() == 1, QStringLiteral("the window's save failed: ") + boxes.texts().join('\n'));
+                for (int k = 0; k < 3; ++k)
+                    MODEL_CHECK(k == i || held(sides[k]) == before[k], QStringLiteral("%1 changed by %2's repository window").arg(sides[k].name, s.name));
+                MODEL_CHECK(repositoryHeld().value(i).V == 1, QStringLiteral("not taken back in the repository window"));
+                for (int k = 0; k < 3; ++k)
+                    before[k] = held(sides[k]);
+                repoBefore = repositoryHeld();
+                // Taken back: a later deletion is asked about anew.
+                for (Side& o : sides)
+                    o.decided = false;
+            }
             steps << s.name + QStringLiteral(" synchronises, ") +
                          (answer == Vey::IDYES ? QStringLiteral("Tak") : answer == Vey::IDNO ? QStringLiteral("Nie") : QStringLiteral("Anuluj")) +
                          (other >= 0 ? QStringLiteral(", meanwhile %1 edits tel and synchronises").arg(sides[other].name) : QString()) +
