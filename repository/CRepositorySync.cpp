@@ -414,9 +414,13 @@ void CRepositorySync::Synchronize()
         return;
     }
 
-    // Local pass: every library reader, deleted ones included, against his linked repository reader.
+    // Local pass: every library reader, deleted ones included, against his linked repository reader. The
+    // deleted ones go first: a pupil entered twice, whose second entry was deleted and whose first was taken
+    // back, is active again in the repository only once the second entry's repository reader, of the same
+    // PESEL, is deleted there.
     QList<QStringList> locals;
-    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL ORDER BY ID").arg(kColumns), locals)) {
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL ORDER BY CASE WHEN V = 1 THEN 1 ELSE 0 END, ID").arg(kColumns),
+                   locals)) {
         m_errors << QStringLiteral("Nie można odczytać czytelników biblioteki.");
         return;
     }

@@ -1394,6 +1394,8 @@ private slots:
         QTest::newRow("7 deleted at B, Tak at A, taken back in the repository window: no run deletes him there again")
             << "7 Tak";
         QTest::newRow("8 entered twice at A, the second entry deleted and the first taken back: A is asked") << "8 twice";
+        QTest::newRow("8 entered twice at A, the second entry deleted and the first taken back: A says Nie")
+            << "8 twice Nie";
     }
     void sharedPupilChangedOnlyByItsOwnLibrary()
     {
@@ -1462,7 +1464,7 @@ private slots:
             QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("0|Czytelnik|3b"));
             return;
         }
-        if (way == "8 twice") {
+        if (way.startsWith("8 twice")) {
             // A deletes the pupil and enters him anew (a second repository reader, his PESEL); then the
             // librarian deletes the second entry and takes back the first. A's run finds the first linked to
             // the deleted repository reader while the second entry, still linked to the active one, holds
@@ -1487,10 +1489,15 @@ private slots:
                 QCOMPARE(desk.Save(), 1);
             }
             QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("1|Wspólny|3b"));
-            const Ran atA = ran(*libA, schoolA, Vey::IDYES);
-            QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("0|Czytelnik|3b"));
-            QCOMPARE(linked(schoolA, a), r);
+            // Nie keeps him at A, and the repository reader he is linked to is his again, beside the
+            // second entry's deleted one of the same PESEL.
+            const bool keeps = way == "8 twice Nie";
+            const Ran atA = ran(*libA, schoolA, keeps ? Vey::IDNO : Vey::IDYES);
             QCOMPARE(noErrors(atA), QString());
+            QCOMPARE(libA->scalar(row.arg(a)), keeps ? QStringLiteral("1|Wspólny|3b") : QStringLiteral("0|Czytelnik|3b"));
+            QCOMPARE(linked(schoolA, a), r);
+            if (keeps)
+                QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("1|Wspólny|3b"));
             QCOMPARE(atA.asked.size(), 1);
             QVERIFY2(atA.asked.first().contains(deletion), qPrintable(atA.asked.first()));
             QCOMPARE(atA.notes.filter(QStringLiteral("tym samym numerze PESEL")), QStringList());
