@@ -344,6 +344,7 @@ QString Waiting(const QString& database, const QStringList& patterns)
 class TestArchiveDatabase : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    QMap<QString, QString> m_sharedDumps; // the state of a library -> its dump (SharedDump)
 
     CVolumeArchiveParams Params(const QString& database)
     {
@@ -376,12 +377,34 @@ class TestArchiveDatabase : public QObject {
         return dump;
     }
 
+    // The dump of a library in the state named (what was done to it since it was cloned from the template;
+    // empty: nothing), into the file of that name in the test's folder, then afterSql as DumpLibrary runs
+    // it. Every library in one state dumps to the same bytes but for its name in the archive's head, which
+    // the restore does not read: the dump is made once in the program for each state, from the first
+    // library asked for, and copied for the others.
+    QString SharedDump(TestDb::Fresh& library, const QString& state, const QString& file, const QString& afterSql = QString())
+    {
+        QString& made = m_sharedDumps[state];
+        if (made.isEmpty()) {
+            const QString path = m_dir.filePath(QStringLiteral("shared-%1.bak").arg(m_sharedDumps.size()));
+            if (!ArchiveTocEdit::Dump(library.name(), path).ok())
+                return QString();
+            made = path;
+        }
+        const QString dump = m_dir.filePath(file);
+        QFile::remove(dump);
+        if (!QFile::copy(made, dump) || (!afterSql.isEmpty() && !library.exec(afterSql)))
+            return QString();
+        library.connection().Close();
+        return dump;
+    }
+
     // A library database as the program keeps it: the dump of the source restored by the program into
     // the database named, which then belongs to the owner role that the program's login acts as.
     // extraSql then runs in it as the owner (a database that got objects of its own after its restore).
     bool MakeLibraryDatabase(TestDb::Fresh& source, const QString& database, const QString& extraSql = QString())
     {
-        const QString dump = DumpLibrary(source, QStringLiteral("library.bak"));
+        const QString dump = SharedDump(source, QString(), QStringLiteral("library.bak"));
         if (dump.isEmpty())
             return false;
         TestDb::DropDatabase(database);
@@ -892,7 +915,7 @@ private slots:
         QFETCH(QString, revoke);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_priv"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("priv.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("priv.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         const QString login = QString::fromLatin1(kProgramRole);
         QVERIFY(TestDb::AdminExec(QString(grant).replace(QLatin1String("%1"), login)));
@@ -1223,7 +1246,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_opac"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("opac.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("opac.bak"));
         QVERIFY(!dump.isEmpty());
         QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_arch_opac') THEN "
                                                  "CREATE ROLE vey_arch_opac LOGIN; END IF; END$$")));
@@ -1297,7 +1320,7 @@ private slots:
         QFETCH(QString, shown);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_rel"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("release.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("release.bak"));
         QVERIFY(!dump.isEmpty());
         ProgramStubs stubs;
         const QByteArray read = QFile::encodeName(stubs.path(QStringLiteral("read")));
@@ -1522,7 +1545,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_swap"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("swap.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("swap.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         const QString fresh = live.name() + QStringLiteral("_odtwarzanie");
 
@@ -1655,7 +1678,7 @@ private slots:
         } remove{marker};
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_durg"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("during.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("during.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         ProgramStubs stubs;
         QFile script(stubs.path(QStringLiteral("more.sql")));
@@ -1870,7 +1893,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lo"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("lo.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("lo.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         QFile file(dump);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1932,7 +1955,7 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_copy"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("copy.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("copy.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         // The entry's statement, in the archive's table of contents, becomes another of the same length.
         QVERIFY(RewriteArchive(dump, [&](QByteArray& bytes) {
@@ -1975,7 +1998,7 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_disg"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("disguised.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("disguised.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
@@ -2033,7 +2056,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_list"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("listing.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("listing.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
@@ -2064,7 +2087,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left_out"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("leftout.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("leftout.bak"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
@@ -2118,9 +2141,11 @@ private slots:
         QFETCH(QString, named);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lack"));
         QVERIFY(live.ok());
+        const QString olderSql = QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca");
         if (older)
-            QVERIFY(live.exec(QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca")));
-        const QString dump = DumpLibrary(live, QStringLiteral("lacking.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
+            QVERIFY(live.exec(olderSql));
+        const QString dump =
+            SharedDump(live, older ? olderSql : QString(), QStringLiteral("lacking.bak"), QStringLiteral("CREATE TABLE zz_after (id int)"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
@@ -2182,11 +2207,12 @@ private slots:
         const QStringList expected = SchemaKeys(live.connection());
         QVERIFY(expected.join(QLatin1Char('\n')).contains(QLatin1String("trigger ")) &&
                 expected.join(QLatin1Char('\n')).contains(QLatin1String("FOREIGN KEY")));
-        QVERIFY(live.exec(QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca; "
-                                         "INSERT INTO opacusr VALUES (7, 7, 'czytelnik', 0, 0)")));
+        QString olderSql = QStringLiteral("UPDATE param SET par_int = 225 WHERE par_id = 11; DROP VIEW znacznik_konca; "
+                                          "INSERT INTO opacusr VALUES (7, 7, 'czytelnik', 0, 0)");
         if (duplicates)
-            QVERIFY(live.exec(QStringLiteral("DROP INDEX ix_opacusr_nazim; INSERT INTO opacusr VALUES (8, 8, 'czytelnik', 0, 0)")));
-        const QString dump = DumpLibrary(live, QStringLiteral("older.bak"));
+            olderSql += QStringLiteral("; DROP INDEX ix_opacusr_nazim; INSERT INTO opacusr VALUES (8, 8, 'czytelnik', 0, 0)");
+        QVERIFY(live.exec(olderSql));
+        const QString dump = SharedDump(live, olderSql, QStringLiteral("older.bak"));
         QVERIFY(!dump.isEmpty());
         ArchiveTocEdit::Archive archive;
         QVERIFY(archive.Load(dump));
@@ -2278,7 +2304,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_term"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("term.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("term.bak"));
         QVERIFY(!dump.isEmpty());
         const QByteArray psql = "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
                                 "' -X -q -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") + "'";
@@ -2303,7 +2329,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_ref"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("ref.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("ref.bak"));
         QVERIFY(!dump.isEmpty());
         const QString seen = m_dir.filePath(QStringLiteral("reference-saw"));
         QFile::remove(seen);
@@ -2328,7 +2354,7 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_shut"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("shut.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("shut.bak"));
         QVERIFY(!dump.isEmpty());
         // pg_restore writes down what the server says of the new database, and is then killed.
         const QString seen = m_dir.filePath(QStringLiteral("restore-saw"));
@@ -2376,7 +2402,7 @@ private slots:
         QVERIFY(live.ok());
         const QString reference = live.scalar(QStringLiteral("SELECT md5(pg_get_functiondef('public.trig_rejestr()'::regprocedure))"));
         QCOMPARE(reference.size(), 32);
-        const QString dump = DumpLibrary(live, QStringLiteral("outsider.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("outsider.bak"));
         QVERIFY(!dump.isEmpty());
         const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
         const QString in = m_dir.filePath(QStringLiteral("outsider-in"));
@@ -2483,7 +2509,7 @@ private slots:
         QFETCH(int, result);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left"));
         QVERIFY(live.ok());
-        const QString dump = DumpLibrary(live, QStringLiteral("left.bak"));
+        const QString dump = SharedDump(live, QString(), QStringLiteral("left.bak"));
         QVERIFY(!dump.isEmpty());
         const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
         QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "

@@ -188,11 +188,34 @@ private:
         QStringList wrong;
         const QString said = p.messages.join("\n|\n");
         const int statementId = I("SELECT coalesce(max(ZST_ID), 0) FROM ZESTAW");
+        // The descriptions of the records' numbers, each with how many rows link it to a title, an author's
+        // heading, a keyword, its number and a statement: read in one statement, not several for each record.
+        QList<QStringList> rows;
+        QString error;
+        if (!Sql::Rows(&m_bank->connection(),
+                       QStringLiteral("SELECT OPIS_NUMER, OPIS_ID, (SELECT count(*) FROM WYST_TYT WHERE WST_OPIS_ID = OPIS_ID), "
+                                      "(SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = OPIS_ID), "
+                                      "(SELECT count(*) FROM WYST_SKL WHERE WST_OPIS_ID = OPIS_ID), "
+                                      "(SELECT count(*) FROM WYST_NUM WHERE WNUM_OPIS_ID = OPIS_ID), "
+                                      "(SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = OPIS_ID) FROM OPIS "
+                                      "WHERE OPIS_NUMER IN (SELECT 'q' || g FROM generate_series(1, %1) g) ORDER BY OPIS_ID")
+                           .arg(records),
+                       rows, &error))
+            wrong << "the descriptions not read: " + error;
+        QMap<QString, QList<QStringList>> byNumber;
+        for (const QStringList& row : std::as_const(rows))
+            byNumber[row.value(0)] << row;
         int saved = 0;
         bool unreached = false;
         for (int i = 1; i <= records; ++i) {
             const QString label = QStringLiteral("%1 (%2)").arg(QString::number(i), ImportFaults::Number(i));
-            const QString opis = S(QStringLiteral("SELECT string_agg(OPIS_ID::text, ',') FROM OPIS WHERE OPIS_NUMER = '%1'").arg(ImportFaults::Number(i)));
+            const QList<QStringList> descriptions = byNumber.value(ImportFaults::Number(i));
+            QStringList ids;
+            for (const QStringList& d : descriptions)
+                ids << d.value(1);
+            const QString opis = ids.join(QLatin1Char(','));
+            // The rows linking the record's one description (none counted for a record saved twice).
+            const auto links = [&](int column) { return descriptions.size() == 1 ? descriptions.first().value(column).toInt() : 0; };
             const auto named = std::find_if(e.notSaved.cbegin(), e.notSaved.cend(), [&](const Import::NotSaved& n) { return n.record == label; });
             const bool isNamed = named != e.notSaved.cend();
             if (opis.contains(QLatin1Char(',')))
@@ -203,12 +226,13 @@ private:
                 ++saved;
                 if (unreached)
                     wrong << label + " saved after a record not reached";
+                int column = 2;
                 for (const char* link : {"WYST_TYT", "WYST_HOS", "WYST_SKL"})
-                    if (I(QStringLiteral("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(link), opis)) < 1)
+                    if (links(column++) < 1)
                         wrong << label + " without its " + link;
-                if (I("SELECT count(*) FROM WYST_NUM WHERE WNUM_OPIS_ID = " + opis) != 1)
+                if (links(5) != 1)
                     wrong << label + " without its number's row";
-                if (I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_OPIS_ID = %1").arg(opis)) != 1 || statementId == 0)
+                if (links(6) != 1 || statementId == 0)
                     wrong << label + " without its statement";
             } else if (isNamed) {
                 if (unreached)

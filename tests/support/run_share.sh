@@ -113,4 +113,12 @@ if [[ ${#mine[@]} -eq 0 ]]; then
   echo "share $number of $count: no functions"
   exit 0
 fi
-exec "$program" "$@" "${mine[@]}"
+# VEY_TEST_TIMES names a folder: the share writes the time of each of its functions and rows there too
+# (QtTest's JUnit file NAME.NUMBER.xml), for tests/support/function_costs.py to refresh the times file from
+# the run itself.
+times=()
+if [[ -n ${VEY_TEST_TIMES:-} ]]; then
+  mkdir -p "$VEY_TEST_TIMES"
+  times=(-o "$VEY_TEST_TIMES/$name.$number.xml,junitxml" -o -,txt)
+fi
+exec "$program" "${times[@]}" "$@" "${mine[@]}"

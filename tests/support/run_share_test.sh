@@ -2,7 +2,8 @@
 # tests/support/run_share.sh deals every test function of a program to exactly one share, whatever the
 # number of shares (more shares than functions too), the functions' names (digits, underscores, data-driven
 # ones), and the times file (a function it lists that the program no longer has, one it does not list); each
-# share runs its functions in the program's order, after the options it was given. A program that lists no
+# share runs its functions in the program's order, after the options it was given (and after those that
+# write its times, when VEY_TEST_TIMES asks for them). A program that lists no
 # functions, or whose listing fails, fails. The rows of a function listed row by row each run in one share.
 # Usage: run_share_test.sh RUN_SHARE
 set -euo pipefail
@@ -54,6 +55,8 @@ tst_fake a1 3
 tst_other a1 1000
 EOF
 export VEY_FUNCTION_COSTS=$costs
+# The times of a run asked for (below) only where asked.
+unset VEY_TEST_TIMES
 
 check() {
   local functions=$1 count=$2 n out all=()
@@ -160,6 +163,13 @@ got=$(FUNCTIONS="big other" ROWS="big|trail ;big|x;big|y" shares 2)
 got=$(FUNCTIONS="a1 odd other" ROWS="odd|dup;odd|dup;odd|one" shares 2)
 [[ $got == "[1]/odd/[2]/a1/other/" ]] || fail "the time of a function that goes whole: $got"
 export VEY_FUNCTION_COSTS=$costs
+
+# With VEY_TEST_TIMES, a share writes its functions' times into that folder (QtTest's JUnit file
+# NAME.NUMBER.xml) and the plain text on, before the options it was given.
+export FUNCTIONS="a1 longOne"
+got=$(VEY_TEST_TIMES=$tmp/times bash "$share" "$program" 2 2 -silent | tr '\n' ' ')
+[[ $got == "-o $tmp/times/tst_fake.2.xml,junitxml -o -,txt -silent a1 " ]] || fail "the times of a run: $got"
+[[ -d $tmp/times ]] || fail "the folder of the times not made"
 
 # A program that lists nothing, or cannot list, fails rather than passes.
 export FUNCTIONS=""
