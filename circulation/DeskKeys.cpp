@@ -208,14 +208,9 @@ void KeyHold::Hold(qsizetype at, const QByteArray& event, quint32 typed, bool en
 
 bool KeyHold::Key(const QByteArray& event, quint32 typed, bool enter, bool sentBack, bool deliverable, qint64 now)
 {
-    // One of the keys sent back: it goes on now unless a window has been blocked meanwhile again; one of a
-    // code refused since it was sent is dropped.
+    // One of the keys sent back: it goes on now unless a window has been blocked meanwhile again.
     if (sentBack && m_inFlight > 0) {
         --m_inFlight;
-        if (m_dropInFlight > 0) {
-            --m_dropInFlight;
-            return true;
-        }
         if (deliverable)
             return false;
         Hold(m_returned++, event, typed, enter, now);
@@ -232,10 +227,8 @@ bool KeyHold::Key(const QByteArray& event, quint32 typed, bool enter, bool sentB
 
 QList<QByteArray> KeyHold::Look(bool deliverable, qint64 now)
 {
-    if (m_inFlight > 0 && now - m_sentAt > kInFlightMs) {
+    if (m_inFlight > 0 && now - m_sentAt > kInFlightMs)
         m_inFlight = 0;
-        m_dropInFlight = 0;
-    }
     if (m_held.isEmpty())
         return {};
     if (!deliverable) {
@@ -244,8 +237,8 @@ QList<QByteArray> KeyHold::Look(bool deliverable, qint64 now)
         m_lastLook = now;
         if (m_waited <= kRefuseAfterMs)
             return {};
-        // Refused whole: the keys held, those of them sent back and not yet come again, and the rest of
-        // the code typed on.
+        // Refused whole: the keys held and the rest of the code typed on (a key sent back before, coming
+        // again only now, has its typing time before theirs: it goes with them too).
         m_refusal = true;
         m_tell = false;
         bool lastPressEnter = false;
@@ -258,7 +251,6 @@ QList<QByteArray> KeyHold::Look(bool deliverable, qint64 now)
         }
         m_restFollows = !lastPressEnter;
         m_restOpen = m_restFollows;
-        m_dropInFlight = m_inFlight;
         m_held.clear();
         m_returned = 0;
         return {};

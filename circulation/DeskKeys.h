@@ -110,8 +110,6 @@ private:
     QList<Held> m_held;
     int m_returned = 0;
     int m_inFlight = 0;
-    // Keys sent back before a refusal, of the code refused: dropped when they come again.
-    int m_dropInFlight = 0;
     qint64 m_sentAt = 0;
     qint64 m_waited = 0;
     qint64 m_lastLook = 0;
