@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 std::function<void(QWidget*, int, CUDS*, const QString&, int)> CLstCzyt::s_runLoanCard;
 
@@ -566,6 +567,16 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
     // A click in the barcode field: the librarian mends the code run before.
     if (event->type() == QEvent::MouseButtonPress && watched == m_barcode)
         m_runBarcode.Mended();
+    // "Karta" by its mnemonic (Alt+K) opens the card at once, at that key, not some time after as the
+    // button's animated click would: a code scanned right behind the key then waits for the card whole,
+    // instead of its first keys reaching the list before the card begins to open.
+    if (event->type() == QEvent::Shortcut && watched == m_card) {
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !m_card->isEnabled())
+            return QWidget::eventFilter(watched, event);
+        m_card->setFocus(Qt::ShortcutFocusReason);
+        m_card->click();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);

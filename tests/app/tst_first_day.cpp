@@ -2006,11 +2006,13 @@ private:
     }
     // A scanner (or a hand) typing through the X server, delay ms a key, a newline for its Enter; the
     // program goes on meanwhile.
-    static void Scan(QProcess& scanner, const QString& text, int delay)
+    static void Scan(QProcess& scanner, const QString& text, int delay, const QString& keyFirst = QString())
     {
         // xdotool types a newline as no key: each Enter is pressed as a key of its own, in turn (the codes
-        // are the tests' own, of letters and digits).
+        // are the tests' own, of letters and digits). keyFirst: a key the librarian presses just before.
         QStringList steps;
+        if (!keyFirst.isEmpty())
+            steps << QStringLiteral("xdotool key %1").arg(keyFirst);
         const QStringList codes = text.split(QLatin1Char('\n'));
         for (int i = 0; i < codes.size(); ++i) {
             if (!codes[i].isEmpty())
@@ -2041,14 +2043,18 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<int>("photoMB");
         QTest::addColumn<bool>("listOpens");
-        QTest::newRow("scanner, 15 ms a key") << 15 << 0 << false;
-        QTest::newRow("hand, 120 ms a key") << 120 << 0 << false;
-        QTest::newRow("hand, 300 ms a key") << 300 << 0 << false;
+        QTest::addColumn<bool>("byKarta");
+        QTest::newRow("scanner, 15 ms a key") << 15 << 0 << false << false;
+        QTest::newRow("hand, 120 ms a key") << 120 << 0 << false << false;
+        QTest::newRow("hand, 300 ms a key") << 300 << 0 << false << false;
         // No lock: the card is slow to open from the pupil's large photo alone.
-        QTest::newRow("scanner, 15 ms a key, a photo of 4 MB") << 15 << 4 << false;
+        QTest::newRow("scanner, 15 ms a key, a photo of 4 MB") << 15 << 4 << false << false;
         // Both codes scanned as the readers list itself opens (F2) on a server busy with the readers: every
         // key comes to the program at once when the list has opened.
-        QTest::newRow("scanner, 15 ms a key, as the readers list opens") << 15 << 0 << true;
+        QTest::newRow("scanner, 15 ms a key, as the readers list opens") << 15 << 0 << true << false;
+        // The pupil's row current, her card opened with "Karta" (Alt+K) and the book's code scanned at once:
+        // the code's first key comes right behind the mnemonic's.
+        QTest::newRow("scanner, 15 ms a key, card opened with Alt+K") << 15 << 0 << false << true;
     }
     void scanWhileTheLoanCardOpens()
     {
@@ -2057,11 +2063,19 @@ private slots:
         QFETCH(int, delay);
         QFETCH(int, photoMB);
         QFETCH(bool, listOpens);
+        QFETCH(bool, byKarta);
         TestMessageBoxes boxes;
         Desk desk;
         auto closing = qScopeGuard([&] { CloseDesk(desk); });
-        const int pupil = 4690000 + delay + photoMB + (listOpens ? 50 : 0);
+        const int pupil = 4690000 + delay + photoMB + (listOpens ? 50 : 0) + (byKarta ? 70 : 0);
         QVERIFY(OpenDesk(desk, QString::number(pupil), {QStringLiteral("B%1").arg(pupil)}));
+        if (byKarta) {
+            // The pupil found by name, the keyboard back in the barcode field.
+            desk.readers->BringIntoView(desk.readers->GetReaderSearchText(desk.pupil.toInt()));
+            QCOMPARE(desk.readers->GetCurrentReaderId(), desk.pupil.toInt());
+            UserClick(desk.readers->m_barcode);
+            QTRY_VERIFY(desk.readers->m_barcode->hasFocus());
+        }
         if (photoMB > 0) {
             // A camera's photo as a school stores it: many pixels, a JPEG of photoMB megabytes (noise, which
             // keeps its size).
@@ -2116,7 +2130,10 @@ private slots:
         });
         librarian.start();
         QProcess scanner;
-        Scan(scanner, QStringLiteral("%1\nB%1\n").arg(pupil), delay);
+        if (byKarta)
+            Scan(scanner, QStringLiteral("B%1\n").arg(pupil), delay, QStringLiteral("alt+k"));
+        else
+            Scan(scanner, QStringLiteral("%1\nB%1\n").arg(pupil), delay);
         if (listOpens) {
             // F2 as the scan begins: the list opens while the codes are typed.
             QTest::qWait(30);
