@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 
 std::function<void(QWidget*, int, CUDS*, const QString&, int)> CLstCzyt::s_runLoanCard;
@@ -331,6 +332,9 @@ void CLstCzyt::OnBarcodeEnter()
         return;
     // The code stays in view; the next code typed or scanned takes its place.
     m_runBarcode.Ran();
+    // A card presented while the code runs (its question open) is not read.
+    ++m_codeRuns;
+    auto ran = qScopeGuard([this] { --m_codeRuns; });
     // What is typed next (the next code) waits for the window this code opens, and a question the code
     // raises takes no part of it.
     DeskKeys::Buffer::Hold opening;
@@ -412,6 +416,10 @@ const QString CLstCzyt::kCardWhileLoanCardOpen =
     QStringLiteral("Karta nie została odczytana: otwarta jest karta wypożyczeń innego czytelnika. Zamknij ją i przyłóż "
                    "kartę ponownie.");
 
+const QString CLstCzyt::kCardWhileCodeRuns =
+    QStringLiteral("Karta nie została odczytana: otwarte jest pytanie lub komunikat o zeskanowanym kodzie. Zamknij je i "
+                   "przyłóż kartę ponownie.");
+
 void CLstCzyt::CardWhileLoanCardOpen(const CardRead& card)
 {
     if (!card.idCard && card.uid.isEmpty())
@@ -429,6 +437,13 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const
     if (m_loanCardOpen) {
         if (kind == CardMsg::Inserted)
             CardWhileLoanCardOpen(card);
+        return;
+    }
+    // A code scanned here is being run, its question waiting for the librarian: the card is not acted on
+    // over it (another pupil's card would hide the question), and the librarian is told.
+    if (m_codeRuns > 0) {
+        if (kind == CardMsg::Inserted && (card.idCard || !card.uid.isEmpty()))
+            VeyMessageBox(kCardWhileCodeRuns, Vey::MB_OK | Vey::MB_ICONWARNING);
         return;
     }
     switch (kind) {
