@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QShortcutEvent>
 
 std::function<void(QWidget*, int, CUDS*, const QString&, int)> CLstCzyt::s_runLoanCard;
 
@@ -330,6 +332,9 @@ void CLstCzyt::OnBarcodeEnter()
         return;
     // The code stays in view; the next code typed or scanned takes its place.
     m_runBarcode.Ran();
+    // A card presented while the code runs (its question open) is not read.
+    ++m_codeRuns;
+    auto ran = qScopeGuard([this] { --m_codeRuns; });
     // What is typed next (the next code) waits for the window this code opens, and a question the code
     // raises takes no part of it.
     DeskKeys::Buffer::Hold opening;
@@ -411,6 +416,10 @@ const QString CLstCzyt::kCardWhileLoanCardOpen =
     QStringLiteral("Karta nie została odczytana: otwarta jest karta wypożyczeń innego czytelnika. Zamknij ją i przyłóż "
                    "kartę ponownie.");
 
+const QString CLstCzyt::kCardWhileCodeRuns =
+    QStringLiteral("Karta nie została odczytana: otwarte jest pytanie lub komunikat o zeskanowanym kodzie. Zamknij je i "
+                   "przyłóż kartę ponownie.");
+
 void CLstCzyt::CardWhileLoanCardOpen(const CardRead& card)
 {
     if (!card.idCard && card.uid.isEmpty())
@@ -428,6 +437,13 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const
     if (m_loanCardOpen) {
         if (kind == CardMsg::Inserted)
             CardWhileLoanCardOpen(card);
+        return;
+    }
+    // A code scanned here is being run, its question waiting for the librarian: the card is not acted on
+    // over it (another pupil's card would hide the question), and the librarian is told.
+    if (m_codeRuns > 0) {
+        if (kind == CardMsg::Inserted && (card.idCard || !card.uid.isEmpty()))
+            VeyMessageBox(kCardWhileCodeRuns, Vey::MB_OK | Vey::MB_ICONWARNING);
         return;
     }
     switch (kind) {
@@ -566,6 +582,16 @@ bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
     // A click in the barcode field: the librarian mends the code run before.
     if (event->type() == QEvent::MouseButtonPress && watched == m_barcode)
         m_runBarcode.Mended();
+    // "Karta" by its mnemonic (Alt+K) opens the card at once, at that key, not some time after as the
+    // button's animated click would: a code scanned right behind the key then waits for the card whole,
+    // instead of its first keys reaching the list before the card begins to open.
+    if (event->type() == QEvent::Shortcut && watched == m_card) {
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous() || !m_card->isEnabled())
+            return QWidget::eventFilter(watched, event);
+        m_card->setFocus(Qt::ShortcutFocusReason);
+        m_card->click();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);

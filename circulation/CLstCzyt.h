@@ -63,6 +63,8 @@ public:
 
     // Told when a card is presented while a loan card is open here.
     static const QString kCardWhileLoanCardOpen;
+    // Told when a card is presented while a code scanned here is being run (its question or message open).
+    static const QString kCardWhileCodeRuns;
     // A card message of the card-reader thread.
     void OnCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 
@@ -107,5 +109,7 @@ private:
     void CardWhileLoanCardOpen(const CardRead& card);
     void Log(const QString& text);
     bool m_firstShow = true;
+    // A code of the barcode field is being run (its question or message may be open over the list).
+    int m_codeRuns = 0;
     ReadersListLayout m_layout;
 };

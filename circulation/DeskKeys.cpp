@@ -24,8 +24,6 @@ namespace {
 // neither opening nor under a question before they are refused.
 constexpr int kTickMs = 20;
 constexpr qint64 kRefuseAfterMs = 3000;
-// The longest pause between two keys of one code (a scanner's keys come some milliseconds apart).
-constexpr qint64 kKeyGapMs = 1000;
 
 // The keys of an X desktop that the platform would drop: a key is delivered to the window that has the
 // X keyboard focus as the program last heard of it, and dropped there while a modal window blocks that
@@ -35,10 +33,42 @@ constexpr qint64 kKeyGapMs = 1000;
 // as the X server sent them and, once a window that can take them has the keyboard, sent back to the
 // program through the server addressed to that window, in their order; keys coming meanwhile wait behind
 // them. The X library is the one the platform has loaded already.
+// The X keycodes of Enter (of the main keyboard and of the keypad): as the program's own key events have
+// them, learnt from every Enter typed; until then those of the usual keyboard map.
+QList<quint32>& EnterCodes()
+{
+    static QList<quint32> codes{36, 104};
+    return codes;
+}
+
+qint64 SteadyNow()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+
+// Enter presses given on to the program that it has not handled yet, and when the last of them went on.
+// The keys after a code's Enter come to the program together with it when the program was busy (a window
+// opening on a slow server): a window the code opens would block the one they are addressed to, and the
+// platform would drop them. They wait here until the Enter has been handled.
+int g_entersPending = 0;
+qint64 g_enterPassedAt = 0;
+
+bool EnterPending()
+{
+    if (g_entersPending > 0 && SteadyNow() - g_enterPassedAt > KeyHold::kInFlightMs)
+        g_entersPending = 0;
+    return g_entersPending > 0;
+}
+
 class XKeys : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit XKeys(QObject* parent)
-        : QObject(parent)
+    explicit XKeys(Buffer* buffer)
+        : QObject(buffer)
+        , m_buffer(buffer)
     {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         m_connection = x11 ? x11->connection() : nullptr;
@@ -60,25 +90,21 @@ public:
         const auto* bytes = static_cast<const quint8*>(message);
         const quint8 kind = bytes[0] & 0x7f;
         if (kind != kKeyPress && kind != kKeyRelease) {
-            if (!m_held.isEmpty())
+            if (m_hold.Holding())
                 Flush();
             return false;
         }
         const QByteArray event(static_cast<const char*>(message), kEventSize);
-        // One of the keys sent back: it is delivered now unless a window has been blocked meanwhile again.
-        if ((bytes[0] & 0x80) && m_inFlight > 0) {
-            --m_inFlight;
-            if (Deliverable())
-                return false;
-            m_held.insert(m_returned++, event);
-            Arm();
-            return true;
-        }
-        if (m_held.isEmpty() && m_inFlight == 0 && Deliverable())
+        quint32 typed = 0;
+        std::memcpy(&typed, bytes + kEventTimeOffset, sizeof typed);
+        const bool enter = EnterCodes().contains(quint32(bytes[1]));
+        if (!m_hold.Key(event, typed, enter, (bytes[0] & 0x80) != 0, Deliverable() && !EnterPending(), SteadyNow())) {
+            if (enter && kind == kKeyPress) {
+                ++g_entersPending;
+                g_enterPassedAt = SteadyNow();
+            }
             return false;
-        if (m_held.isEmpty())
-            m_heldSince.start();
-        m_held.append(event);
+        }
         Flush();
         return true;
     }
@@ -88,11 +114,8 @@ protected:
     {
         if (event->timerId() != m_timer)
             return;
-        // Keys sent back that never come (their window went meanwhile) hold nothing up for ever.
-        if (m_inFlight > 0 && m_sent.isValid() && m_sent.elapsed() > 1000)
-            m_inFlight = 0;
         Flush();
-        if (m_held.isEmpty()) {
+        if (!m_hold.Busy()) {
             killTimer(m_timer);
             m_timer = 0;
         }
@@ -103,6 +126,7 @@ private:
     using FlushFn = int (*)(void* connection);
     static constexpr quint8 kKeyPress = 2, kKeyRelease = 3;
     static constexpr int kEventSize = 32;
+    static constexpr int kEventTimeOffset = 4;
     static constexpr int kEventWindowOffset = 12;
 
     // A key handled now would reach a window that is not blocked by a modal one.
@@ -122,56 +146,146 @@ private:
         return false;
     }
 
-    void Arm()
-    {
-        if (!m_timer)
-            m_timer = startTimer(kTickMs);
-    }
-
     void Flush()
     {
-        if (m_held.isEmpty())
-            return;
         QWindow* focus = QGuiApplication::focusWindow();
-        if (!Deliverable() || !focus) {
-            // No window takes the keyboard at all (the program left in the background): the keys are
-            // refused whole rather than held for ever.
-            if (m_heldSince.isValid() && m_heldSince.elapsed() > 2000) {
-                m_held.clear();
-                m_returned = 0;
+        // Without a window that has the keyboard (the program left in the background) the keys wait too,
+        // and are refused whole when none takes them.
+        const QList<QByteArray> out = m_hold.Look(Deliverable() && focus && !EnterPending(), SteadyNow());
+        bool tell = false, restFollows = false;
+        quint32 upTo = 0;
+        if (m_hold.TakeRefusal(&tell, &restFollows, &upTo)) {
+            if (restFollows)
+                m_buffer->RefuseRest(upTo);
+            if (tell)
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [] { VeyMessageBox(Buffer::kRefused, Vey::MB_OK | Vey::MB_ICONWARNING); },
                     Qt::QueuedConnection);
-                return;
+        }
+        if (!out.isEmpty() && focus) {
+            const quint32 target = quint32(focus->winId());
+            for (QByteArray event : out) {
+                event[0] = char(quint8(event[0]) & 0x7f);
+                std::memcpy(event.data() + kEventWindowOffset, &target, sizeof target);
+                m_send(m_connection, 0, target, 0, event.constData());
             }
-            Arm();
-            return;
+            m_flush(m_connection);
         }
-        const quint32 target = quint32(focus->winId());
-        for (QByteArray& event : m_held) {
-            event[0] = char(quint8(event[0]) & 0x7f);
-            std::memcpy(event.data() + kEventWindowOffset, &target, sizeof target);
-            m_send(m_connection, 0, target, 0, event.constData());
-            ++m_inFlight;
-        }
-        m_flush(m_connection);
-        m_held.clear();
-        m_returned = 0;
-        m_sent.start();
+        if (m_hold.Busy() && !m_timer)
+            m_timer = startTimer(kTickMs);
     }
 
+    Buffer* m_buffer;
     void* m_connection = nullptr;
     SendFn m_send = nullptr;
     FlushFn m_flush = nullptr;
-    QList<QByteArray> m_held;
-    int m_returned = 0;
-    int m_inFlight = 0;
+    KeyHold m_hold;
     int m_timer = 0;
-    QElapsedTimer m_heldSince;
-    QElapsedTimer m_sent;
 };
 
 } // namespace
+
+quint64 TypedAt(const QKeyEvent* e)
+{
+    return e->timestamp() != 0 ? e->timestamp() : quint64(SteadyNow());
+}
+
+bool KeyHold::Rest(quint32 typed, bool enter, bool press)
+{
+    if (!m_restOpen)
+        return false;
+    if (TypedGap(m_refusedTyped, typed) > kKeyGapMs) {
+        m_restOpen = false;
+        return false;
+    }
+    if (TypedGap(m_refusedTyped, typed) > 0)
+        m_refusedTyped = typed;
+    if (enter && press)
+        m_restOpen = false;
+    return true;
+}
+
+void KeyHold::Hold(qsizetype at, const QByteArray& event, quint32 typed, bool enter, qint64 now)
+{
+    // The waiting is counted from the first key held, whenever it comes.
+    if (m_held.isEmpty()) {
+        m_waited = 0;
+        m_lastLook = now;
+    }
+    const bool press = IsPress(event);
+    m_held.insert(at, {event, typed, enter, press, Rest(typed, enter, press)});
+}
+
+bool KeyHold::Key(const QByteArray& event, quint32 typed, bool enter, bool sentBack, bool deliverable, qint64 now)
+{
+    // One of the keys sent back: it goes on now unless a window has been blocked meanwhile again.
+    if (sentBack && m_inFlight > 0) {
+        --m_inFlight;
+        if (deliverable)
+            return false;
+        Hold(m_returned++, event, typed, enter, now);
+        return true;
+    }
+    if (m_held.isEmpty() && m_inFlight == 0 && deliverable) {
+        // The rest of a code refused goes on to the program, which refuses it to its Enter.
+        (void)Rest(typed, enter, IsPress(event));
+        return false;
+    }
+    Hold(m_held.size(), event, typed, enter, now);
+    return true;
+}
+
+QList<QByteArray> KeyHold::Look(bool deliverable, qint64 now)
+{
+    if (m_inFlight > 0 && now - m_sentAt > kInFlightMs)
+        m_inFlight = 0;
+    if (m_held.isEmpty())
+        return {};
+    if (!deliverable) {
+        // Only the time the program waited counts, not the time it was busy between two looks.
+        m_waited += qBound<qint64>(0, now - m_lastLook, kLongestStepMs);
+        m_lastLook = now;
+        if (m_waited <= kRefuseAfterMs)
+            return {};
+        // Refused whole: the keys held and the rest of the code typed on (a key sent back before, coming
+        // again only now, has its typing time before theirs: it goes with them too).
+        m_refusal = true;
+        m_tell = false;
+        bool lastPressEnter = false;
+        for (const Held& h : std::as_const(m_held)) {
+            m_tell = m_tell || !h.rest;
+            if (h.press)
+                lastPressEnter = h.enter;
+            if (!m_restOpen || TypedGap(m_refusedTyped, h.typed) > 0)
+                m_refusedTyped = h.typed;
+        }
+        m_restFollows = !lastPressEnter;
+        m_restOpen = m_restFollows;
+        m_held.clear();
+        m_returned = 0;
+        return {};
+    }
+    QList<QByteArray> out;
+    out.reserve(m_held.size());
+    for (const Held& h : std::as_const(m_held))
+        out.append(h.event);
+    m_inFlight += int(out.size());
+    m_sentAt = now;
+    m_held.clear();
+    m_returned = 0;
+    return out;
+}
+
+bool KeyHold::TakeRefusal(bool* tell, bool* restFollows, quint32* typedUpTo)
+{
+    if (!m_refusal)
+        return false;
+    m_refusal = false;
+    *tell = m_tell;
+    *restFollows = m_restFollows;
+    *typedUpTo = m_refusedTyped;
+    return true;
+}
 
 Buffer& Buffer::Instance()
 {
@@ -186,6 +300,7 @@ Buffer::Buffer()
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_native = new XKeys(this);
+    m_restSeen.start();
 }
 
 void Buffer::AddDeskWindow(QWidget* w)
@@ -294,30 +409,105 @@ QWidget* Buffer::Receiver() const
 void Buffer::Keep(const QKeyEvent* e)
 {
     m_kept.append({e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), e->nativeScanCode(), e->nativeVirtualKey(),
-                   e->nativeModifiers()});
+                   e->nativeModifiers(), TypedAt(e)});
     if (!m_timer)
         m_timer = startTimer(kTickMs);
 }
 
+void Buffer::RefuseRest(quint64 typedUpTo)
+{
+    m_restRefused = true;
+    m_restTyped = typedUpTo;
+    m_restSeen.start();
+}
+
+bool Buffer::RestOfRefused(const QKeyEvent* e)
+{
+    if (!m_restRefused)
+        return false;
+    // Typed within the longest pause of a code after the last key of it (however long it was held before
+    // it came), or come so soon after it.
+    const quint64 typed = TypedAt(e);
+    const qint64 gap = TypedGap(m_restTyped, typed);
+    if (gap > kKeyGapMs && m_restSeen.elapsed() > kKeyGapMs) {
+        m_restRefused = false;
+        return false;
+    }
+    if (gap > 0)
+        m_restTyped = typed;
+    m_restSeen.start();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        m_restRefused = false;
+    return true;
+}
+
+void Buffer::RefuseCode(const QKeyEvent* e)
+{
+    RefuseRest(TypedAt(e));
+    QMetaObject::invokeMethod(
+        this, [] { VeyMessageBox(kRefused, Vey::MB_OK | Vey::MB_ICONWARNING); }, Qt::QueuedConnection);
+}
+
+void Buffer::WindowShown(QWidget* w)
+{
+    // A window that a window of the desk opens and that reads no codes: a dialog, not a question (a code
+    // typed over a question waits for the desk), not a drop-down list or a menu.
+    if (!w->isWindow() || qobject_cast<QMessageBox*>(w) || m_desk.contains(w))
+        return;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Dialog && type != Qt::Window)
+        return;
+    QWidget* parent = w->parentWidget();
+    if (!parent || !InDesk(parent))
+        return;
+    m_dialog = w;
+    m_dialogActive.invalidate();
+}
+
+bool Buffer::DialogOpening(const QWidget* w) const
+{
+    return m_dialog && m_dialog->isVisible() && w->window() == m_dialog &&
+           (!m_dialogActive.isValid() || m_dialogActive.elapsed() < kDialogSettleMs);
+}
+
 bool Buffer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!watched->isWidgetType())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show) {
+        m_desk.removeAll(nullptr);
+        if (!m_desk.isEmpty())
+            WindowShown(static_cast<QWidget*>(watched));
+        return false;
+    }
+    if (type == QEvent::WindowActivate && watched == m_dialog && !m_dialogActive.isValid()) {
+        m_dialogActive.start();
+        return false;
+    }
     // Keys as typed (the platform's), to a control; a key a window passes on to another control is that
     // window's own business.
-    if (event->type() != QEvent::KeyPress || !event->spontaneous() || !watched->isWidgetType())
+    if (type != QEvent::KeyPress || !event->spontaneous())
         return false;
+    auto* e = static_cast<QKeyEvent*>(event);
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // An Enter given on by the X layer is being handled (once, not again as it goes on to the control's
+    // parents): the keys after it go on.
+    if (enter && g_entersPending > 0 && (watched == QApplication::focusWidget() || !QApplication::focusWidget()))
+        --g_entersPending;
     m_desk.removeAll(nullptr);
     if (m_desk.isEmpty())
         return false;
-    auto* e = static_cast<QKeyEvent*>(event);
+    if (enter && e->nativeScanCode() != 0 && !EnterCodes().contains(e->nativeScanCode()))
+        EnterCodes().append(e->nativeScanCode());
     // The rest of a code refused part-way goes with it, up to its Enter.
-    if (m_restRefused.isValid()) {
-        if (m_restRefused.elapsed() <= kKeyGapMs) {
-            m_restRefused.start();
-            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-                m_restRefused.invalidate();
-            return true;
-        }
-        m_restRefused.invalidate();
+    if (RestOfRefused(e))
+        return true;
+    // A code typed as a dialog of the desk opens, before it has the keyboard or just after: not meant for
+    // it (a book scanned as the librarian opens the return date), refused whole.
+    if (DialogOpening(static_cast<QWidget*>(watched)) && BeginsCode(e)) {
+        RefuseCode(e);
+        return true;
     }
     // A key the platform gives to the window being opened: it has the keyboard, it has opened.
     if (m_opening > 0 && m_openingWindow && !QuestionOpen()) {
@@ -349,6 +539,7 @@ void Buffer::Deliver()
         const Key k = m_kept.takeFirst();
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text,
                         k.autoRepeat);
+        press.setTimestamp(k.typed);
         QApplication::sendEvent(Receiver(), &press);
     }
 }
@@ -371,15 +562,18 @@ void Buffer::timerEvent(QTimerEvent* event)
         m_stuckSince = -1;
         return;
     }
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    if (m_stuckSince < 0)
-        m_stuckSince = clock.elapsed();
-    if (clock.elapsed() - m_stuckSince < kRefuseAfterMs)
+    // Only the time waited counts, not the time the program was busy between two looks.
+    const qint64 now = SteadyNow();
+    if (m_stuckSince < 0) {
+        m_stuckSince = 0;
+        m_stuckLook = now;
+    }
+    m_stuckSince += qBound<qint64>(0, now - m_stuckLook, KeyHold::kLongestStepMs);
+    m_stuckLook = now;
+    if (m_stuckSince < kRefuseAfterMs)
         return;
     if (CodeUnderWay())
-        m_restRefused.start();
+        RefuseRest(m_kept.last().typed);
     m_kept.clear();
     killTimer(m_timer);
     m_timer = 0;

@@ -45,6 +45,18 @@ inline bool IsModifierOnly(const QKeyEvent* e)
     }
 }
 
+// The longest pause between two keys of one code (a scanner's keys come some milliseconds apart, a
+// hand's some hundred).
+constexpr qint64 kKeyGapMs = 1000;
+// The time a key was typed, in milliseconds: the X server's, as the key event carries it; a steady
+// clock's for a key that has none.
+quint64 TypedAt(const QKeyEvent* e);
+// From one time of typing to another, going round with the X server's 32-bit clock.
+inline qint64 TypedGap(quint64 from, quint64 to)
+{
+    return qint32(quint32(to) - quint32(from));
+}
+
 // A code field whose code has been run (lent, returned, refused) and is still in view: the next code
 // typed or scanned into it takes that code's place instead of being joined to its end; any other key
 // (Backspace, an arrow) or a click in the field mends the code in view instead.
@@ -64,6 +76,60 @@ public:
 
 private:
     bool m_ran = false;
+};
+
+// The keys an X desktop's layer of the desk's key buffer holds (see Buffer), apart from the X server: which
+// keys are held while no window of the program can take them, sent back to the window that then has the
+// keyboard, or refused. Times are milliseconds of a steady clock (now) and of the X server's clock, the
+// time a key was typed (typed, 32 bits, going round).
+class KeyHold {
+public:
+    // Held keys that no window takes while the program waits this long for one are refused whole.
+    static constexpr qint64 kRefuseAfterMs = 2000;
+    // The longest stretch between two looks counted as waiting: a longer one is time the program was busy
+    // (a window opening from a slow server or a large photo), and no window could take keys meanwhile.
+    static constexpr qint64 kLongestStepMs = 100;
+    // Keys sent back that do not come again within this time (their window went) hold nothing up.
+    static constexpr qint64 kInFlightMs = 1000;
+
+    // A key press or release from the server (sentBack: one of those sent back, coming again), when a
+    // key handled now would reach a window that can take it (deliverable). True when the layer holds it;
+    // false when it goes on to the program now.
+    // enter: the key is Enter (a code's end).
+    bool Key(const QByteArray& event, quint32 typed, bool enter, bool sentBack, bool deliverable, qint64 now);
+    // A look at the held keys (at every event of the server but a key, and on a timer while keys are
+    // held): the keys to send back to the window that has the keyboard now, in their order, or none.
+    QList<QByteArray> Look(bool deliverable, qint64 now);
+    // Whether a raw key event is a press (else a release).
+    static bool IsPress(const QByteArray& event) { return !event.isEmpty() && (quint8(event.at(0)) & 0x7f) == 2; }
+    // After a look that refused held keys: true once. tell: the librarian is told (not when every key
+    // refused was the rest of a code refused before); restFollows: the code was refused part-way (the
+    // last key refused is no Enter), so its rest, typed on, goes with it; typedUpTo: the time the last of
+    // them was typed.
+    bool TakeRefusal(bool* tell, bool* restFollows, quint32* typedUpTo);
+    bool Holding() const { return !m_held.isEmpty(); }
+    bool Busy() const { return !m_held.isEmpty() || m_inFlight > 0; }
+
+private:
+    struct Held {
+        QByteArray event;
+        quint32 typed;
+        bool enter, press, rest;
+    };
+    void Hold(qsizetype at, const QByteArray& event, quint32 typed, bool enter, qint64 now);
+    // A key typed on after a code refused part-way: one of its rest (up to its Enter).
+    bool Rest(quint32 typed, bool enter, bool press);
+    QList<Held> m_held;
+    int m_returned = 0;
+    int m_inFlight = 0;
+    qint64 m_sentAt = 0;
+    qint64 m_waited = 0;
+    qint64 m_lastLook = 0;
+    // The typing time of the last key refused, or of the rest of its code typed on: a key typed within
+    // the longest pause of a code after it belongs to that code.
+    bool m_restOpen = false;
+    quint32 m_refusedTyped = 0;
+    bool m_refusal = false, m_tell = false, m_restFollows = false;
 };
 
 // The desk's one key buffer: every key the keyboard or a scanner types at the lending desk passes it, so
@@ -93,6 +159,14 @@ public:
     int Kept() const { return int(m_kept.size()); }
     // The text shown when kept keys cannot be given to any window of the desk.
     static const QString kRefused;
+    // The rest of a code refused part-way, up to its Enter, is refused with it: keys typed within the
+    // longest pause of a code after typedUpTo (the time the X server gave the last key refused; a steady
+    // clock's where a key has no such time).
+    void RefuseRest(quint64 typedUpTo);
+    // Milliseconds a window of the desk that reads no codes (a dialog, a preview) takes no code after it
+    // has the keyboard: a code typed as it opens, before it has the keyboard or so soon after, was not
+    // meant for it, and is refused whole.
+    static constexpr int kDialogSettleMs = 400;
 
     // While it lives, a window of the desk is opening (ends at Opened or at its end, whichever first).
     class Hold {
@@ -115,6 +189,7 @@ private:
         QString text;
         bool autoRepeat;
         quint32 scanCode, virtualKey, nativeModifiers;
+        quint64 typed;
     };
     void Deliver();
     // The control that takes kept keys now, if any.
@@ -123,6 +198,13 @@ private:
     bool CodeUnderWay() const;
     bool InDesk(const QWidget* w) const;
     void Keep(const QKeyEvent* e);
+    // The rest of a refused code: true when the key is one of it (and is dropped).
+    bool RestOfRefused(const QKeyEvent* e);
+    // A dialog of the desk, as it is shown and gets the keyboard.
+    void WindowShown(QWidget* w);
+    bool DialogOpening(const QWidget* w) const;
+    // Refuses the code a key begins, whole, and tells the librarian.
+    void RefuseCode(const QKeyEvent* e);
 
     QList<QPointer<QWidget>> m_desk;
     // The window of the desk made while one opens: the window opening.
@@ -130,10 +212,18 @@ private:
     QList<Key> m_kept;
     int m_opening = 0;
     int m_timer = 0;
+    // The time kept keys have waited for a window of the desk (-1: they have not), at the last look.
     qint64 m_stuckSince = -1;
-    // Running from the refusal of a code part-way until its Enter: the rest of that code, typed on after
-    // it was refused, is refused with it rather than read as a code of its own.
-    QElapsedTimer m_restRefused;
+    qint64 m_stuckLook = 0;
+    // From the refusal of a code part-way until its Enter: the rest of that code, typed on after it was
+    // refused, is refused with it rather than read as a code of its own. The time the last key of it was
+    // typed, as its key event has it.
+    bool m_restRefused = false;
+    quint64 m_restTyped = 0;
+    // The dialog of the desk last shown, and since when it has the keyboard.
+    QPointer<QWidget> m_dialog;
+    QElapsedTimer m_dialogActive;
+    QElapsedTimer m_restSeen;
     QObject* m_native = nullptr;
 };
 

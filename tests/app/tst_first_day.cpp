@@ -21,6 +21,7 @@
 #include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
 #include "circulation/CUDSWindows.h"
+#include "circulation/DeskKeys.h"
 #include "collection/CRangeChoiceDlg.h"
 #include "collection/CRangeConfirmDlg.h"
 #include "collection/CStocktakingStartDlg.h"
@@ -56,6 +57,8 @@
 #include "ui/VeyResources.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +84,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -2002,11 +2006,13 @@ private:
     }
     // A scanner (or a hand) typing through the X server, delay ms a key, a newline for its Enter; the
     // program goes on meanwhile.
-    static void Scan(QProcess& scanner, const QString& text, int delay)
+    static void Scan(QProcess& scanner, const QString& text, int delay, const QString& keyFirst = QString())
     {
         // xdotool types a newline as no key: each Enter is pressed as a key of its own, in turn (the codes
-        // are the tests' own, of letters and digits).
+        // are the tests' own, of letters and digits). keyFirst: a key the librarian presses just before.
         QStringList steps;
+        if (!keyFirst.isEmpty())
+            steps << QStringLiteral("xdotool key %1").arg(keyFirst);
         const QStringList codes = text.split(QLatin1Char('\n'));
         for (int i = 0; i < codes.size(); ++i) {
             if (!codes[i].isEmpty())
@@ -2035,22 +2041,69 @@ private slots:
     void scanWhileTheLoanCardOpens_data()
     {
         QTest::addColumn<int>("delay");
-        QTest::newRow("scanner, 15 ms a key") << 15;
-        QTest::newRow("hand, 120 ms a key") << 120;
-        QTest::newRow("hand, 300 ms a key") << 300;
+        QTest::addColumn<int>("photoMB");
+        QTest::addColumn<bool>("listOpens");
+        QTest::addColumn<bool>("byKarta");
+        QTest::newRow("scanner, 15 ms a key") << 15 << 0 << false << false;
+        QTest::newRow("hand, 120 ms a key") << 120 << 0 << false << false;
+        QTest::newRow("hand, 300 ms a key") << 300 << 0 << false << false;
+        // No lock: the card is slow to open from the pupil's large photo alone.
+        QTest::newRow("scanner, 15 ms a key, a photo of 4 MB") << 15 << 4 << false << false;
+        // Both codes scanned as the readers list itself opens (F2) on a server busy with the readers: every
+        // key comes to the program at once when the list has opened.
+        QTest::newRow("scanner, 15 ms a key, as the readers list opens") << 15 << 0 << true << false;
+        // The pupil's row current, her card opened with "Karta" (Alt+K) and the book's code scanned at once:
+        // the code's first key comes right behind the mnemonic's.
+        QTest::newRow("scanner, 15 ms a key, card opened with Alt+K") << 15 << 0 << false << true;
     }
     void scanWhileTheLoanCardOpens()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("the keys of a scanner through a window manager: on a desktop only");
         QFETCH(int, delay);
+        QFETCH(int, photoMB);
+        QFETCH(bool, listOpens);
+        QFETCH(bool, byKarta);
         TestMessageBoxes boxes;
         Desk desk;
         auto closing = qScopeGuard([&] { CloseDesk(desk); });
-        QVERIFY(OpenDesk(desk, QString::number(4690000 + delay), {QStringLiteral("B%1").arg(delay)}));
-        // The server busy with the reservations until well after the pupil's code: the card opens late.
-        auto lock = std::make_unique<LockWait::Holder>(m_main->name(), QStringLiteral("uZAM"));
+        const int pupil = 4690000 + delay + photoMB + (listOpens ? 50 : 0) + (byKarta ? 70 : 0);
+        QVERIFY(OpenDesk(desk, QString::number(pupil), {QStringLiteral("B%1").arg(pupil)}));
+        if (byKarta) {
+            // The pupil found by name, the keyboard back in the barcode field.
+            desk.readers->BringIntoView(desk.readers->GetReaderSearchText(desk.pupil.toInt()));
+            QCOMPARE(desk.readers->GetCurrentReaderId(), desk.pupil.toInt());
+            UserClick(desk.readers->m_barcode);
+            QTRY_VERIFY(desk.readers->m_barcode->hasFocus());
+        }
+        if (photoMB > 0) {
+            // A camera's photo as a school stores it: many pixels, a JPEG of photoMB megabytes (noise, which
+            // keeps its size).
+            QByteArray jpeg;
+            QRandomGenerator random(photoMB);
+            for (int width = 2400; jpeg.size() < photoMB * 1000 * 1000 && width < 8000; width += width / 5) {
+                QImage noise(width, width * 3 / 4, QImage::Format_RGB32);
+                for (int y = 0; y < noise.height(); ++y)
+                    random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
+                jpeg.clear();
+                QBuffer out(&jpeg);
+                QVERIFY(out.open(QIODevice::WriteOnly) && noise.save(&out, "JPEG", 80));
+            }
+            QVERIFY(jpeg.size() >= photoMB * 1000 * 1000);
+            QVERIFY(m_main->exec(QStringLiteral("UPDATE uCZYTL SET FOTO = decode('%1', 'hex') WHERE ID = %2")
+                                     .arg(QString::fromLatin1(jpeg.toHex()), desk.pupil)));
+        }
+        if (listOpens) {
+            CloseAllWindows();
+            m_frame->activateWindow();
+            QTRY_VERIFY(m_frame->isActiveWindow());
+        }
+        // The server busy with the reservations (or the readers) until well after the pupil's code: the card
+        // (or the list) opens late.
+        auto lock = std::make_unique<LockWait::Holder>(m_main->name(), listOpens ? QStringLiteral("uCZYTL") : QStringLiteral("uZAM"));
         QVERIFY(lock->ok());
+        if (photoMB > 0)
+            lock->Release();
         std::thread release([&lock, delay] {
             QThread::msleep(8 * delay + 1500);
             lock->Release();
@@ -2077,7 +2130,15 @@ private slots:
         });
         librarian.start();
         QProcess scanner;
-        Scan(scanner, QStringLiteral("%1\nB%2\n").arg(QString::number(4690000 + delay), QString::number(delay)), delay);
+        if (byKarta)
+            Scan(scanner, QStringLiteral("B%1\n").arg(pupil), delay, QStringLiteral("alt+k"));
+        else
+            Scan(scanner, QStringLiteral("%1\nB%1\n").arg(pupil), delay);
+        if (listOpens) {
+            // F2 as the scan begins: the list opens while the codes are typed.
+            QTest::qWait(30);
+            m_frame->OnCommand(CMD_READERS_LIST);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(done, 45000);
         librarian.stop();
         QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(10000));
@@ -2190,6 +2251,130 @@ private slots:
                  qPrintable(asked.join(" | ")));
     }
 
+    // A book's code scanned just as the librarian opens a dialog of the desk (the return date from the
+    // loan card, a new reader's data from the readers list), before the dialog has the keyboard: the code
+    // is refused whole and the librarian told; nothing is lent, returned, dated or saved from its keys.
+    void scanWhileADeskDialogOpens_data()
+    {
+        QTest::addColumn<bool>("fromCard");
+        QTest::newRow("return date") << true;
+        QTest::newRow("new reader") << false;
+    }
+    void scanWhileADeskDialogOpens()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the keys of a scanner through a window manager: on a desktop only");
+        QFETCH(bool, fromCard);
+        const int delay = 15;
+        Desk desk;
+        auto closing = qScopeGuard([&] { CloseDesk(desk); });
+        const QString pupil = QString::number(4692000 + int(fromCard));
+        const QString lent = QStringLiteral("B%1L").arg(pupil), free = QStringLiteral("B%1F").arg(pupil);
+        {
+            TestMessageBoxes quiet;
+            QVERIFY(OpenDesk(desk, pupil, {lent, free}));
+            CCzyt lending;
+            QVERIFY(lending.Wypoz(lent, desk.pupil.toInt()));
+        }
+        const QString loansBefore = LoansOf(desk);
+        const QString datesOf = QStringLiteral("SELECT string_agg(DT_ZWR::text, ',' ORDER BY WOL_ID) FROM uWYPOZ WHERE CZ_ID = %1")
+                                    .arg(desk.pupil);
+        const QString datesBefore = m_main->scalar(datesOf);
+        const QString readers = QStringLiteral("SELECT count(*) FROM uCZYTL");
+        const QString readersBefore = m_main->scalar(readers);
+        QCOMPARE(loansBefore, desk.copies[0]);
+        TestMessageBoxes boxes;
+        // The scanned code: the copy on loan when the dialog is opened from the readers list (its Enter
+        // there would return it), the free copy at the card (its Enter there would lend it).
+        const QString scanned = fromCard ? free : lent;
+        int step = fromCard ? 0 : 1;
+        bool done = false;
+        qint64 since = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QProcess scanner, opening;
+        QStringList dialogs;
+        // The windows closed as the librarian closes them, a question about what a dialog was given
+        // answered "Tak" (bounded: a window that will not close fails the checks, not the run).
+        const auto closeAll = [&boxes] {
+            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+                boxes.queueAnswer(Vey::IDYES);
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    d->reject();
+                else
+                    QApplication::activeModalWidget()->close();
+                QTest::qWait(50);
+            }
+        };
+        QTimer librarian;
+        librarian.setInterval(50);
+        connect(&librarian, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* card = qobject_cast<CKarWyp*>(modal);
+            const qint64 now = clock.elapsed();
+            if (now > 20000) {
+                closeAll();
+                done = true;
+                return;
+            }
+            switch (step) {
+            case 0: // the pupil's card open, its grid with the keyboard
+                if (card && card->isActiveWindow() && card->m_grid->hasFocus()) {
+                    if (!since)
+                        since = now;
+                    if (now - since > 500) {
+                        since = 0;
+                        step = 1;
+                    }
+                }
+                break;
+            case 1: // the dialog's button clicked, the code scanned at once
+                UserClick(fromCard ? static_cast<QWidget*>(card->m_term) : desk.readers->m_new);
+                Scan(scanner, scanned + QStringLiteral("\n"), delay);
+                step = 2;
+                break;
+            case 2: // the scan over, the dialog looked at and cancelled
+                if (modal && !card && !qobject_cast<QMessageBox*>(modal))
+                    dialogs << QString::fromLatin1(modal->metaObject()->className());
+                if (scanner.state() == QProcess::NotRunning) {
+                    if (!since)
+                        since = now;
+                    if (now - since > 1000) {
+                        if (auto* d = qobject_cast<QDialog*>(modal); d && !card) {
+                            boxes.queueAnswer(Vey::IDYES);
+                            d->reject();
+                        }
+                        since = 0;
+                        step = 3;
+                    }
+                }
+                break;
+            default: // the desk as it was: the card closed
+                if (!since)
+                    since = now;
+                if (now - since > 500) {
+                    closeAll();
+                    done = true;
+                }
+                break;
+            }
+        });
+        librarian.start();
+        if (fromCard)
+            Scan(opening, pupil + QStringLiteral("\n"), delay);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        librarian.stop();
+        QVERIFY(opening.state() == QProcess::NotRunning || opening.waitForFinished(5000));
+        QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(5000));
+        QTest::qWait(300);
+        dialogs.removeDuplicates();
+        QCOMPARE(dialogs, QStringList{fromCard ? QStringLiteral("CExtendLoanDlg") : QStringLiteral("CReaderDlg")});
+        QCOMPARE(LoansOf(desk), loansBefore);
+        QCOMPARE(m_main->scalar(datesOf), datesBefore);
+        QCOMPARE(m_main->scalar(readers), readersBefore);
+        QCOMPARE(boxes.texts(), QStringList{DeskKeys::Buffer::kRefused});
+    }
+
     // The stocktaking begun from its menu: the start's window and the inventory window show the copies not
     // yet found with their own picture, none with the placeholder, and lay out their fields whole; a copy
     // on loan at the start is not subject to the stocktaking and is not listed. Last, as it leaves the
@@ -2267,7 +2452,8 @@ int main(int argc, char** argv)
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview")
                   << QStringLiteral("scannedBarcodeLendsItsCopy") << QStringLiteral("lettersActOnlyInTheActiveWindow")
-                  << QStringLiteral("scanWhileTheLoanCardOpens") << QStringLiteral("returnScannedUnderAQuestion");
+                  << QStringLiteral("scanWhileTheLoanCardOpens") << QStringLiteral("returnScannedUnderAQuestion")
+                  << QStringLiteral("scanWhileADeskDialogOpens");
     const int failed = QTest::qExec(&test, arguments);
     if (!desktop.Managing()) {
         std::fprintf(stderr, "The window manager ended during the test\n");

@@ -2,6 +2,8 @@
 // contactless card inserted; the readers list opens the loan card of the card's reader.
 #include "CircFixture.h"
 #include "circulation/CCardLibrary.h"
+#include "circulation/CCzyt.h"
+#include "ui/CVEYEdit.h"
 #include "circulation/CLstCzyt.h"
 #include "circulation/CVEYRFIDThread.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -147,6 +149,65 @@ private slots:
         QCOMPARE(toldForEwa, QStringList{QStringLiteral("Karta nie została odczytana: otwarta jest karta wypożyczeń innego "
                                                         "czytelnika. Zamknij ją i przyłóż kartę ponownie.")});
         QCOMPARE(toldForJan, QStringList());
+        thread->quit();
+        QVERIFY(thread->wait(10000));
+        delete thread;
+        CLstCzyt::s_runLoanCard = nullptr;
+    }
+
+    // A card presented while the readers list asks whether a scanned copy is returned: the question stays
+    // the one open, the card is not read (no loan card of its pupil over the question) and the librarian is
+    // told; the question answered, the copy's borrower's card follows as it does after every return.
+    void cardUnderAReturnQuestion()
+    {
+        const int jan = f.reader("Nowak", "Jan", "1A");
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a1b2c3e'::bytea WHERE ID=%1").arg(ewa)));
+        const int copy = f.copy("Pan Tadeusz", 7, "K0007");
+        {
+            TestMessageBoxes quiet;
+            CCzyt lending;
+            QVERIFY(lending.Wypoz("K0007", jan));
+        }
+        QList<int> loanCards;
+        CLstCzyt::s_runLoanCard = [&](QWidget*, int reader, CUDS*, const QString&, int) { loanCards.append(reader); };
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();
+        QVERIFY(thread);
+        QObject mainWindow;
+        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
+            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(thread->WorkerStarted() || !thread->LastError().isEmpty(), 10000);
+        QVERIFY2(thread->LastError().isEmpty(), qPrintable(thread->LastError()));
+        QTest::qWait(1500);
+        QStringList told, underQuestion;
+        QList<int> cardsUnderQuestion;
+        bool presented = false;
+        const auto previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            told << r.text;
+            if (r.text.startsWith(QStringLiteral("Czy z konta czytelnika")) && !presented) {
+                presented = true;
+                // Ewa presents her card while the question waits.
+                const int before = int(told.size());
+                if (Command("insert 3B8F8001804F0CA000000306030001000000006A FFCA000000=0A1B2C3E9000", "inserted"))
+                    QTest::qWait(2500);
+                underQuestion = told.mid(before);
+                cardsUnderQuestion = loanCards;
+                return int(Vey::IDYES);
+            }
+            return Vey::DefaultAnswer(r.flags);
+        });
+        auto restore = qScopeGuard([&] { Vey::SetMessageBoxHandler(previous); });
+        list.m_barcode->setText("K0007");
+        list.OnBarcodeEnter();
+        QVERIFY(presented);
+        QCOMPARE(cardsUnderQuestion, QList<int>());
+        QCOMPARE(underQuestion, QStringList{CLstCzyt::kCardWhileCodeRuns});
+        QCOMPARE(loanCards, QList<int>{jan});
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(copy)), 0);
         thread->quit();
         QVERIFY(thread->wait(10000));
         delete thread;
