@@ -217,10 +217,11 @@ std::optional<QString> CZ3950Client::Record(int position)
     // line form.
     const bool marc8 = reading.page == ImportCodePage::Marc8;
     // MARC-8's East Asian characters that YAZ has no character for keep their place (RecordReading::
-    // Marc8WithPlaces): such a record is read from its bytes so placed.
+    // Marc8WithPlaces): such a record is read from its bytes so placed. So is MARC-8 under a leader/09 that
+    // says UTF-8, which the server's conversion would leave as it stands.
     if (marc8 && marc) {
         const QByteArray placed = RecordReading::Marc8WithPlaces(bytes);
-        if (placed != bytes) {
+        if (placed != bytes || RecordReading::Declared(bytes.constData(), int(bytes.size())) == ImportCodePage::Utf8) {
             const QString lines = SalvagedLines(placed, reading.page);
             if (!lines.isEmpty())
                 return withReading(DecodeRendered(lines.toUtf8()));

@@ -304,6 +304,25 @@ int WordsOfNoLanguage(const QString& text)
     return words;
 }
 
+// How many words of a reading hold letters of two scripts ("D隝", "PODRӯE", "MΣdchen").
+int WordsOfTwoScripts(const QString& text)
+{
+    int words = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        QSet<int> scripts;
+        while (i < text.size() && (text.at(i).isLetter() || text.at(i).category() == QChar::Mark_NonSpacing)) {
+            const QChar c = text.at(i);
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+            ++i;
+        }
+        words += scripts.size() > 1 ? 1 : 0;
+        if (scripts.isEmpty())
+            ++i;
+    }
+    return words;
+}
+
 // Whether every non-sorting mark of a text stands where MARC records write them: a mark opens a word
 // ("\u0098Die \u009cBlechtrommel": after a blank, a line's or a value's start, or a subfield's code), and the
 // mark that ends the part (U+009C, U+0089) may close the part's last word instead ("\u0098Die\u009c
@@ -316,6 +335,19 @@ bool NonSortingMarksOpenWords(const QString& text)
             continue;
         const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
                            || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
+        // A start mark (U+0098, U+0088) opens a part that an end mark closes within its value: alone it is no mark
+        // ("Kot i \u0088adna", MARC-8's reading of the DOS 852 "ładna").
+        const bool starting = text.at(i).unicode() == 0x0098 || text.at(i).unicode() == 0x0088;
+        if (opens && starting && i + 1 < text.size() && !text.at(i + 1).isSpace()) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end).unicode() != 0x009C && text.at(end).unicode() != 0x0089 && text.at(end) != QChar(0x1F)
+                   && text.at(end) != QChar(0x1E) && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('$')
+                   && text.at(end) != QLatin1Char('%'))
+                ++end;
+            if (end < text.size() && (text.at(end).unicode() == 0x009C || text.at(end).unicode() == 0x0089))
+                continue;
+            return false;
+        }
         if (opens && i + 1 < text.size() && !text.at(i + 1).isSpace())
             continue;
         // The part it ends is an article or the like, which a blank follows: an end mark after a word before a comma
@@ -565,7 +597,8 @@ void CountWords(const QString& text, const QByteArray& language, int* words, int
         const auto sign = [&](qsizetype at) { return at >= 0 && at < text.size() && text.at(at).unicode() >= 0x80; };
         const bool fastened = sign(start - (code ? 2 : 1)) || sign(end);
         // Words of one or two letters ("ód", "aż") are in some list whatever page reads them.
-        if ((!outside && !fastened) || word.size() < 3)
+        // A word of letters of two scripts is no word of any length ("D隝").
+        if ((!outside && !fastened) || (word.size() < 3 && scripts.size() <= 1))
             continue;
         const bool smallOpening = code && text.at(start).isLower() && text.at(start).unicode() >= 0x80;
         if (scripts.size() <= 1 && !fastened && !smallOpening && WordLists::Instance().Holds(word, language))
@@ -788,6 +821,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             continue;
         p.faults = ReadingFaults(text, page);
         p.strange = WordsOfNoLanguage(text);
+        p.mixed = WordsOfTwoScripts(text);
         p.outsideLanguage = OutsideLanguage(text, language);
         CountWords(text, language, &p.words, &p.nonWords, &p.unknown);
         p.hash = qHash(text);
@@ -799,6 +833,12 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             }
         if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
+            // MARC-8's joiners (0x8D, 0x8E) join two letters: one that opens or ends a word is another page's letter
+            // ("\u200Dle", its reading of the DOS 852 "Źle").
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if ((text.at(i).unicode() == 0x200D || text.at(i).unicode() == 0x200C)
+                    && !(i > 0 && text.at(i - 1).isLetter() && i + 1 < text.size() && text.at(i + 1).isLetter()))
+                    ++p.faults;
         }
         if (!title.isEmpty())
             p.title = ShortTitle(WithoutNonSortingMarks(Text(title, page)).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
@@ -864,11 +904,13 @@ bool Reads(const Weighing& w, int page, bool wholly)
 }
 
 // The order of two pages' claims on records: how many they read, then UTF-8, MARC-8 whose marks made
-// letters, the one-byte page whose letters fit, the order of Pages.
+// letters, the fewer records read with letters of another language than their 008 names, the one-byte page
+// whose letters fit, the order of Pages.
 struct Claim {
     int page = Undecided;
     int read = 0;
     int rank = 0;
+    int foreign = 0; // records it reads with letters of another language than their own (Weighing::Page::outsideLanguage)
     double fit = 0;
     int order = 0;
     bool operator<(const Claim& o) const
@@ -877,6 +919,8 @@ struct Claim {
             return read < o.read;
         if (rank != o.rank)
             return rank < o.rank;
+        if (foreign != o.foreign)
+            return foreign > o.foreign;
         if (std::abs(fit - o.fit) > 1e-9)
             return fit < o.fit;
         return order > o.order;
@@ -897,6 +941,7 @@ Claim ClaimOf(int page, const QList<const Weighing*>& records, bool wholly = tru
             continue;
         const Weighing::Page& p = w->pages[page];
         ++claim.read;
+        claim.foreign += p.outsideLanguage > 0 ? 1 : 0;
         claim.fit += p.fit;
         marks += p.marks;
     }
@@ -958,8 +1003,10 @@ bool Marc8Doubted(const Weighing& w)
 // reads the same bytes as plausible text with other letters: nothing in the bytes tells the two apart.
 bool DecidesItself(const Weighing& w, int page)
 {
+    // Not where its reading writes a word in letters of two scripts ("D隝", UTF-8's reading of the Windows 1250
+    // "Déšť"; "PODRӯE"): no text of any language does.
     if (page == Utf8)
-        return true;
+        return w.pages[Utf8].mixed == 0;
     if (page != Marc8 || !Marc8Shown(w) || Marc8Doubted(w))
         return false;
     // A record that declares nothing (a text file's) shows MARC-8 only where no other page's letters fit better.
@@ -1104,6 +1151,23 @@ void Source::Decide() const
             undeclared << &w;
     m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
     m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
+    // A page that reads none of those records in the end (their words or their language's letters took each to
+    // another: a file of Windows 1250 whose bytes are valid UTF-8, "PODRÓŻE") is not the source's: the page that
+    // reads the most of them is.
+    if (m_chosen == Undecided && m_page != Undecided) {
+        QMap<int, int> readIn;
+        for (const Weighing* w : std::as_const(undeclared))
+            ++readIn[PageIn(*w, m_chosen, m_page, m_blankHolds, m_trusted)];
+        readIn.remove(Undecided);
+        if (!readIn.isEmpty() && !readIn.contains(m_page)) {
+            int most = Undecided;
+            for (int page : Pages())
+                if (readIn.value(page) > readIn.value(most, 0))
+                    most = page;
+            m_page = most;
+            m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
+        }
+    }
     m_others.clear();
     // UTF-8 that reads the source is sure: another page's bytes are valid UTF-8 with characters of more
     // than one byte but by rare chance, and its reading of them ("Bâ™­-Dur") is no other reading.

@@ -123,6 +123,7 @@ struct Weighing {
         int words = 0;          // its words with letters outside ASCII that a word list of a language holds
         int nonWords = 0;       // and those that none holds (RecordReading.cpp: CountWords)
         QStringList unknown;    // those words themselves
+        int mixed = 0;          // words of letters of two scripts (RecordReading.cpp: WordsOfTwoScripts)
         int outsideLanguage = -1; // its characters that are no letters of the record's language (008/35-37); -1: none known
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)

@@ -924,17 +924,42 @@ private slots:
 
     // Records of Windows 1250 whose bytes are valid UTF-8 (Ó before Ł, Ż or Ź: "PODRÓŻE", which UTF-8 reads
     // "PODRӯE", a word of two scripts), each alone in a file: read as Windows 1250, whose words are Polish, through
-    // the ISO 2709 command and the MARC text import; not saved "PODR?E" unnamed.
+    // the ISO 2709 command and the MARC text import; not saved "PODR?E" unnamed. Through the Z39.50 client too.
     void validUtf8OfWindows1250ReadByItsWords()
     {
         int n = 0;
-        for (const QString& t : {QStringLiteral("PODRÓŻE GULIWERA"), QStringLiteral("PÓŁWYSEP HELSKI"), QStringLiteral("PÓŹNE WNUKI")}) {
-            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(t, ImportCodePage::Cp1250), t}};
+        QList<ResultSet> sets;
+        // Also words of fewer than three letters in UTF-8's reading: the Czech "Déšť" of Windows 1250 and ISO-8859-2,
+        // which UTF-8 reads "D隝" and "D鹻", a Latin letter and a Han one in one word; "PÓŁ", read "Pӣ".
+        for (const auto& [t, page] : QList<QPair<QString, int>>{{QStringLiteral("PODRÓŻE GULIWERA"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("PÓŁWYSEP HELSKI"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("PÓŹNE WNUKI"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("Déšť"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("Déšť"), ImportCodePage::Iso88592},
+                                                                 {QStringLiteral("PÓŁ NA PÓŁ"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("DÓŁ I WÓŁ"), ImportCodePage::Iso88592}}) {
+            const QList<Record> records = {Record{page, Encode(t, page), t}};
             const QByteArray source = "vu" + QByteArray::number(++n);
             (void)Command(IsoFile(records, source), source);
             QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
             CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
-            (void)ThroughTextImport(records, "vt" + QByteArray::number(n));
+            // The file is read in the page its record is read in: no note of records in another page than the file's.
+            const QStringList notes = ThroughTextImport(records, "vt" + QByteArray::number(n));
+            QVERIFY2(notes.isEmpty(), qPrintable(notes.join('|')));
+            sets << ResultSet{"zvu" + QByteArray::number(n), records};
+        }
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra5/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra5/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra5")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1: %2 named").arg(QString::fromLatin1(s.word), QString::number(named.size()))));
         }
     }
 
@@ -1125,6 +1150,69 @@ private slots:
                      QStringLiteral("Cena $1,00 i 20% rabatu"));
             QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'obcoe" + QString::fromLatin1(number + w) + "'"),
                      QStringLiteral("Čapek i Łódź, Göttingen"));
+        }
+    }
+
+    // MARC-8 records under a leader/09 that says UTF-8 (a program that wrote "a" and its MARC-8 all the same),
+    // through the Z39.50 client and saver: each saved in its own letters or named, as the ISO 2709 command reads
+    // them; never left out of the save and out of the notes both.
+    void marc8UnderUtf8LeaderThroughTheServer()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QList<Record> records;
+        for (const QString& t : {QStringLiteral("Zemsta. Śluby panieńskie"), QStringLiteral("Źdźbło trawy"), QStringLiteral("PODRÓŻE PO ŚWIECIE"),
+                                 QStringLiteral("Koziołek i wąż")})
+            records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
+        ThroughCommand(records, "mua", 'a');
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra6/records")));
+        // One record a set: the server indexes a record under "a" as UTF-8 and finds some of them by their other words.
+        QList<ResultSet> sets;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            sets << ResultSet{"zmu" + QByteArray(1, char('a' + r)), {records.at(r)}};
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra6/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word, 'a')).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra6")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            (void)ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // One-record files of DOS 852 and Mazovia whose letters are MARC-8's marks in its bytes: "ł" (0x88, MARC-8's
+    // non-filing start mark) opening a word with no end mark after it, "Ź" (0x8D, its joiner) opening a word, "ë"
+    // (0x89, its end mark) before a comma or at the value's end: read as the page's own letters (or named with
+    // them), never saved "Kot i adna pani", "?le" or "Bront" unnamed; through the ISO 2709 command and the Z39.50
+    // client and saver.
+    void dosLettersThatAreMarc8Marks()
+    {
+        QList<Record> records;
+        for (const auto& [t, page] : QList<QPair<QString, int>>{{QStringLiteral("Kot i ładna pani"), ImportCodePage::Cp852},
+                                                                 {QStringLiteral("Ludzie i łosie"), ImportCodePage::Cp852},
+                                                                 {QStringLiteral("Źle i dobrze"), ImportCodePage::Cp852},
+                                                                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Cp852},
+                                                                 {QStringLiteral("Smith, Zoë"), ImportCodePage::Cp852},
+                                                                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Mazovia}})
+            records << Record{page, Encode(t, page), t};
+        QList<ResultSet> sets;
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            const QByteArray source = "dm" + QByteArray::number(r + 1);
+            ThroughCommand({records.at(r)}, source);
+            sets << ResultSet{"z" + source, {records.at(r)}};
+        }
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra7/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra7/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra7")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            (void)ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };
