@@ -356,6 +356,22 @@ bool NonSortingMarksOpenWords(const QString& text)
         const bool closes = ending && i > 0 && text.at(i - 1).isLetterOrNumber() && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' ');
         if (!closes)
             return false;
+        // The part is the value's first: a start mark before it in the value, or the word it closes opens the value
+        // ("Die\u009c Blechtrommel"); not a word inside it ("Smith, Zo\u009c", MARC-8's reading of the DOS 852 "Zoë").
+        const auto valueEnd = [&text](qsizetype at) {
+            return text.at(at) == QChar(0x1F) || text.at(at) == QChar(0x1E) || text.at(at) == QLatin1Char('\n');
+        };
+        qsizetype start = i - 1;
+        while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == QLatin1Char('\'')))
+            --start;
+        // (The subfield's code goes with the word after it: "$aDie", "\x1FaDie".)
+        const bool first = start == 0 || valueEnd(start - 1) || text.at(start - 1) == QLatin1Char('$') || text.at(start - 1) == QLatin1Char('%')
+                           || text.at(start - 1).unicode() == 0x0098 || text.at(start - 1).unicode() == 0x0088;
+        bool opened = false;
+        for (qsizetype back = start - 1; back >= 0 && !valueEnd(back) && !opened; --back)
+            opened = text.at(back).unicode() == 0x0098 || text.at(back).unicode() == 0x0088;
+        if (!first && !opened)
+            return false;
     }
     return true;
 }
@@ -835,9 +851,12 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             p.marks = MarksThatMadeLetters(raw, bytes);
             // MARC-8's joiners (0x8D, 0x8E) join two letters: one that opens or ends a word is another page's letter
             // ("\u200Dle", its reading of the DOS 852 "Źle").
+            const auto code = [&text](qsizetype at) {
+                return at > 0 && (text.at(at - 1) == QChar(0x1F) || text.at(at - 1) == QLatin1Char('$') || text.at(at - 1) == QLatin1Char('%'));
+            };
             for (qsizetype i = 0; i < text.size(); ++i)
                 if ((text.at(i).unicode() == 0x200D || text.at(i).unicode() == 0x200C)
-                    && !(i > 0 && text.at(i - 1).isLetter() && i + 1 < text.size() && text.at(i + 1).isLetter()))
+                    && !(i > 0 && text.at(i - 1).isLetter() && !code(i - 1) && i + 1 < text.size() && text.at(i + 1).isLetter()))
                     ++p.faults;
         }
         if (!title.isEmpty())

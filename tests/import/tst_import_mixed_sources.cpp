@@ -1183,23 +1183,28 @@ private slots:
 
     // One-record files of DOS 852 and Mazovia whose letters are MARC-8's marks in its bytes: "ł" (0x88, MARC-8's
     // non-filing start mark) opening a word with no end mark after it, "Ź" (0x8D, its joiner) opening a word, "ë"
-    // (0x89, its end mark) before a comma or at the value's end: read as the page's own letters (or named with
-    // them), never saved "Kot i adna pani", "?le" or "Bront" unnamed; through the ISO 2709 command and the Z39.50
-    // client and saver.
+    // (0x89, its end mark) before a comma or at the value's end: read as the page's own letters, nothing asked; never
+    // saved "Kot i adna pani", "?le" or "Bront"; through the ISO 2709 command and the Z39.50 client and saver.
     void dosLettersThatAreMarc8Marks()
     {
+        // The English names with their 008 (without it nothing tells "Brontë" from Windows 1250's "Bront‰").
         QList<Record> records;
-        for (const auto& [t, page] : QList<QPair<QString, int>>{{QStringLiteral("Kot i ładna pani"), ImportCodePage::Cp852},
-                                                                 {QStringLiteral("Ludzie i łosie"), ImportCodePage::Cp852},
-                                                                 {QStringLiteral("Źle i dobrze"), ImportCodePage::Cp852},
-                                                                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Cp852},
-                                                                 {QStringLiteral("Smith, Zoë"), ImportCodePage::Cp852},
-                                                                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Mazovia}})
-            records << Record{page, Encode(t, page), t};
+        for (const auto& [t, page, language] : QList<std::tuple<QString, int, const char*>>{
+                 {QStringLiteral("Kot i ładna pani"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Ludzie i łosie"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Źle i dobrze"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Cp852, "eng"},
+                 {QStringLiteral("Smith, Zoë"), ImportCodePage::Cp852, "eng"},
+                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Mazovia, "eng"}})
+            records << Record{page, Encode(t, page), t, language};
         QList<ResultSet> sets;
+        // Saved in their own letters, nothing asked: a question that names the record only with readings that are not
+        // its own ("êadna" of Mazovia for "ładna") leaves the user no right choice.
         for (qsizetype r = 0; r < records.size(); ++r) {
             const QByteArray source = "dm" + QByteArray::number(r + 1);
-            ThroughCommand({records.at(r)}, source);
+            (void)Command(IsoFile({records.at(r)}, source), source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            CheckEach({records.at(r)}, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
             sets << ResultSet{"z" + source, {records.at(r)}};
         }
         if (!Z3950TestServer::ZebraInstalled())
@@ -1210,9 +1215,10 @@ private slots:
         Z3950TestServer server;
         QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra7")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
         for (const ResultSet& s : std::as_const(sets)) {
-            (void)ThroughServer(server, s);
+            const QSet<int> named = ThroughServer(server, s);
             if (QTest::currentTestFailed())
                 return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1 named").arg(QString::fromLatin1(s.word))));
         }
     }
 };
