@@ -9,8 +9,8 @@
 //   question or with their readings ("questions") and the notes of readings at the end ("notes": the text
 //   import's notes of readings, of a guessed page and of records in another page than the file's; the ISO
 //   command's and the client's records named with their readings), and records saved in other letters unnamed.
-//   The ISO command's one note per file that its labels (leader/09 blank) say MARC-8 while the records are of a
-//   one-byte page is counted apart ("label notes"): it tells the file's labels, not a doubt of the readings.
+//   The ISO command's notes of records read in another page than their labels say are counted apart ("label
+//   notes"): a mixed file has them; a whole file of one page under a blank leader/09 has none.
 // - Mixed sources: 10 Polish records of one page and 10 of another (the German ones, where a page lacks Polish
 //   letters), every ordered pair of the six pages (both orders): records read in other letters than their own and
 //   named neither in the question, nor with their readings, nor refused.
@@ -132,12 +132,17 @@ Outcome ThroughModule(const Module& module, const QList<Rec>& records, const QSt
     for (const QString& n : named)
         namedNumbers << n.section(QLatin1Char(' '), 0, 0).toInt();
     const QStringList split = CIso2709Import::SplitRecords(text);
-    bool despite = false;
+    // As the command gathers them: the records read in another page than their labels say, and its notes of them.
+    QMap<int, QStringList> despite;
+    QSet<int> lettered;
     for (qsizetype i = 0; i < split.size() && i < records.size(); ++i) {
+        if (const int key = RecordReading::ReadingKey(split.at(i)))
+            lettered << key;
         const auto reading = ImportCodePage::ReadingOfRecord(split.at(i));
         const bool refused = reading && reading->page == ImportCodePage::Undecided;
-        if (reading && !refused && RecordReading::Named(*reading, RecordReading::DeclaredInText(split.at(i))) && reading->others.isEmpty())
-            despite = true;
+        const int declared = RecordReading::DeclaredInText(split.at(i));
+        if (reading && !refused && RecordReading::Named(*reading, declared) && reading->others.isEmpty())
+            despite[reading->page * 16 + declared] << QString::number(i + 1);
         QString title;
         for (const QString& line : split.at(i).split(QLatin1Char('\n')))
             if (line.startsWith(QStringLiteral("245 ")))
@@ -147,7 +152,7 @@ Outcome ThroughModule(const Module& module, const QList<Rec>& records, const QSt
         if (!right && !refused && !namedNumbers.contains(int(i + 1)))
             ++o.wrongUnnamed;
     }
-    o.labelNotes = despite ? 1 : 0;
+    o.labelNotes = int(RecordReading::OtherPageNotes(despite, lettered).size());
     return o;
 }
 

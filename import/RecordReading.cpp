@@ -784,6 +784,10 @@ QStringList OtherPageNotes(const QMap<int, QStringList>& records, const QSet<int
     QStringList notes;
     if (lettered.size() == 1 && records.size() == 1 && records.firstKey() == *lettered.cbegin()) {
         const int page = records.firstKey() / 16, declared = records.firstKey() % 16;
+        // A whole file of one one-byte page under a blank leader/09 is what the programs writing their own page
+        // make: each record was read by its words, so there is nothing to check. A label that says UTF-8 is told.
+        if (declared == Marc8 && page != Utf8)
+            return notes;
         notes << QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
                                 "Sprawdź te opisy.")
                      .arg(Name(page), Name(declared));
