@@ -216,6 +216,17 @@ std::optional<QString> CZ3950Client::Record(int position)
     // record's own: any character of a value stays in it. A record that is no MARC record comes in YAZ's
     // line form.
     const bool marc8 = reading.page == ImportCodePage::Marc8;
+    // MARC-8's East Asian characters that YAZ has no character for keep their place (RecordReading::
+    // Marc8WithPlaces): such a record is read from its bytes so placed. So is MARC-8 under a leader/09 that
+    // says UTF-8, which the server's conversion would leave as it stands.
+    if (marc8 && marc) {
+        const QByteArray placed = RecordReading::Marc8WithPlaces(bytes);
+        if (placed != bytes || RecordReading::Declared(bytes.constData(), int(bytes.size())) == ImportCodePage::Utf8) {
+            const QString lines = SalvagedLines(placed, reading.page);
+            if (!lines.isEmpty())
+                return withReading(DecodeRendered(lines.toUtf8()));
+        }
+    }
     const char* xml = ZOOM_record_get(record, marc8 ? "xml; charset=marc8,utf-8" : "xml", &length);
     if (xml) {
         const QByteArray raw(xml, length);

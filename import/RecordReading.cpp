@@ -72,7 +72,8 @@ bool Marc8Lacks(char set, unsigned char byte)
 // in its half makes no character: it is told as the byte 0x1B, no text of MARC-8 (a stray escape of another
 // page's text, "Miłosz ESC(B"). So are the characters of the East Asian set (final byte "1"), whose three
 // bytes may be any of its codes, a control byte's too: YAZ reads a lone blank there as a blank.
-void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single)
+void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, char)>& single,
+               const std::function<void(qsizetype)>& wide = nullptr)
 {
     char g0 = 'B', g1 = 'E';
     const auto ascii = [](char set) { return set == 'B' || set == 's'; };
@@ -102,11 +103,48 @@ void WalkMarc8(const QByteArray& bytes, const std::function<void(unsigned char, 
         }
         const char set = b < 0x80 ? g0 : g1;
         if (set == '1' && b != ' ') {
+            if (wide)
+                wide(i);
             i += 2;
             continue;
         }
         single(b, set);
     }
+}
+
+// Whether YAZ has no character for the three bytes of MARC-8's East Asian set (the set in G0 for bytes below
+// 0x80, in G1 above): bytes outside the set's codes (a control byte, a blank, DEL), or a code its table lacks.
+// YAZ drops such a character without a word, and one with a control byte puts the characters after it out of
+// step ("\x19!0!0d" read "一" for "?人"). Asked of YAZ once per code.
+bool Marc8LacksWide(const QByteArray& triple)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, bool> known;
+    QByteArray code = triple;
+    for (char& c : code) {
+        const auto b = static_cast<unsigned char>(c) & 0x7F;
+        if (b < 0x21 || b > 0x7E)
+            return true;
+        c = char(b);
+    }
+    QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(code); it != known.cend())
+        return *it;
+    bool lacks = true;
+    if (yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8")) {
+        QByteArray in = "\x1B$1" + code + "\x1B(B";
+        char out[64];
+        char* inPos = in.data();
+        char* outPos = out;
+        size_t inLeft = size_t(in.size()), outLeft = sizeof out;
+        yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+        (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+        yaz_iconv_close(cd);
+        lacks = outPos == out;
+    }
+    known.insert(code, lacks);
+    return lacks;
 }
 
 // Whether a control byte is a text's own: a line end, a tab, a record's terminators and delimiter. YAZ
@@ -266,10 +304,29 @@ int WordsOfNoLanguage(const QString& text)
     return words;
 }
 
+// How many words of a reading hold letters of two scripts ("D隝", "PODRӯE", "MΣdchen").
+int WordsOfTwoScripts(const QString& text)
+{
+    int words = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        QSet<int> scripts;
+        while (i < text.size() && (text.at(i).isLetter() || text.at(i).category() == QChar::Mark_NonSpacing)) {
+            const QChar c = text.at(i);
+            if (c.isLetter() && c.script() != QChar::Script_Common && c.script() != QChar::Script_Inherited)
+                scripts.insert(int(c.script()));
+            ++i;
+        }
+        words += scripts.size() > 1 ? 1 : 0;
+        if (scripts.isEmpty())
+            ++i;
+    }
+    return words;
+}
+
 // Whether every non-sorting mark of a text stands where MARC records write them: a mark opens a word
 // ("\u0098Die \u009cBlechtrommel": after a blank, a line's or a value's start, or a subfield's code), and the
 // mark that ends the part (U+009C, U+0089) may close the part's last word instead ("\u0098Die\u009c
-// Blechtrommel"), before a blank or a mark of punctuation. Inside a word such a byte is no mark of the record's
+// Blechtrommel", also alone: "Die\u009c Blechtrommel"), before a blank. Inside a word such a byte is no mark of the record's
 // but another page's letter.
 bool NonSortingMarksOpenWords(const QString& text)
 {
@@ -278,16 +335,95 @@ bool NonSortingMarksOpenWords(const QString& text)
             continue;
         const bool opens = i == 0 || !text.at(i - 1).isLetterOrNumber() || IsNonSortingMark(text.at(i - 1))
                            || (i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%')));
+        // A start mark (U+0098, U+0088) opens a part that an end mark closes within its value: alone it is no mark
+        // ("Kot i \u0088adna", MARC-8's reading of the DOS 852 "ładna").
+        const bool starting = text.at(i).unicode() == 0x0098 || text.at(i).unicode() == 0x0088;
+        if (opens && starting && i + 1 < text.size() && !text.at(i + 1).isSpace()) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end).unicode() != 0x009C && text.at(end).unicode() != 0x0089 && text.at(end) != QChar(0x1F)
+                   && text.at(end) != QChar(0x1E) && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('$')
+                   && text.at(end) != QLatin1Char('%'))
+                ++end;
+            if (end < text.size() && (text.at(end).unicode() == 0x009C || text.at(end).unicode() == 0x0089))
+                continue;
+            return false;
+        }
         if (opens && i + 1 < text.size() && !text.at(i + 1).isSpace())
             continue;
+        // The part it ends is an article or the like, which a blank follows: an end mark after a word before a comma
+        // or at a value's end ("Bront\u009c, Charlotte", MARC-8's reading of the DOS 852 "Brontë") ends no part.
         const bool ending = text.at(i).unicode() == 0x009C || text.at(i).unicode() == 0x0089;
-        const bool closes = ending && i > 0 && text.at(i - 1).isLetterOrNumber()
-                            && (i + 1 >= text.size() || text.at(i + 1).isSpace() || text.at(i + 1).isPunct() || text.at(i + 1) == QChar(0x1E)
-                                || text.at(i + 1) == QChar(0x1F));
+        const bool closes = ending && i > 0 && text.at(i - 1).isLetterOrNumber() && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' ');
         if (!closes)
+            return false;
+        // The part is the value's first: a start mark before it in the value, or the word it closes opens the value
+        // ("Die\u009c Blechtrommel"); not a word inside it ("Smith, Zo\u009c", MARC-8's reading of the DOS 852 "Zoë").
+        const auto valueEnd = [&text](qsizetype at) {
+            return text.at(at) == QChar(0x1F) || text.at(at) == QChar(0x1E) || text.at(at) == QLatin1Char('\n');
+        };
+        qsizetype start = i - 1;
+        while (start > 0 && (text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == QLatin1Char('\'')))
+            --start;
+        // (The subfield's code goes with the word after it: "$aDie", "\x1FaDie".)
+        const bool first = start == 0 || valueEnd(start - 1) || text.at(start - 1) == QLatin1Char('$') || text.at(start - 1) == QLatin1Char('%')
+                           || text.at(start - 1).unicode() == 0x0098 || text.at(start - 1).unicode() == 0x0088;
+        bool opened = false;
+        for (qsizetype back = start - 1; back >= 0 && !valueEnd(back) && !opened; --back)
+            opened = text.at(back).unicode() == 0x0098 || text.at(back).unicode() == 0x0088;
+        if (!first && !opened)
             return false;
     }
     return true;
+}
+
+// The letters outside ASCII that the words of a language (MARC's code, as 008/35-37 holds it) are written in,
+// small, those of its loanwords too; "Cyrillic" for a language written in it; empty for a language not known here.
+QString LettersOfLanguage(const QByteArray& language)
+{
+    static const QHash<QByteArray, QString> letters = {
+        {"pol", QStringLiteral("ąćęłńóśźż")},
+        {"cze", QStringLiteral("áčďéěíňóřšťúůýž")},
+        {"slo", QStringLiteral("áäčďéíĺľňóôŕšťúýž")},
+        {"ger", QStringLiteral("äöüßéèêàâçëïîôû")},
+        {"eng", QStringLiteral("éèêëïîôûçñàâäöüåæœ")},
+        {"fre", QStringLiteral("àâæçéèêëîïôœùûüÿ")},
+        {"hun", QStringLiteral("áéíóöőúüű")},
+        {"rus", QStringLiteral("Cyrillic")},
+        {"ukr", QStringLiteral("Cyrillic")},
+        {"bel", QStringLiteral("Cyrillic")},
+    };
+    return letters.value(language);
+}
+
+// How many characters outside ASCII of a reading are no letters of the record's language (LettersOfLanguage):
+// a letter or a mark of another language's ("SŘskind", DOS 852's reading of the Windows 1250 "Süskind" in a
+// German record; "Bl̲l" of MARC-8), and a sign fastened to a word ("Bront‰", Windows 1250's reading of the DOS
+// 852 "Brontë"), but for dashes, quotation marks and apostrophes, which words of every language stand beside; -1
+// when the language is not known here.
+int OutsideLanguage(const QString& text, const QByteArray& language)
+{
+    const QString letters = LettersOfLanguage(language);
+    if (letters.isEmpty())
+        return -1;
+    const bool cyrillic = letters == QLatin1String("Cyrillic");
+    int outside = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80 || IsNonSortingMark(c))
+            continue;
+        if (c.isLetter() || c.category() == QChar::Mark_NonSpacing) {
+            if (cyrillic ? c.script() != QChar::Script_Cyrillic : !letters.contains(c.toLower()))
+                ++outside;
+            continue;
+        }
+        const bool fastened = (i > 0 && text.at(i - 1).isLetter()) || (i + 1 < text.size() && text.at(i + 1).isLetter());
+        const QChar::Category k = c.category();
+        const bool worded = k == QChar::Punctuation_Dash || k == QChar::Punctuation_InitialQuote || k == QChar::Punctuation_FinalQuote
+                            || k == QChar::Separator_Space || QStringLiteral("’‘‚“”„«»‹›").contains(c);
+        if (fastened && !worded)
+            ++outside;
+    }
+    return outside;
 }
 
 // Whether a record's bytes are ISO 2709 (its length's five digits first) rather than MARC text lines.
@@ -477,7 +613,8 @@ void CountWords(const QString& text, const QByteArray& language, int* words, int
         const auto sign = [&](qsizetype at) { return at >= 0 && at < text.size() && text.at(at).unicode() >= 0x80; };
         const bool fastened = sign(start - (code ? 2 : 1)) || sign(end);
         // Words of one or two letters ("ód", "aż") are in some list whatever page reads them.
-        if ((!outside && !fastened) || word.size() < 3)
+        // A word of letters of two scripts is no word of any length ("D隝").
+        if ((!outside && !fastened) || (word.size() < 3 && scripts.size() <= 1))
             continue;
         const bool smallOpening = code && text.at(start).isLower() && text.at(start).unicode() >= 0x80;
         if (scripts.size() <= 1 && !fastened && !smallOpening && WordLists::Instance().Holds(word, language))
@@ -530,8 +667,28 @@ int DeclaredInText(const QString& recordText)
     return recordText.size() > 15 && recordText.at(15) == QLatin1Char('a') ? Utf8 : Marc8;
 }
 
-QString Marc8Reading(const QByteArray& bytes)
+QByteArray Marc8WithPlaces(const QByteArray& bytes)
 {
+    if (!bytes.contains('\x1B'))
+        return bytes;
+    QByteArray placed = bytes;
+    WalkMarc8(bytes, [](unsigned char, char) {}, [&](qsizetype at) {
+        const QByteArray triple = bytes.mid(at, 3);
+        if (triple.size() == 3 && Marc8LacksWide(triple)) {
+            // The full-width question mark of the set ("!+;"), in the half the character stands in.
+            const char high = static_cast<unsigned char>(triple.at(0)) >= 0x80 ? char(0x80) : char(0);
+            placed[at] = char(0x21 | high);
+            placed[at + 1] = char(0x2B | high);
+            placed[at + 2] = char(0x3B | high);
+        }
+    });
+    return placed;
+}
+
+QString Marc8Reading(const QByteArray& original)
+{
+    // An East Asian character YAZ has no character for keeps its place (Marc8WithPlaces).
+    const QByteArray bytes = Marc8WithPlaces(original);
     QString text;
     yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
     if (!cd)
@@ -627,6 +784,10 @@ QStringList OtherPageNotes(const QMap<int, QStringList>& records, const QSet<int
     QStringList notes;
     if (lettered.size() == 1 && records.size() == 1 && records.firstKey() == *lettered.cbegin()) {
         const int page = records.firstKey() / 16, declared = records.firstKey() % 16;
+        // A whole file of one one-byte page under a blank leader/09 is what the programs writing their own page
+        // make: each record was read by its words, so there is nothing to check. A label that says UTF-8 is told.
+        if (declared == Marc8 && page != Utf8)
+            return notes;
         notes << QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
                                 "Sprawdź te opisy.")
                      .arg(Name(page), Name(declared));
@@ -680,6 +841,8 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             continue;
         p.faults = ReadingFaults(text, page);
         p.strange = WordsOfNoLanguage(text);
+        p.mixed = WordsOfTwoScripts(text);
+        p.outsideLanguage = OutsideLanguage(text, language);
         CountWords(text, language, &p.words, &p.nonWords, &p.unknown);
         p.hash = qHash(text);
         for (QChar c : text)
@@ -690,6 +853,15 @@ Weighing Weigh(const QByteArray& bytes, int declared)
             }
         if (page == Marc8) {
             p.marks = MarksThatMadeLetters(raw, bytes);
+            // MARC-8's joiners (0x8D, 0x8E) join two letters: one that opens or ends a word is another page's letter
+            // ("\u200Dle", its reading of the DOS 852 "Źle").
+            const auto code = [&text](qsizetype at) {
+                return at > 0 && (text.at(at - 1) == QChar(0x1F) || text.at(at - 1) == QLatin1Char('$') || text.at(at - 1) == QLatin1Char('%'));
+            };
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if ((text.at(i).unicode() == 0x200D || text.at(i).unicode() == 0x200C)
+                    && !(i > 0 && text.at(i - 1).isLetter() && !code(i - 1) && i + 1 < text.size() && text.at(i + 1).isLetter()))
+                    ++p.faults;
         }
         if (!title.isEmpty())
             p.title = ShortTitle(WithoutNonSortingMarks(Text(title, page)).normalized(QString::NormalizationForm_C), IsIsoRecord(bytes));
@@ -755,11 +927,13 @@ bool Reads(const Weighing& w, int page, bool wholly)
 }
 
 // The order of two pages' claims on records: how many they read, then UTF-8, MARC-8 whose marks made
-// letters, the one-byte page whose letters fit, the order of Pages.
+// letters, the fewer records read with letters of another language than their 008 names, the one-byte page
+// whose letters fit, the order of Pages.
 struct Claim {
     int page = Undecided;
     int read = 0;
     int rank = 0;
+    int foreign = 0; // records it reads with letters of another language than their own (Weighing::Page::outsideLanguage)
     double fit = 0;
     int order = 0;
     bool operator<(const Claim& o) const
@@ -768,6 +942,8 @@ struct Claim {
             return read < o.read;
         if (rank != o.rank)
             return rank < o.rank;
+        if (foreign != o.foreign)
+            return foreign > o.foreign;
         if (std::abs(fit - o.fit) > 1e-9)
             return fit < o.fit;
         return order > o.order;
@@ -788,6 +964,7 @@ Claim ClaimOf(int page, const QList<const Weighing*>& records, bool wholly = tru
             continue;
         const Weighing::Page& p = w->pages[page];
         ++claim.read;
+        claim.foreign += p.outsideLanguage > 0 ? 1 : 0;
         claim.fit += p.fit;
         marks += p.marks;
     }
@@ -849,8 +1026,10 @@ bool Marc8Doubted(const Weighing& w)
 // reads the same bytes as plausible text with other letters: nothing in the bytes tells the two apart.
 bool DecidesItself(const Weighing& w, int page)
 {
+    // Not where its reading writes a word in letters of two scripts ("D隝", UTF-8's reading of the Windows 1250
+    // "Déšť"; "PODRӯE"): no text of any language does.
     if (page == Utf8)
-        return true;
+        return w.pages[Utf8].mixed == 0;
     if (page != Marc8 || !Marc8Shown(w) || Marc8Doubted(w))
         return false;
     // A record that declares nothing (a text file's) shows MARC-8 only where no other page's letters fit better.
@@ -917,10 +1096,21 @@ bool WordsOverPage(const Weighing& w, int page, int other)
     return WordsOver(a.words, a.nonWords, b.words, b.nonWords);
 }
 
+// Whether the language the record names (008/35-37) decides for its reading in a page against its reading in
+// another: every letter of the one is a letter of that language, the other holds one of another language or a sign
+// fastened to a word ("Süskind" against "SŘskind" in a German record, "Brontë" against "Bront‰" in an English one).
+// Names and surnames, which no word list holds, are written in their language's letters as well.
+bool LettersDecide(const Weighing& w, int page, int other)
+{
+    return w.pages[page].outsideLanguage == 0 && w.pages[other].outsideLanguage > 0;
+}
+
 // Whether the words of a record's reading in a page decide for it against its reading in another (WordsOver),
 // every word of no language in it read alike in the other.
 bool WordsDecide(const Weighing& w, int page, int other)
 {
+    if (LettersDecide(w, page, other))
+        return true;
     if (!WordsOverPage(w, page, other))
         return false;
     const QStringList& unknown = w.pages[other].unknown;
@@ -944,6 +1134,11 @@ int PageIn(const Weighing& w, int chosen, int sourcePage, bool blankHolds, bool 
         if (other == page || !o.decodes || o.hash == taken.hash || (o.faults > taken.faults && !o.plausible))
             continue;
         if (o.nonWords == 0 && taken.nonWords > 0 && WordsOverPage(w, other, page) && (best == page || WordsOverPage(w, other, best)))
+            best = other;
+        // Nor does a reading with letters of another language than the record's keep it against one in its language's
+        // letters ("Naőve" of DOS 852 against Mazovia's "Naïve" in an English record), unless its bytes decide it.
+        else if (!DecidesItself(w, page) && LettersDecide(w, other, page) && !WordsOverPage(w, page, other)
+                 && (best == page || LettersDecide(w, other, best)))
             best = other;
     }
     return best;
@@ -979,6 +1174,23 @@ void Source::Decide() const
             undeclared << &w;
     m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
     m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
+    // A page that reads none of those records in the end (their words or their language's letters took each to
+    // another: a file of Windows 1250 whose bytes are valid UTF-8, "PODRÓŻE") is not the source's: the page that
+    // reads the most of them is.
+    if (m_chosen == Undecided && m_page != Undecided) {
+        QMap<int, int> readIn;
+        for (const Weighing* w : std::as_const(undeclared))
+            ++readIn[PageIn(*w, m_chosen, m_page, m_blankHolds, m_trusted)];
+        readIn.remove(Undecided);
+        if (!readIn.isEmpty() && !readIn.contains(m_page)) {
+            int most = Undecided;
+            for (int page : Pages())
+                if (readIn.value(page) > readIn.value(most, 0))
+                    most = page;
+            m_page = most;
+            m_trusted = m_page == Marc8 && ClaimOf(Marc8, undeclared).rank == 2;
+        }
+    }
     m_others.clear();
     // UTF-8 that reads the source is sure: another page's bytes are valid UTF-8 with characters of more
     // than one byte but by rare chance, and its reading of them ("Bâ™­-Dur") is no other reading.

@@ -53,7 +53,12 @@ namespace RecordReading {
 // and the leader first).
 int Declared(const char* record, int length);
 int DeclaredInText(const QString& recordText);
-// The MARC-8 bytes as text; a byte MARC-8 has no character for becomes U+FFFD.
+// MARC-8 bytes with each character of its East Asian set that YAZ has no character for (a code its table
+// lacks, or three bytes that hold a control byte) written as that set's full-width question mark ("？"), of as
+// many bytes: the character keeps its place, the characters after it are read as they stand, and the text
+// kept ("?", outside Windows 1250) names its record. The bytes as they are when there is none.
+QByteArray Marc8WithPlaces(const QByteArray& bytes);
+// The MARC-8 bytes as text (Marc8WithPlaces); a byte MARC-8 has no character for becomes U+FFFD.
 QString Marc8Reading(const QByteArray& bytes);
 // Whether a line of a MARC text record read in a page holds a control byte inside its text
 // (ImportCodePage::IsControl; the reader took those around it) other than MARC-8's escape: no page's text,
@@ -118,6 +123,8 @@ struct Weighing {
         int words = 0;          // its words with letters outside ASCII that a word list of a language holds
         int nonWords = 0;       // and those that none holds (RecordReading.cpp: CountWords)
         QStringList unknown;    // those words themselves
+        int mixed = 0;          // words of letters of two scripts (RecordReading.cpp: WordsOfTwoScripts)
+        int outsideLanguage = -1; // its characters that are no letters of the record's language (008/35-37); -1: none known
         QList<char16_t> others; // its characters outside ASCII, each once
         QString title;          // the record's title in this reading (empty when it has none)
     };

@@ -106,6 +106,12 @@ std::string RenderRecord(const char* p, int length, const ImportCodePage::Readin
 {
     if (!Iso2709Record::Consistent(p, length))
         return std::string();
+    // MARC-8's East Asian characters that YAZ has no character for keep their place (of as many bytes).
+    QByteArray placed;
+    if (reading.page == ImportCodePage::Marc8) {
+        placed = RecordReading::Marc8WithPlaces(QByteArray(p, length));
+        p = placed.constData();
+    }
     yaz_marc_t mt = yaz_marc_create();
     // First only YAZ's complaints about the record: any complaint makes it damaged.
     yaz_marc_xml(mt, YAZ_MARC_CHECK);

@@ -376,9 +376,9 @@ private slots:
         // Written by hand: a record of ASCII whose title takes the letters in their Windows 1250 bytes.
         const QString path = WriteCase("cp1250.mrc", HandRecord("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + HandRecord("Bez liter"));
         QVERIFY(!path.isEmpty());
-        // Every record with letters outside ASCII read so: said once for the file.
-        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nWszystkie rekordy zapisano w stronie kodowej Windows "
-                                               "1250, choć etykiety wskazują MARC-8; odczytano je jako Windows 1250. Sprawdź te opisy."});
+        // Every record with letters outside ASCII read so, by its words: the file is as such programs write it,
+        // nothing to check.
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2."});
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
@@ -406,18 +406,21 @@ private slots:
             return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
                                   "opisy.\nRekordy nr: %2.").arg(page, records);
         };
-        // The same of every record of the file with letters outside ASCII, said once.
+        // The same of every record of the file with letters outside ASCII, said once where the label says UTF-8;
+        // under a blank leader/09 (MARC-8), as programs writing their own page leave it, nothing is said.
         const auto allDespite = [](const QString& page, const QString& declared = QStringLiteral("MARC-8")) {
-            return QStringLiteral("Wszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako %1. "
-                                  "Sprawdź te opisy.").arg(page, declared);
+            return declared == QStringLiteral("MARC-8")
+                       ? QString()
+                       : QStringLiteral("\nWszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują %2; odczytano je jako "
+                                        "%1. Sprawdź te opisy.").arg(page, declared);
         };
         // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), MARC-8
         // "Wrocław" as "Wrocđaw", DOS 852 "Ósmy" as "Ësmy": readings that are no words, so no record is named.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
-                                      << "Zapisano opisy do banku: 7 z 7.\n" + allDespite("Windows 1250");
+                                      << "Zapisano opisy do banku: 7 z 7.";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
                                  << "Zażółć gęślą jaźń|Łódź"
-                                 << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
+                                 << "Zapisano opisy do banku: 2 z 2." + allDespite("DOS 852");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it (no other page's letters
@@ -464,7 +467,7 @@ private slots:
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
-            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("Windows 1250", "UTF-8");
+            << "Zapisano opisy do banku: 2 z 2." + allDespite("Windows 1250", "UTF-8");
         // UTF-8 as leader/09 says, its only letter of more than one byte a subscript before a letter.
         QTest::newRow("UTF-8, a subscript") << HandRecord(QByteArray("H\xE2\x82\x82O : a biography of water"), 'a') + HandRecord("Bez liter", 'a')
                                             << "H?O : a biography of water|Bez liter"
@@ -473,7 +476,7 @@ private slots:
         QTest::newRow("DOS 852, German and Czech")
             << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
             << "Größe und Übermut|Dům u řeky"
-            << "Zapisano opisy do banku: 2 z 2.\n" + allDespite("DOS 852");
+            << "Zapisano opisy do banku: 2 z 2." + allDespite("DOS 852");
         // MARC-8 that its marks prove beside a record of Windows 1250 that MARC-8 cannot read: only that
         // record is read in another page than its leader/09's, named by its number; the MARC-8 record, which
         // the page of that other record reads too, is named with both readings.
@@ -522,28 +525,25 @@ private slots:
                                   "podano. Sprawdź litery w tych opisach.\nRekordy nr: ";
         const QString question = ambiguous + "%1.|strona kodowa:";
         const QString saved = "Zapisano opisy do banku: %1.";
-        const auto allDespite = [](const QString& page) {
-            return QStringLiteral("\nWszystkie rekordy zapisano w stronie kodowej %1, choć etykiety wskazują MARC-8; odczytano je jako %1. "
-                                  "Sprawdź te opisy.").arg(page);
-        };
+
         // Polish in ISO-8859-2 that MARC-8 reads too ("Miœ", no word): read in ISO-8859-2, its words Polish; nothing asked.
         const QByteArray silesia = Encoded("Biblioteka Śląska", "ISO-8859-2"), bear = Encoded("Miś", "ISO-8859-2");
         QTest::newRow("ISO-8859-2 as leader/09 says") << HandRecord(silesia) + HandRecord(bear) << 0
                                                       << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2") << QString()
-                                                      << saved.arg("2 z 2") + allDespite("ISO-8859-2");
+                                                      << saved.arg("2 z 2");
         QTest::newRow("ISO-8859-2 chosen") << HandRecord(silesia) + HandRecord(bear) << int(ImportCodePage::Iso88592)
                                            << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2") << QString()
-                                           << saved.arg("2 z 2") + allDespite("ISO-8859-2");
+                                           << saved.arg("2 z 2");
         // Czech beside Polish, both in ISO-8859-2: the file's page reads both ("Hašek", not the Windows 1250
         // "Haąek"); the record is named with the other reading.
         const QByteArray hasek = Encoded("Hašek", "ISO-8859-2"), gorge = Encoded("Wąwóz", "ISO-8859-2");
         QTest::newRow("Czech beside Polish, ISO-8859-2")
             << HandRecord(hasek) + HandRecord(gorge) << 0 << read(hasek, "ISO-8859-2") + "|" + read(gorge, "ISO-8859-2")
-            << QString() << saved.arg("2 z 2") + allDespite("ISO-8859-2");
+            << QString() << saved.arg("2 z 2");
         // Czech alone: a guess between the two pages, named; the page chosen reads it.
         QTest::newRow("Czech alone, chosen") << HandRecord(hasek) << int(ImportCodePage::Iso88592) << read(hasek, "ISO-8859-2")
                                              << QString()
-                                             << saved.arg("1 z 1") + allDespite("ISO-8859-2");
+                                             << saved.arg("1 z 1");
         // MARC-8 without a combining mark ("Đakovo") alone: MARC-8 as leader/09 says, not Windows 1250's "Łakovo".
         const QByteArray dakovo = marc8("Đakovo");
         const QString dakovoNames = QStringLiteral("MARC-8 „%1” (możliwy też odczyt: Windows 1250 „%2”, ISO-8859-2 „%3”, DOS 852 „%4”, "
@@ -558,10 +558,10 @@ private slots:
         // leader/09 says, both named with the Windows 1250 reading, which the page chosen reads.
         const QByteArray sandor = Encoded("Sándor", "windows-1250"), wroclaw = Encoded("Wrocław", "windows-1250");
         QTest::newRow("Hungarian and Polish of Windows 1250 as MARC-8")
-            << HandRecord(sandor) + HandRecord(wroclaw) << 0 << "Sándor|Wrocław" << QString() << saved.arg("2 z 2") + allDespite("Windows 1250");
+            << HandRecord(sandor) + HandRecord(wroclaw) << 0 << "Sándor|Wrocław" << QString() << saved.arg("2 z 2");
         QTest::newRow("Hungarian and Polish of Windows 1250, chosen")
             << HandRecord(sandor) + HandRecord(wroclaw) << int(ImportCodePage::Cp1250) << "Sándor|Wrocław" << QString()
-            << saved.arg("2 z 2") + allDespite("Windows 1250");
+            << saved.arg("2 z 2");
         // Records MARC-8 cannot read outnumber those whose marks prove it: the file's blank leaders do not
         // hold, and a name that needs no mark is read in the page that reads it alone ("Stanisąaw"), named with
         // its MARC-8 reading, also a record of MARC-8 that the file's page reads otherwise. MARC-8 chosen

@@ -20,6 +20,7 @@
 #include "tests/import/CodePageCases.h"
 #include "tests/import/ImportTestProgress.h"
 #include "tests/import/Iso2709Command.h"
+#include "tests/import/SchoolCatalogue.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 
@@ -96,6 +97,7 @@ struct Record {
     int page;
     QByteArray title;
     QString read;
+    const char* language = nullptr; // the language its 008 names (none: no 008)
 };
 
 // A result set of the Z39.50 server: the word its records are found by, and its records.
@@ -150,6 +152,19 @@ QList<Record> NonFilingEndMarks()
             Record{ImportCodePage::Marc8, "\x88" "Die\x89 Blechtrommel, G\xE8" "ottingen", QStringLiteral("Die Blechtrommel, Göttingen")}};
 }
 
+// Records of the school's catalogue in one language and page, count of them (its entries over again where it
+// is longer), each with its language in 008.
+QList<Record> CatalogueRecords(const SchoolCatalogue::Language& language, int page, int count)
+{
+    const QList<SchoolCatalogue::Entry> entries = SchoolCatalogue::EntriesIn(language, page);
+    QList<Record> records;
+    for (int i = 0; !entries.isEmpty() && records.size() < count; ++i) {
+        const SchoolCatalogue::Entry& e = entries.at(i % entries.size());
+        records << Record{page, SchoolCatalogue::CatalogueBytes(e.text, page), e.text.normalized(QString::NormalizationForm_C), e.language};
+    }
+    return records;
+}
+
 // The records' titles in a page, each made unique by a word of ASCII ("r7") the oracle finds it by.
 QList<Record> TitlesIn(int page, int count, int first)
 {
@@ -191,9 +206,13 @@ QByteArray Word(const QByteArray& source, qsizetype n)
 QByteArray IsoFile(const QList<Record>& records, const QByteArray& source, char leader09 = ' ')
 {
     QByteArray bytes;
-    for (qsizetype r = 0; r < records.size(); ++r)
-        bytes += CodePageCases::IsoRecord(
-            {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}}, leader09);
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        QList<QPair<QByteArray, QByteArray>> fields = {{"001", Word(source, r)}};
+        if (records.at(r).language)
+            fields << qMakePair(QByteArray("008"), SchoolCatalogue::Field008(records.at(r).language));
+        fields << qMakePair(QByteArray("245"), "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r));
+        bytes += CodePageCases::IsoRecord(fields, leader09);
+    }
     return bytes;
 }
 
@@ -334,7 +353,9 @@ private:
     {
         QByteArray text;
         for (qsizetype r = 0; r < records.size(); ++r)
-            text += "001  $a" + Word(source, r) + "\r\n245  $a" + records.at(r).title + ' ' + source + ' ' + Word(source, r) + "\r\n";
+            text += "001  $a" + Word(source, r) + "\r\n"
+                    + (records.at(r).language ? "008  $a" + SchoolCatalogue::Field008(records.at(r).language) + "\r\n" : QByteArray())
+                    + "245  $a" + records.at(r).title + ' ' + source + ' ' + Word(source, r) + "\r\n";
         ImportTestProgress p;
         const int added = TextImport(text, p);
         QHash<QString, QString> saved;
@@ -637,23 +658,29 @@ private slots:
                  qPrintable(asked));
     }
 
-    // MARC-8 with characters of its East Asian set, three bytes each, some of whose bytes are control bytes
-    // elsewhere (0x14, 0x19, 0x7F): text of MARC-8, read as YAZ reads it, through the ISO 2709 command and the
-    // MARC text import; outside such a character a control byte still refuses its record.
+    // MARC-8 with characters of its East Asian set, three bytes each: those YAZ has a character for read as YAZ
+    // reads them; those it has none for (a code its table lacks, three bytes with a control byte: 0x14, 0x19, 0x7F)
+    // keep their place as "?" and the record is named with the characters written so, never dropped or left out
+    // silently, nor the characters after them read out of step ("?人", not YAZ's "一"); through the ISO 2709 command
+    // and the MARC text import. Outside such a character a control byte still refuses its record.
     void eastAsianMarc8IsText()
     {
-        const QList<QByteArray> titles = {"Chiny \x1B$1!0d\x21\x7F\x21\x1B(B i Japonia",
-                                          "Korea \x1B$1!0d\x21\x14\x30\x1B(B dzisiaj",
-                                          "Tokio \x1B$1\x19!0!0d\x1B(B nocą"};
+        const QList<QPair<QByteArray, QString>> titles = {{"Chiny \x1B$1!0d\x21\x7F\x21\x1B(B i Japonia", QStringLiteral("Chiny 人？ i Japonia")},
+                                                          {"Korea \x1B$1!0d\x21\x14\x30\x1B(B dzisiaj", QStringLiteral("Korea 人？ dzisiaj")},
+                                                          {"Tokio \x1B$1\x19!0!0d\x1B(B nocą", QStringLiteral("Tokio ？人 nocą")},
+                                                          {"Japonia \x1B$1\x21\x7F\x21\x1B(B dzisiaj", QStringLiteral("Japonia ？ dzisiaj")},
+                                                          {"Pekin \x1B$1!0d\x1B(B nocą", QStringLiteral("Pekin 人 nocą")}};
         QList<Record> records;
-        for (const QByteArray& t : titles) {
+        for (const auto& [t, read] : titles) {
             QByteArray bytes = t;
-            bytes.replace("ą", CodePageCases::Yaz("ą", "utf-8", "marc8"));
-            records << Record{ImportCodePage::Marc8, bytes, Oracle(bytes, ImportCodePage::Marc8)};
+            // YAZ writes MARC-8's marks from decomposed letters.
+            bytes.replace("ą", CodePageCases::Yaz(QStringLiteral("ą").normalized(QString::NormalizationForm_D).toUtf8(), "utf-8", "marc8"));
+            records << Record{ImportCodePage::Marc8, bytes, read};
         }
-        QVERIFY(records.at(0).read.startsWith(QStringLiteral("Chiny 人")));
+        const QStringList named = {"1", "2", "3", "4", "5"};
         const QStringList messages = Command(IsoFile(records, "ea"), "ea");
-        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 3 z 3.")), qPrintable(messages.join('|')));
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 5 z 5.")), qPrintable(messages.join('|')));
+        QVERIFY2(messages.value(0).contains(ImportCodePage::ReplacedCharactersNote(named)), qPrintable(messages.join('|')));
         const QHash<QString, QString> saved = SavedTitles(LastStatement());
         for (qsizetype r = 0; r < records.size(); ++r)
             QCOMPARE(saved.value(QString::fromLatin1(Word("ea", r))), Kept(records.at(r).read));
@@ -662,7 +689,7 @@ private slots:
         QByteArray text;
         for (qsizetype r = 0; r < records.size(); ++r)
             text += "001  $aeat" + QByteArray::number(r + 1) + "\r\n245  $a" + records.at(r).title + "\r\n";
-        text += "001  $aeat4\r\n245  $aChiny \x1B$1!0d\x1B(B i\x14 Japonia\r\n";
+        text += "001  $aeat6\r\n245  $aChiny \x1B$1!0d\x1B(B i\x14 Japonia\r\n";
         ImportTestProgress p;
         QCOMPARE(TextImport(text, p), int(records.size()));
         QStringList expected;
@@ -670,6 +697,9 @@ private slots:
             expected << Kept(r.read);
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER LIKE 'eat%'"),
                  expected.join('|'));
+        QVERIFY2(p.messages.join('|').contains(QStringLiteral("Znaki spoza strony kodowej Windows 1250")), qPrintable(p.messages.join('|')));
+        for (const QString& n : named)
+            QVERIFY2(p.messages.join('|').contains(QRegularExpression(QStringLiteral("Rekordy nr: [^.]*\\b%1\\b").arg(n))), qPrintable(p.messages.join('|')));
     }
 
     // A Windows 1250 file in which one record holds a stray escape (one that changes no set, "ESC ( B", "ESC s",
@@ -894,17 +924,42 @@ private slots:
 
     // Records of Windows 1250 whose bytes are valid UTF-8 (Ó before Ł, Ż or Ź: "PODRÓŻE", which UTF-8 reads
     // "PODRӯE", a word of two scripts), each alone in a file: read as Windows 1250, whose words are Polish, through
-    // the ISO 2709 command and the MARC text import; not saved "PODR?E" unnamed.
+    // the ISO 2709 command and the MARC text import; not saved "PODR?E" unnamed. Through the Z39.50 client too.
     void validUtf8OfWindows1250ReadByItsWords()
     {
         int n = 0;
-        for (const QString& t : {QStringLiteral("PODRÓŻE GULIWERA"), QStringLiteral("PÓŁWYSEP HELSKI"), QStringLiteral("PÓŹNE WNUKI")}) {
-            const QList<Record> records = {Record{ImportCodePage::Cp1250, Encode(t, ImportCodePage::Cp1250), t}};
+        QList<ResultSet> sets;
+        // Also words of fewer than three letters in UTF-8's reading: the Czech "Déšť" of Windows 1250 and ISO-8859-2,
+        // which UTF-8 reads "D隝" and "D鹻", a Latin letter and a Han one in one word; "PÓŁ", read "Pӣ".
+        for (const auto& [t, page] : QList<QPair<QString, int>>{{QStringLiteral("PODRÓŻE GULIWERA"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("PÓŁWYSEP HELSKI"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("PÓŹNE WNUKI"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("Déšť"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("Déšť"), ImportCodePage::Iso88592},
+                                                                 {QStringLiteral("PÓŁ NA PÓŁ"), ImportCodePage::Cp1250},
+                                                                 {QStringLiteral("DÓŁ I WÓŁ"), ImportCodePage::Iso88592}}) {
+            const QList<Record> records = {Record{page, Encode(t, page), t}};
             const QByteArray source = "vu" + QByteArray::number(++n);
             (void)Command(IsoFile(records, source), source);
             QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
             CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
-            (void)ThroughTextImport(records, "vt" + QByteArray::number(n));
+            // The file is read in the page its record is read in: no note of records in another page than the file's.
+            const QStringList notes = ThroughTextImport(records, "vt" + QByteArray::number(n));
+            QVERIFY2(notes.isEmpty(), qPrintable(notes.join('|')));
+            sets << ResultSet{"zvu" + QByteArray::number(n), records};
+        }
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra5/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra5/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra5")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1: %2 named").arg(QString::fromLatin1(s.word), QString::number(named.size()))));
         }
     }
 
@@ -951,6 +1006,220 @@ private slots:
         (void)Command(IsoFile(records, "dl"), "dl");
         QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
         CheckEach(records, "dl", SavedTitles(LastStatement()), {}, QStringLiteral("dl"));
+    }
+
+    // Ordinary files of the school's catalogue in each language (Polish, German, Czech, English, Russian) and each
+    // page that writes it (leader/09 "a" for UTF-8, blank for the others; 008 naming the language), through the ISO
+    // 2709 command and the MARC text import: no question, no note of readings, every record saved in its own letters.
+    void ordinaryFilesOfFiveLanguagesAskNothing_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("page");
+        for (qsizetype l = 0; l < SchoolCatalogue::Languages().size(); ++l)
+            for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia, ImportCodePage::Utf8,
+                             ImportCodePage::Marc8})
+                if (SchoolCatalogue::EntriesIn(SchoolCatalogue::Languages().at(l), page).size() >= 5)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(SchoolCatalogue::Languages().at(l).name), ImportCodePage::Name(page))))
+                        << int(l) << page;
+    }
+    void ordinaryFilesOfFiveLanguagesAskNothing()
+    {
+        QFETCH(int, language);
+        QFETCH(int, page);
+        const QList<Record> records = CatalogueRecords(SchoolCatalogue::Languages().at(language), page, 30);
+        const QByteArray source = "fl" + QByteArray::number(language) + QByteArray::number(page);
+        const QStringList messages = Command(IsoFile(records, source, page == ImportCodePage::Utf8 ? 'a' : ' '), source);
+        QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku: 30 z 30.")), qPrintable(messages.join('|')));
+        QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
+        CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+
+        const QStringList notes = ThroughTextImport(records, "ft" + QByteArray::number(language) + QByteArray::number(page));
+        QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")) && !notes.join('|').contains(QStringLiteral("nie rozpoznano na pewno")),
+                 qPrintable(notes.join('|')));
+    }
+
+    // The non-filing marks in both their forms (the mark opening the word, "\u0098Die \u009cBlechtrommel"; the end
+    // mark right after the article, "\u0098Die\u009c Blechtrommel") and the end mark alone ("Die\u009c Blechtrommel",
+    // "Der \u009cButt"), in UTF-8 (U+0098/U+009C, U+0088/U+0089) and MARC-8 (0x88/0x89): read as what they are, the
+    // marks left out, nothing asked, through the ISO 2709 command (UTF-8 under "a" and under a blank leader/09), the
+    // MARC text import and the Z39.50 client and saver.
+    void nonFilingMarksInEveryPlace()
+    {
+        QList<Record> records = NonFilingEndMarks();
+        const QList<QPair<QString, QString>> utf8 = {
+            {QStringLiteral("\u0098Die \u009cBlechtrommel, Grass, Günter"), QStringLiteral("Die Blechtrommel, Grass, Günter")},
+            {QStringLiteral("\u0088The \u0089Göttingen story"), QStringLiteral("The Göttingen story")},
+            {QStringLiteral("Die\u009c Blechtrommel, Grass, Günter"), QStringLiteral("Die Blechtrommel, Grass, Günter")},
+            {QStringLiteral("Der \u009cButt, Grass, Günter"), QStringLiteral("Der Butt, Grass, Günter")},
+            {QStringLiteral("The\u0089 Göttingen story"), QStringLiteral("The Göttingen story")},
+        };
+        for (const auto& [raw, read] : utf8)
+            records << Record{ImportCodePage::Utf8, raw.toUtf8(), read};
+        records << Record{ImportCodePage::Marc8, "\x88" "Die \x89" "Blechtrommel, G\xE8" "unter Grass", QStringLiteral("Die Blechtrommel, Günter Grass")}
+                << Record{ImportCodePage::Marc8, "Die\x89 Blechtrommel, G\xE8" "unter Grass", QStringLiteral("Die Blechtrommel, Günter Grass")}
+                << Record{ImportCodePage::Marc8, "Der \x89" "Butt, G\xE8" "unter Grass", QStringLiteral("Der Butt, Günter Grass")};
+        for (const char leader09 : {'a', ' '}) {
+            const QByteArray source = leader09 == 'a' ? "nma" : "nmb";
+            QByteArray bytes;
+            for (qsizetype r = 0; r < records.size(); ++r)
+                bytes += CodePageCases::IsoRecord(
+                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
+                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
+            const QStringList messages = Command(bytes, source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
+            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+        }
+        QList<Record> utf8Records, marc8Records;
+        for (const Record& r : std::as_const(records))
+            (r.page == ImportCodePage::Utf8 ? utf8Records : marc8Records) << r;
+        QStringList notes = ThroughTextImport(utf8Records, "nmt");
+        QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(notes.join('|')));
+        notes = ThroughTextImport(marc8Records, "nmm");
+        QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(notes.join('|')));
+
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra3/records")));
+        const QList<ResultSet> sets = {ResultSet{"znma", records}, ResultSet{"znmu", utf8Records}, ResultSet{"znmm", marc8Records}};
+        for (const ResultSet& s : sets)
+            QVERIFY(!Written(QStringLiteral("zebra3/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra3")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : sets) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1: %2 named").arg(QString::fromLatin1(s.word), QString::number(named.size()))));
+        }
+    }
+
+    // Result sets of the Z39.50 server, through the client and saver: the school's catalogue in each language and
+    // each page that writes it, 26 records (more than the server's first piece of 20): every record saved in its own
+    // letters and none named.
+    void ordinaryResultSetsOfFiveLanguagesAskNothing()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QList<ResultSet> sets;
+        for (qsizetype l = 0; l < SchoolCatalogue::Languages().size(); ++l)
+            for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia, ImportCodePage::Utf8,
+                             ImportCodePage::Marc8})
+                if (SchoolCatalogue::EntriesIn(SchoolCatalogue::Languages().at(l), page).size() >= 5)
+                    sets << ResultSet{QByteArray("zf") + char('a' + l) + char('a' + page), CatalogueRecords(SchoolCatalogue::Languages().at(l), page, 26)};
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra4/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra4/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"),
+                             IsoFile(s.records, s.word, s.records.value(0).page == ImportCodePage::Utf8 ? 'a' : ' '))
+                         .isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra4")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QStringList failed;
+        for (const ResultSet& s : std::as_const(sets)) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            if (!named.isEmpty())
+                failed << QStringLiteral("%1: %2 named").arg(QString::fromLatin1(s.word), QString::number(named.size()));
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral("; "))));
+    }
+
+    // A MARC text file joined from records of a program that writes its own escapes, known by its number ("vvey" of the
+    // program's own export, "corva" of Corva 2000, "ciok" of the book information centre: "~$" for "$", "~%" for "%"), and
+    // another program's records (escapes of letters: "~5C" for "Č", "~$" for "Ł", "~:o" for "ö"), in either order: each
+    // record read in its own dialect.
+    void ownEscapesByNumber_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        for (const char* number : {"vvey", "corva", "ciok"})
+            QTest::newRow(number) << QByteArray(number);
+    }
+    void ownEscapesByNumber()
+    {
+        QFETCH(QByteArray, number);
+        const QByteArray own = "001  $a" + number + "oe%1\r\n245  $aCena ~$1,00 i 20~% rabatu\r\n";
+        const QByteArray other = "001  $aobcoe" + number + "%1\r\n245  $a~5Capek i ~$\xF3" "d\x9F, G~:ottingen\r\n";
+        for (const int order : {0, 1}) {
+            const QByteArray w = QByteArray::number(order);
+            const QByteArray a = QByteArray(own).replace("%1", w), b = QByteArray(other).replace("%1", w);
+            ImportTestProgress p;
+            QCOMPARE(TextImport(order == 0 ? a + b : b + a, p), 2);
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = '" + QString::fromLatin1(number) + "oe" + QString::fromLatin1(w) + "'"),
+                     QStringLiteral("Cena $1,00 i 20% rabatu"));
+            QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'obcoe" + QString::fromLatin1(number + w) + "'"),
+                     QStringLiteral("Čapek i Łódź, Göttingen"));
+        }
+    }
+
+    // MARC-8 records under a leader/09 that says UTF-8 (a program that wrote "a" and its MARC-8 all the same),
+    // through the Z39.50 client and saver: each saved in its own letters or named, as the ISO 2709 command reads
+    // them; never left out of the save and out of the notes both.
+    void marc8UnderUtf8LeaderThroughTheServer()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QList<Record> records;
+        for (const QString& t : {QStringLiteral("Zemsta. Śluby panieńskie"), QStringLiteral("Źdźbło trawy"), QStringLiteral("PODRÓŻE PO ŚWIECIE"),
+                                 QStringLiteral("Koziołek i wąż")})
+            records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
+        ThroughCommand(records, "mua", 'a');
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra6/records")));
+        // One record a set: the server indexes a record under "a" as UTF-8 and finds some of them by their other words.
+        QList<ResultSet> sets;
+        for (qsizetype r = 0; r < records.size(); ++r)
+            sets << ResultSet{"zmu" + QByteArray(1, char('a' + r)), {records.at(r)}};
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra6/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word, 'a')).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra6")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            (void)ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // One-record files of DOS 852 and Mazovia whose letters are MARC-8's marks in its bytes: "ł" (0x88, MARC-8's
+    // non-filing start mark) opening a word with no end mark after it, "Ź" (0x8D, its joiner) opening a word, "ë"
+    // (0x89, its end mark) before a comma or at the value's end: read as the page's own letters, nothing asked; never
+    // saved "Kot i adna pani", "?le" or "Bront"; through the ISO 2709 command and the Z39.50 client and saver.
+    void dosLettersThatAreMarc8Marks()
+    {
+        // The English names with their 008 (without it nothing tells "Brontë" from Windows 1250's "Bront‰").
+        QList<Record> records;
+        for (const auto& [t, page, language] : QList<std::tuple<QString, int, const char*>>{
+                 {QStringLiteral("Kot i ładna pani"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Ludzie i łosie"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Źle i dobrze"), ImportCodePage::Cp852, nullptr},
+                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Cp852, "eng"},
+                 {QStringLiteral("Smith, Zoë"), ImportCodePage::Cp852, "eng"},
+                 {QStringLiteral("Brontë, Anne"), ImportCodePage::Mazovia, "eng"}})
+            records << Record{page, Encode(t, page), t, language};
+        QList<ResultSet> sets;
+        // Saved in their own letters, nothing asked: a question that names the record only with readings that are not
+        // its own ("êadna" of Mazovia for "ładna") leaves the user no right choice.
+        for (qsizetype r = 0; r < records.size(); ++r) {
+            const QByteArray source = "dm" + QByteArray::number(r + 1);
+            (void)Command(IsoFile({records.at(r)}, source), source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            CheckEach({records.at(r)}, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+            sets << ResultSet{"z" + source, {records.at(r)}};
+        }
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra7/records")));
+        for (const ResultSet& s : std::as_const(sets))
+            QVERIFY(!Written(QStringLiteral("zebra7/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra7")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        for (const ResultSet& s : std::as_const(sets)) {
+            const QSet<int> named = ThroughServer(server, s);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(named.isEmpty(), qPrintable(QStringLiteral("%1 named").arg(QString::fromLatin1(s.word))));
+        }
     }
 };
 

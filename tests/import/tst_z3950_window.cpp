@@ -708,8 +708,8 @@ void TestZ3950Window::pageChosenReadsTheSearchAgain()
     // yaz-ztest's first two records hold the title; the third is of ASCII alone.
     for (int r = 0; r < 2; ++r)
         QCOMPARE(form.Converter(r).Title(), chosen);
-    QCOMPARE(boxes.texts(), QStringList{"Wszystkie rekordy zapisano w stronie kodowej ISO-8859-2, choć etykiety wskazują MARC-8; "
-                                        "odczytano je jako ISO-8859-2. Sprawdź te opisy."});
+    // Read in the page the librarian chose, under a blank leader/09 as such servers leave it: nothing to check.
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 QTEST_MAIN(TestZ3950Window)
