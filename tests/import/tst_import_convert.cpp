@@ -97,6 +97,10 @@ private slots:
     {
         QCOMPARE(Import::ConvertDate("991231"), QString("1999-12-31"));
         QCOMPARE(Import::ConvertDate("050102"), QString("2005-01-02"));
+        // The century turns between the fives and the sixes: a record entered in the fifties of this century
+        // keeps its year, one of the sixties is of the last.
+        QCOMPARE(Import::ConvertDate("591231"), QString("2059-12-31"));
+        QCOMPARE(Import::ConvertDate("600101"), QString("1960-01-01"));
         QCOMPARE(Import::ConvertDate("000000"), QString("1900-01-01"));
     }
 
