@@ -131,6 +131,9 @@ private slots:
         QTest::newRow("second 245") << QStringList{"245  $aCałość", "245  $aTom 1$n1", "250  $aWyd. 2"} << "volume"
                                     << "12|Tom 1|1|Wyd. 2";
         QTest::newRow("foreign escape") << QStringList{"245  $aPe~5cek"} << "title" << "Peček";
+        // Only the field's last subfield loses its full stop: an abbreviation before the part's number keeps it.
+        QTest::newRow("title ending in an abbreviation") << QStringList{"245  $aPodręcznik dla kl. 5 szk. podst.$nCz. 1."}
+                                                         << "title" << "Podręcznik dla kl. 5 szk. podst.";
     }
     void fieldTable()
     {
