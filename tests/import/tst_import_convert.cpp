@@ -371,6 +371,8 @@ private slots:
         QCOMPARE(ImportCodePage::Detect(QStringLiteral("Łódź, Kraków, Góra, Głogów").toUtf8()), 4);
         QCOMPARE(ImportCodePage::Detect(QStringLiteral("óóóóó").toUtf8().chopped(1)), 3);
         QCOMPARE(ImportCodePage::Detect(QByteArray("\xC0\xB3\xC0\xB3\xC0\xB3\xC0\xB3")), 3);
+        // Nor is a surrogate written as UTF-8 ("íłą" of Windows 1250 has the bytes of one).
+        QCOMPARE(ImportCodePage::Detect(QByteArray("\xED\xB3\xB9 \xED\xB3\xB9 \xED\xB3\xB9")), 3);
     }
 
     // Characters that Windows 1250 cannot hold become "?" (iconv decides, not a table of ours).
