@@ -377,7 +377,8 @@ private slots:
     // stays returned; a second undo has nothing left.
     void undoAfterAReturn_data()
     {
-        QTest::addColumn<QString>("returned"); // book, issue, both: here; elsewhere: the book at another desk
+        QTest::addColumn<QString>("returned"); // book, issue, both: here; elsewhere: the book at another desk;
+                                               // bookTwice: here, lent again elsewhere and returned here again
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("told");
         QTest::newRow("the book returned here")
@@ -393,6 +394,12 @@ private slots:
             << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych w międzyczasie na innym "
                "stanowisku: 1 - pozostają zwrócone.";
         QTest::newRow("both returned here") << "both" << 0 << CCzyt::kBatchReturnedHere;
+        // The book returned here, lent to him again at another desk and returned here again: one book
+        // returned, the issue still lent.
+        QTest::newRow("the book returned here twice")
+            << "bookTwice" << 1
+            << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych na tym stanowisku: 1 - "
+               "pozostają zwrócone.";
     }
     void undoAfterAReturn()
     {
@@ -408,8 +415,14 @@ private slots:
         QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i, reader), 1);
-        if (returned == "book" || returned == "both")
+        if (returned == "book" || returned == "both" || returned == "bookTwice")
             QCOMPARE(c.Zwrot("K1", reader, false, false), 1);
+        if (returned == "bookTwice") {
+            CCzyt other;
+            QVERIFY(other.LoadById(reader) == Loaded::Row);
+            QCOMPARE(other.Wypoz("K1", reader), 1);
+            QCOMPARE(c.Zwrot("K1", reader, false, false), 1);
+        }
         if (returned == "issue" || returned == "both")
             QCOMPARE(c.ZwrotCz(i, reader, false), 1);
         if (returned == "elsewhere") {
