@@ -390,7 +390,10 @@ private slots:
     {
         const int x = reader(*libA, "Dłużnik", "Adam", "4c");
         QVERIFY(sync(*libA, schoolA)->Run());
+        // The copy he holds has an id of its own, not the reader's.
+        QVERIFY(libA->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('zasob', 'zas_id'), %1)").arg(x + 100)));
         loan(*libA, x, "2026-01-15");
+        QVERIFY(libA->scalar(QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID = %1").arg(x)).toInt() != x);
         const int rx = linked(schoolA, x);
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ%1', "
                                           "DATAAM = '2026-12-08' WHERE ID = %1").arg(rx)));
