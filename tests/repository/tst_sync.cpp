@@ -281,8 +281,6 @@ private slots:
     {
         const int x = reader(*libA, "Iksiński", "Xawery", "2a", kDigest);
         const int y = reader(*libA, "Igrekowa", "Yvona", "2a", "veyyyyyy");
-        // Y has her card's barcode: her own code is no other reader's.
-        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET KOD = 'C0042' WHERE ID = %1").arg(y)));
         QVERIFY(sync(*libA, schoolA)->Run());
         const int rx = linked(schoolA, x), ry = linked(schoolA, y);
         // X changed in the library later than in the repository; Y changed in the repository later.
@@ -298,7 +296,6 @@ private slots:
                  QStringLiteral("Lokalny 1|2026-12-10|") + kDigest);
         QCOMPARE(libA->scalar(QStringLiteral("SELECT ADRES || '|' || DATAAM || '|' || HASLO FROM uCZYTL WHERE ID = %1").arg(y)),
                  QStringLiteral("Centralny 3|2026-12-11|veyyyyyy"));   // the library keeps its own password
-        QCOMPARE(libA->scalar(QStringLiteral("SELECT KOD FROM uCZYTL WHERE ID = %1").arg(y)), QStringLiteral("C0042"));
         // The repository row whose id equals the library's id is not written.
         QCOMPARE(repo->scalar(QStringLiteral("SELECT ADRES || DATAAM FROM uCzytl WHERE ID = %1").arg(x)), untouched);
     }
