@@ -381,7 +381,8 @@ private slots:
     // Where the reader is stricter than pg_restore's listing: an archive pg_restore lists but would not
     // restore as the reader reads it is refused by the reader with its own reason, before pg_restore
     // runs. Two entries with data at one offset (pg_restore would stop at the second's block with
-    // "unexpected block ID"), and bytes after the last data block (never written by pg_dump).
+    // "unexpected block ID"), bytes after the last data block (never written by pg_dump), and an entry
+    // whose data would begin at the end of the file: the entry is named, not the file's end.
     void stricterThanRestore_data()
     {
         QTest::addColumn<int>("mutation");
@@ -390,6 +391,7 @@ private slots:
         QTest::newRow("first entry's data at the second's offset") << 1 << QStringLiteral("wskazują te same dane");
         QTest::newRow("an empty chunk after the last block") << 2 << QStringLiteral("bajty, których pg_dump nie zapisuje");
         QTest::newRow("one byte after the last block") << 3 << QStringLiteral("bajty, których pg_dump nie zapisuje");
+        QTest::newRow("last entry's data at the file's end") << 4 << QStringLiteral("nieprawidłowy znacznik położenia danych");
     }
 
     void stricterThanRestore()
@@ -417,6 +419,10 @@ private slots:
         case 1:
             setOffset(*withData[0], withData[1]->offset);
             names = QStringLiteral("wpisy %1 i %2").arg(QString::number(withData[0]->id), QString::number(withData[1]->id));
+            break;
+        case 4:
+            setOffset(*withData.last(), mutant.size());
+            names = QStringLiteral("we wpisie %1").arg(withData.last()->id);
             break;
         case 2: mutant += IntBytes(0, 0); break;
         default: mutant += char(0); break;

@@ -175,6 +175,36 @@ private slots:
         QCOMPARE(Written(), QString("1/4/4/2/2/1/8"));
     }
 
+    // The server refuses the save's commit (a check it makes only then): the save does not say the
+    // description is saved, and nothing of it is stored.
+    void refusedCommitFailsTheSave_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("editor's save") << false;
+        QTest::newRow("quiet save") << true;
+    }
+    void refusedCommitFailsTheSave()
+    {
+        QFETCH(bool, quiet);
+        const QString before = Written();
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "RAISE EXCEPTION 'refused by test'; END $$;"
+                           "CREATE CONSTRAINT TRIGGER refuse AFTER INSERT ON OPIS DEFERRABLE INITIALLY DEFERRED "
+                           "FOR EACH ROW EXECUTE FUNCTION refuse();"));
+        TestMessageBoxes boxes;
+        Opis o;
+        o.SetNewType(1, 0, Conn());
+        FillBook(o);
+        const bool saved = quiet ? o.SaveQuiet() : o.Save();
+        QCOMPARE(o.GetLastError(), QString("Błąd zapisu opisu"));
+        QCOMPARE(boxes.texts(), quiet ? QStringList() : QStringList{"Błąd zapisu opisu"});
+        QVERIFY(!saved);
+        QCOMPARE(Written(), before);
+        QVERIFY(o.isNew);
+        QCOMPARE(o.GetId(), 0);
+        QVERIFY(!Conn()->InTransaction());
+    }
+
     void failingDictionaryStepLeavesNothing()
     {
         QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "

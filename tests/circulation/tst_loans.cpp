@@ -33,8 +33,8 @@ private slots:
     {
         QTest::addColumn<QString>("klasa");
         QTest::addColumn<int>("kind");          // 0 none, 1 set book, 2 textbook
-        QTest::addColumn<QString>("situation"); // free, own, other, otherWithdrawn, withdrawn, lentOther, lentSelf,
-                                                // idOfABorrower
+        QTest::addColumn<QString>("situation"); // free, own, other, otherPast, otherWithdrawn, withdrawn, lentOther,
+                                                // lentSelf, idOfABorrower
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("days");          // loan period of a loan made, -1 none
@@ -48,6 +48,7 @@ private slots:
         QTest::newRow("textbook") << "3b" << 2 << "free" << "K1" << 1 << 300 << "";
         QTest::newRow("own reservation") << "3b" << 0 << "own" << "K1" << 1 << 14 << "";
         QTest::newRow("own reservation behind another's") << "3b" << 0 << "otherThenOwn" << "K1" << 1 << 14 << "";
+        QTest::newRow("another reader's past reservations") << "3b" << 0 << "otherPast" << "K1" << 1 << 14 << "";
         QTest::newRow("another reader's reservation") << "3b" << 0 << "other" << "K1" << 0 << -1
                                                       << "Pozycja K1 jest zamówiona do 2099-12-20 14:30.";
         QTest::newRow("reserved and withdrawn") << "3b" << 0 << "otherWithdrawn" << "K1" << 0 << -1
@@ -85,6 +86,13 @@ private slots:
             f.db->exec(reserve.arg(QString::number(other), QString::number(k), "2099-12-20", "14.30", "1"));
         if (situation == "own" || situation == "otherThenOwn")
             f.db->exec(reserve.arg(QString::number(reader), QString::number(k), "2099-12-20", "14.30", "1"));
+        // Another reader's history of that copy: a reservation fulfilled (2), one cancelled (3) and one not
+        // collected (4) hold the copy for nobody.
+        if (situation == "otherPast") {
+            f.db->exec(reserve.arg(QString::number(other), QString::number(k), "2020-01-01", "9", "2"));
+            f.db->exec(reserve.arg(QString::number(other), QString::number(k), "2020-02-01", "9", "3"));
+            f.db->exec(reserve.arg(QString::number(other), QString::number(k), "2020-03-01", "9", "4"));
+        }
         // The reader's history of that copy: a reservation not collected (4) and one cancelled (3).
         if (situation == "own") {
             f.db->exec(reserve.arg(QString::number(reader), QString::number(k), "2020-01-01", "9", "4"));
@@ -141,6 +149,8 @@ private slots:
         const QString statuses = QStringLiteral("SELECT string_agg(STATUS::text, ',' ORDER BY DT_ODB) FROM uZAM WHERE CZ_ID=%1");
         if (situation == "own")
             QCOMPARE(f.db->scalar(statuses.arg(reader)), QStringLiteral("4,3,2"));
+        if (situation == "otherPast")
+            QCOMPARE(f.db->scalar(statuses.arg(other)), QStringLiteral("2,3,4"));
         if (situation == "otherThenOwn") {
             QCOMPARE(f.db->scalar(statuses.arg(reader)), QStringLiteral("2"));
             QCOMPARE(f.db->scalar(statuses.arg(other)), QStringLiteral("1"));
@@ -367,7 +377,8 @@ private slots:
     // stays returned; a second undo has nothing left.
     void undoAfterAReturn_data()
     {
-        QTest::addColumn<QString>("returned"); // book, issue, both: here; elsewhere: the book at another desk
+        QTest::addColumn<QString>("returned"); // book, issue, both: here; elsewhere: the book at another desk;
+                                               // bookTwice: here, lent again elsewhere and returned here again
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("told");
         QTest::newRow("the book returned here")
@@ -383,6 +394,12 @@ private slots:
             << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych w międzyczasie na innym "
                "stanowisku: 1 - pozostają zwrócone.";
         QTest::newRow("both returned here") << "both" << 0 << CCzyt::kBatchReturnedHere;
+        // The book returned here, lent to him again at another desk and returned here again: one book
+        // returned, the issue still lent.
+        QTest::newRow("the book returned here twice")
+            << "bookTwice" << 1
+            << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych na tym stanowisku: 1 - "
+               "pozostają zwrócone.";
     }
     void undoAfterAReturn()
     {
@@ -398,8 +415,14 @@ private slots:
         QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i, reader), 1);
-        if (returned == "book" || returned == "both")
+        if (returned == "book" || returned == "both" || returned == "bookTwice")
             QCOMPARE(c.Zwrot("K1", reader, false, false), 1);
+        if (returned == "bookTwice") {
+            CCzyt other;
+            QVERIFY(other.LoadById(reader) == Loaded::Row);
+            QCOMPARE(other.Wypoz("K1", reader), 1);
+            QCOMPARE(c.Zwrot("K1", reader, false, false), 1);
+        }
         if (returned == "issue" || returned == "both")
             QCOMPARE(c.ZwrotCz(i, reader, false), 1);
         if (returned == "elsewhere") {

@@ -223,9 +223,12 @@ private slots:
                                    "AND inventorybookid = %2").arg(QString::number(id), QString::number(m_bookB))));
         QCOMPARE(RemainingCount(Conn(), id, m_bookB), 3);
         QCOMPARE(RemainingCount(Conn(), id), 5);
+        // The library's main book (the first) counts its own copies only.
+        QCOMPARE(RemainingCount(Conn(), id, m_bookA), 2);
         QCOMPARE(MarkCode(Conn(), id, "2002", m_bookB, "B"), MarkResult::Marked);
         QCOMPARE(RemainingCount(Conn(), id, m_bookB), 2);
         QCOMPARE(RemainingCount(Conn(), id), 4);
+        QCOMPARE(RemainingCount(Conn(), id, m_bookA), 2);
     }
 
     void markByEachKindOfCode_data()

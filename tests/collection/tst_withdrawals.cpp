@@ -10,6 +10,7 @@
 #include "collection/WithdrawalRegister.h"
 #include "editor/CopiesStore.h"
 #include "tests/support/CommitGate.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <future>
@@ -615,6 +616,49 @@ private slots:
                               "ORDER BY ZAS_NRI) FROM ZASOB LEFT JOIN UBYTEK u ON u.UB_ID = ZKS_UB_ID"),
                  QString("1:0/-,2:1/1,3:0/-,4:1/2"));
         second.Close();
+    }
+
+    // One workstation moves the book's last withdrawal back while another withdraws a copy of the same
+    // book, which gets the book first: the one moved back is no longer the last, so it stays, and the
+    // register keeps its numbers without a gap.
+    void moveBackMeetsAWithdrawalElsewhere()
+    {
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 2);
+        const int a = CopyId(book, 1), b = CopyId(book, 2);
+        TestMessageBoxes boxes;
+        WithdrawalRegister first(Conn());
+        QCOMPARE(first.WithdrawCopy(a, book, m_kind, "2024-05-17"), 1);
+        const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(a)).toInt();
+        CSQLConnection holder, second;
+        holder.SetDSN(m_db->connectionString());
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(holder.Open() && second.Open());
+        // The book held a moment by a third session, so that the withdrawal waits for it first.
+        QVERIFY(holder.BeginTrans() &&
+                Sql::Exec(&holder, QString("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_ID = %1 FOR UPDATE").arg(book)));
+        const QString withdrawing = LockWait::BackendPid(second), movingBack = LockWait::BackendPid(*Conn());
+        int number = 0;
+        bool movedBack = true;
+        std::thread withdrawal([&] {
+            WithdrawalRegister other(&second);
+            number = other.WithdrawCopy(b, book, m_kind, "2024-05-18");
+        });
+        const bool withdrawalWaits = LockWait::AllWaiting({withdrawing});
+        std::thread moveBack([&] { movedBack = first.MoveWithdrawalBack(a, ub, 1, book); });
+        const bool bothWait = LockWait::AllWaiting({withdrawing, movingBack});
+        const bool released = holder.RollbackTrans();
+        withdrawal.join();
+        moveBack.join();
+        holder.Close();
+        second.Close();
+        QVERIFY(withdrawalWaits && bothWait && released);
+        QCOMPARE(m_db->scalar("SELECT string_agg(ZAS_NRI || ':' || ZAS_STATUS || '/' || COALESCE(u.UB_NUMER::text, '-'), ',' "
+                              "ORDER BY ZAS_NRI) FROM ZASOB LEFT JOIN UBYTEK u ON u.UB_ID = ZKS_UB_ID"),
+                 QString("1:1/1,2:1/2"));
+        QCOMPARE(number, 2);
+        QVERIFY(!movedBack);
+        QCOMPARE(boxes.texts(), QStringList{"Ubytku nie można cofnąć, ponieważ nie ma on ostatniego numeru w księdze."});
     }
 
     void twoWorkstationsAtOnce()

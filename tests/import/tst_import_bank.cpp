@@ -424,6 +424,22 @@ private slots:
         QCOMPARE(closing.secondLabel + ' ' + closing.secondCounter, "Strona kodowa: " + codePage);
     }
 
+    // The DOS program's export marks its subfields with "%": each "001  %" line opens a record of its own,
+    // and the statement names the source.
+    void dosProgramLayout()
+    {
+        Import e;
+        ImportTestProgress p;
+        const QString text = QStringLiteral("001  %aVEY0001\n100  %aŻeromski, Stefan\n245  %aPrzedwiośnie\n"
+                                            "001  %aVEY0002\n100  %aPrus, Bolesław\n245  %aLalka\n");
+        Run(e, p, Write("dos.txt", Mazovia(text)));
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || '|' || OPIS_AUTOR, ';' ORDER BY OPIS_TYTUL) FROM OPIS"),
+                 QString("VEY0002:Lalka|Prus, Bolesław;VEY0001:Przedwiośnie|Żeromski, Stefan"));
+        QCOMPARE(S("SELECT ZST_UWAGI FROM ZESTAW"), QString("źródło: Vey/Corva (DOS)"));
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+    }
+
     // A UTF-8 file that opens with a byte-order mark, as some editors save it: its first record is one of
     // its own.
     void byteOrderMarkBeforeTheFirstRecord()

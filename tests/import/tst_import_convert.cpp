@@ -97,6 +97,10 @@ private slots:
     {
         QCOMPARE(Import::ConvertDate("991231"), QString("1999-12-31"));
         QCOMPARE(Import::ConvertDate("050102"), QString("2005-01-02"));
+        // The century turns between the fives and the sixes: a record entered in the fifties of this century
+        // keeps its year, one of the sixties is of the last.
+        QCOMPARE(Import::ConvertDate("591231"), QString("2059-12-31"));
+        QCOMPARE(Import::ConvertDate("600101"), QString("1960-01-01"));
         QCOMPARE(Import::ConvertDate("000000"), QString("1900-01-01"));
     }
 
@@ -127,6 +131,9 @@ private slots:
         QTest::newRow("second 245") << QStringList{"245  $aCałość", "245  $aTom 1$n1", "250  $aWyd. 2"} << "volume"
                                     << "12|Tom 1|1|Wyd. 2";
         QTest::newRow("foreign escape") << QStringList{"245  $aPe~5cek"} << "title" << "Peček";
+        // Only the field's last subfield loses its full stop: an abbreviation before the part's number keeps it.
+        QTest::newRow("title ending in an abbreviation") << QStringList{"245  $aPodręcznik dla kl. 5 szk. podst.$nCz. 1."}
+                                                         << "title" << "Podręcznik dla kl. 5 szk. podst.";
     }
     void fieldTable()
     {
@@ -364,6 +371,8 @@ private slots:
         QCOMPARE(ImportCodePage::Detect(QStringLiteral("Łódź, Kraków, Góra, Głogów").toUtf8()), 4);
         QCOMPARE(ImportCodePage::Detect(QStringLiteral("óóóóó").toUtf8().chopped(1)), 3);
         QCOMPARE(ImportCodePage::Detect(QByteArray("\xC0\xB3\xC0\xB3\xC0\xB3\xC0\xB3")), 3);
+        // Nor is a surrogate written as UTF-8 ("íłą" of Windows 1250 has the bytes of one).
+        QCOMPARE(ImportCodePage::Detect(QByteArray("\xED\xB3\xB9 \xED\xB3\xB9 \xED\xB3\xB9")), 3);
     }
 
     // Characters that Windows 1250 cannot hold become "?" (iconv decides, not a table of ours).

@@ -112,10 +112,10 @@ class TestSync : public QObject {
 
     // One pupil, "Wspólny Jan" of 3b with a PESEL, at both libraries (a at A, b at B), each synchronised: one
     // repository reader linked to both; its id.
-    int sharedPupil(int& a, int& b)
+    int sharedPupil(int& a, int& b, const QString& klasa = QStringLiteral("3b"))
     {
-        a = reader(*libA, "Wspólny", "Jan", "3b");
-        b = reader(*libB, "Wspólny", "Jan", "3b");
+        a = reader(*libA, "Wspólny", "Jan", klasa);
+        b = reader(*libB, "Wspólny", "Jan", klasa);
         for (auto [lib, id] : {std::pair{libA.get(), a}, std::pair{libB.get(), b}})
             if (!lib->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(id)))
                 return 0;
@@ -390,7 +390,10 @@ private slots:
     {
         const int x = reader(*libA, "Dłużnik", "Adam", "4c");
         QVERIFY(sync(*libA, schoolA)->Run());
+        // The copy he holds has an id of its own, not the reader's.
+        QVERIFY(libA->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('zasob', 'zas_id'), %1)").arg(x + 100)));
         loan(*libA, x, "2026-01-15");
+        QVERIFY(libA->scalar(QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID = %1").arg(x)).toInt() != x);
         const int rx = linked(schoolA, x);
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ%1', "
                                           "DATAAM = '2026-12-08' WHERE ID = %1").arg(rx)));
@@ -793,21 +796,27 @@ private slots:
     // a change it did not see: the promotion stays where it was made, the phone reaches every side, and
     // B's class waits for B's own promotion, which moves him once. Rows: the links' record of the agreed
     // data kept by this version's runs; links made by an earlier release (no record); and a synchronisation
-    // of A between the library's promotion and the repository's part (which failed at first).
+    // of A between the library's promotion and the repository's part (which failed at first). The last class
+    // promoted, the eighth, goes to the ninth as any other.
     void promotionStaysOverALaterChangeElsewhere_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("record of the agreed data") << "recorded";
-        QTest::newRow("links of an earlier release") << "earlier";
-        QTest::newRow("run between the promotion's parts") << "between";
-        QTest::newRow("run during the repository's part") << "during";
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("record of the agreed data") << "recorded" << "3b" << "4b";
+        QTest::newRow("record of the agreed data, the eighth class") << "recorded" << "8a" << "9a";
+        QTest::newRow("links of an earlier release") << "earlier" << "3b" << "4b";
+        QTest::newRow("run between the promotion's parts") << "between" << "3b" << "4b";
+        QTest::newRow("run during the repository's part") << "during" << "3b" << "4b";
     }
     void promotionStaysOverALaterChangeElsewhere()
     {
         QFETCH(QString, way);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
         QVERIFY(repo->exec("DELETE FROM uPromocja"));
         int a = 0, b = 0;
-        const int r = sharedPupil(a, b);
+        const int r = sharedPupil(a, b, from);
         QVERIFY(r > 0);
         if (way == "earlier")
             QVERIFY(repo->exec("UPDATE uSzkCzytl SET DANE_SYNC = NULL"));
@@ -820,7 +829,7 @@ private slots:
             auto s = sync(*libA, schoolA);
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
-            QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA FROM uCzytl WHERE ID = %1").arg(r)), QStringLiteral("4b"));
+            QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA FROM uCzytl WHERE ID = %1").arg(r)), to);
         }) : std::function<void()>());
         QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
         if (way == "between") {
@@ -830,13 +839,13 @@ private slots:
             auto s = sync(*libA, schoolA);
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
-            QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1").arg(a)), QStringLiteral("4b"));
+            QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1").arg(a)), to);
             said = promote(*libA, schoolA);
             QCOMPARE(said.last(), QStringLiteral("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana."));
         }
         QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || count(p.ID_CZ) FROM uCzytl c LEFT JOIN uPromocja p ON "
                                              "p.ID_CZ = c.ID WHERE c.ID = %1 GROUP BY c.KLASA").arg(r)),
-                 QStringLiteral("4b|1"));
+                 to + "|1");
         // B's desk changes his phone on a later day; B synchronises, then A.
         QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '555', DATAAM = '2026-12-10' WHERE ID = %1").arg(b)));
         for (auto [lib, school] : {std::pair{libB.get(), schoolB}, std::pair{libA.get(), schoolA}}) {
@@ -845,9 +854,9 @@ private slots:
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         }
         const QString row = QStringLiteral("SELECT KLASA || '|' || COALESCE(TEL, '') FROM uCZYTL WHERE ID = %1");
-        QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
-        QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
-        QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("3b|555"));
+        QCOMPARE(libA->scalar(row.arg(a)), to + "|555");
+        QCOMPARE(repo->scalar(row.arg(r)), to + "|555");
+        QCOMPARE(libB->scalar(row.arg(b)), from + "|555");
         // B's own promotion moves him once, everywhere.
         said = promote(*libB, schoolB);
         QCOMPARE(said.last(), QStringLiteral("Promocja zakończona."));
@@ -856,9 +865,9 @@ private slots:
             QVERIFY(s->Run());
             QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
         }
-        QCOMPARE(libA->scalar(row.arg(a)), QStringLiteral("4b|555"));
-        QCOMPARE(repo->scalar(row.arg(r)), QStringLiteral("4b|555"));
-        QCOMPARE(libB->scalar(row.arg(b)), QStringLiteral("4b|555"));
+        QCOMPARE(libA->scalar(row.arg(a)), to + "|555");
+        QCOMPARE(repo->scalar(row.arg(r)), to + "|555");
+        QCOMPARE(libB->scalar(row.arg(b)), to + "|555");
     }
 
     // One pupil linked to two libraries; library B does not promote in 2027, so its reader takes the class the
