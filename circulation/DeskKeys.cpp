@@ -24,6 +24,8 @@ namespace {
 // neither opening nor under a question before they are refused.
 constexpr int kTickMs = 20;
 constexpr qint64 kRefuseAfterMs = 3000;
+// The longest pause between two keys of one code (a scanner's keys come some milliseconds apart).
+constexpr qint64 kKeyGapMs = 1000;
 
 // The keys of an X desktop that the platform would drop: a key is delivered to the window that has the
 // X keyboard focus as the program last heard of it, and dropped there while a modal window blocks that
@@ -49,19 +51,17 @@ qint64 SteadyNow()
     return clock.elapsed();
 }
 
-
-// Enter presses given on to the program that it has not handled yet, and when the last of them went on.
-// The keys after a code's Enter come to the program together with it when the program was busy (a window
-// opening on a slow server): a window the code opens would block the one they are addressed to, and the
-// platform would drop them. They wait here until the Enter has been handled.
-int g_entersPending = 0;
-qint64 g_enterPassedAt = 0;
-
-bool EnterPending()
+// The time a key was typed: the X server's, as the key event carries it; a steady clock's for a key that
+// has none.
+quint64 TypedAt(const QKeyEvent* e)
 {
-    if (g_entersPending > 0 && SteadyNow() - g_enterPassedAt > KeyHold::kInFlightMs)
-        g_entersPending = 0;
-    return g_entersPending > 0;
+    return e->timestamp() != 0 ? e->timestamp() : quint64(SteadyNow());
+}
+
+// From one time of typing to another, going round with the X server's 32-bit clock.
+qint64 TypedGap(quint64 from, quint64 to)
+{
+    return qint32(quint32(to) - quint32(from));
 }
 
 class XKeys : public QObject, public QAbstractNativeEventFilter {
@@ -98,13 +98,8 @@ public:
         quint32 typed = 0;
         std::memcpy(&typed, bytes + kEventTimeOffset, sizeof typed);
         const bool enter = EnterCodes().contains(quint32(bytes[1]));
-        if (!m_hold.Key(event, typed, enter, (bytes[0] & 0x80) != 0, Deliverable() && !EnterPending(), SteadyNow())) {
-            if (enter && kind == kKeyPress) {
-                ++g_entersPending;
-                g_enterPassedAt = SteadyNow();
-            }
+        if (!m_hold.Key(event, typed, enter, (bytes[0] & 0x80) != 0, Deliverable(), SteadyNow()))
             return false;
-        }
         Flush();
         return true;
     }
@@ -151,7 +146,7 @@ private:
         QWindow* focus = QGuiApplication::focusWindow();
         // Without a window that has the keyboard (the program left in the background) the keys wait too,
         // and are refused whole when none takes them.
-        const QList<QByteArray> out = m_hold.Look(Deliverable() && focus && !EnterPending(), SteadyNow());
+        const QList<QByteArray> out = m_hold.Look(Deliverable() && focus, SteadyNow());
         bool tell = false, restFollows = false;
         quint32 upTo = 0;
         if (m_hold.TakeRefusal(&tell, &restFollows, &upTo)) {
@@ -184,11 +179,6 @@ private:
 };
 
 } // namespace
-
-quint64 TypedAt(const QKeyEvent* e)
-{
-    return e->timestamp() != 0 ? e->timestamp() : quint64(SteadyNow());
-}
 
 bool KeyHold::Rest(quint32 typed, bool enter, bool press)
 {
@@ -489,15 +479,11 @@ bool Buffer::eventFilter(QObject* watched, QEvent* event)
     // window's own business.
     if (type != QEvent::KeyPress || !event->spontaneous())
         return false;
-    auto* e = static_cast<QKeyEvent*>(event);
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    // An Enter given on by the X layer is being handled (once, not again as it goes on to the control's
-    // parents): the keys after it go on.
-    if (enter && g_entersPending > 0 && (watched == QApplication::focusWidget() || !QApplication::focusWidget()))
-        --g_entersPending;
     m_desk.removeAll(nullptr);
     if (m_desk.isEmpty())
         return false;
+    auto* e = static_cast<QKeyEvent*>(event);
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && e->nativeScanCode() != 0 && !EnterCodes().contains(e->nativeScanCode()))
         EnterCodes().append(e->nativeScanCode());
     // The rest of a code refused part-way goes with it, up to its Enter.
@@ -539,7 +525,6 @@ void Buffer::Deliver()
         const Key k = m_kept.takeFirst();
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text,
                         k.autoRepeat);
-        press.setTimestamp(k.typed);
         QApplication::sendEvent(Receiver(), &press);
     }
 }

@@ -45,18 +45,6 @@ inline bool IsModifierOnly(const QKeyEvent* e)
     }
 }
 
-// The longest pause between two keys of one code (a scanner's keys come some milliseconds apart, a
-// hand's some hundred).
-constexpr qint64 kKeyGapMs = 1000;
-// The time a key was typed, in milliseconds: the X server's, as the key event carries it; a steady
-// clock's for a key that has none.
-quint64 TypedAt(const QKeyEvent* e);
-// From one time of typing to another, going round with the X server's 32-bit clock.
-inline qint64 TypedGap(quint64 from, quint64 to)
-{
-    return qint32(quint32(to) - quint32(from));
-}
-
 // A code field whose code has been run (lent, returned, refused) and is still in view: the next code
 // typed or scanned into it takes that code's place instead of being joined to its end; any other key
 // (Backspace, an arrow) or a click in the field mends the code in view instead.

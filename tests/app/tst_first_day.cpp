@@ -2042,19 +2042,15 @@ private slots:
     {
         QTest::addColumn<int>("delay");
         QTest::addColumn<int>("photoMB");
-        QTest::addColumn<bool>("listOpens");
         QTest::addColumn<bool>("byKarta");
-        QTest::newRow("scanner, 15 ms a key") << 15 << 0 << false << false;
-        QTest::newRow("hand, 120 ms a key") << 120 << 0 << false << false;
-        QTest::newRow("hand, 300 ms a key") << 300 << 0 << false << false;
+        QTest::newRow("scanner, 15 ms a key") << 15 << 0 << false;
+        QTest::newRow("hand, 120 ms a key") << 120 << 0 << false;
+        QTest::newRow("hand, 300 ms a key") << 300 << 0 << false;
         // No lock: the card is slow to open from the pupil's large photo alone.
-        QTest::newRow("scanner, 15 ms a key, a photo of 4 MB") << 15 << 4 << false << false;
-        // Both codes scanned as the readers list itself opens (F2) on a server busy with the readers: every
-        // key comes to the program at once when the list has opened.
-        QTest::newRow("scanner, 15 ms a key, as the readers list opens") << 15 << 0 << true << false;
+        QTest::newRow("scanner, 15 ms a key, a photo of 4 MB") << 15 << 4 << false;
         // The pupil's row current, her card opened with "Karta" (Alt+K) and the book's code scanned at once:
         // the code's first key comes right behind the mnemonic's.
-        QTest::newRow("scanner, 15 ms a key, card opened with Alt+K") << 15 << 0 << false << true;
+        QTest::newRow("scanner, 15 ms a key, card opened with Alt+K") << 15 << 0 << true;
     }
     void scanWhileTheLoanCardOpens()
     {
@@ -2062,12 +2058,11 @@ private slots:
             QSKIP("the keys of a scanner through a window manager: on a desktop only");
         QFETCH(int, delay);
         QFETCH(int, photoMB);
-        QFETCH(bool, listOpens);
         QFETCH(bool, byKarta);
         TestMessageBoxes boxes;
         Desk desk;
         auto closing = qScopeGuard([&] { CloseDesk(desk); });
-        const int pupil = 4690000 + delay + photoMB + (listOpens ? 50 : 0) + (byKarta ? 70 : 0);
+        const int pupil = 4690000 + delay + photoMB + (byKarta ? 70 : 0);
         QVERIFY(OpenDesk(desk, QString::number(pupil), {QStringLiteral("B%1").arg(pupil)}));
         if (byKarta) {
             // The pupil found by name, the keyboard back in the barcode field.
@@ -2093,14 +2088,8 @@ private slots:
             QVERIFY(m_main->exec(QStringLiteral("UPDATE uCZYTL SET FOTO = decode('%1', 'hex') WHERE ID = %2")
                                      .arg(QString::fromLatin1(jpeg.toHex()), desk.pupil)));
         }
-        if (listOpens) {
-            CloseAllWindows();
-            m_frame->activateWindow();
-            QTRY_VERIFY(m_frame->isActiveWindow());
-        }
-        // The server busy with the reservations (or the readers) until well after the pupil's code: the card
-        // (or the list) opens late.
-        auto lock = std::make_unique<LockWait::Holder>(m_main->name(), listOpens ? QStringLiteral("uCZYTL") : QStringLiteral("uZAM"));
+        // The server busy with the reservations until well after the pupil's code: the card opens late.
+        auto lock = std::make_unique<LockWait::Holder>(m_main->name(), QStringLiteral("uZAM"));
         QVERIFY(lock->ok());
         if (photoMB > 0)
             lock->Release();
@@ -2134,11 +2123,6 @@ private slots:
             Scan(scanner, QStringLiteral("B%1\n").arg(pupil), delay, QStringLiteral("alt+k"));
         else
             Scan(scanner, QStringLiteral("%1\nB%1\n").arg(pupil), delay);
-        if (listOpens) {
-            // F2 as the scan begins: the list opens while the codes are typed.
-            QTest::qWait(30);
-            m_frame->OnCommand(CMD_READERS_LIST);
-        }
         QTRY_VERIFY_WITH_TIMEOUT(done, 45000);
         librarian.stop();
         QVERIFY(scanner.state() == QProcess::NotRunning || scanner.waitForFinished(10000));
