@@ -156,24 +156,6 @@ Outcome ThroughModule(const Module& module, const QList<Rec>& records, const QSt
     return o;
 }
 
-// The numbers of the records a message of the text import names with their readings or refuses.
-QSet<int> NamedInMessages(const QStringList& texts)
-{
-    QSet<int> named;
-    static const QRegularExpression reading(QStringLiteral("(?:nr: |; )(\\d+)(?: \\([^)]*\\))? – [^;]*możliwy też odczyt"));
-    for (const QString& text : texts) {
-        for (auto it = reading.globalMatch(text); it.hasNext();)
-            named << it.next().captured(1).toInt();
-        const qsizetype unreadable = text.indexOf(QStringLiteral("nie są tekstem w żadnej"));
-        if (unreadable >= 0) {
-            const QString numbers = text.mid(text.indexOf(QStringLiteral("Rekordy nr: "), unreadable) + 12).section(QLatin1Char('.'), 0, 0);
-            for (const QString& n : numbers.split(QStringLiteral(", ")))
-                named << n.section(QLatin1Char(' '), 0, 0).toInt();
-        }
-    }
-    return named;
-}
-
 // The MARC text import of the records as one file into the bank: the notes of readings it showed and the titles
 // it saved.
 Outcome ThroughTextImport(TestDb::Fresh& bank, const QList<Rec>& records, const QString& path)
@@ -192,7 +174,7 @@ Outcome ThroughTextImport(TestDb::Fresh& bank, const QList<Rec>& records, const 
     engine.Wait();
     Outcome o;
     o.records = int(records.size());
-    const QSet<int> named = NamedInMessages(progress.messages);
+    const QSet<int> named = SchoolCatalogue::NamedIn(progress.messages);
     o.questions = int(named.size());
     for (const QString& m : std::as_const(progress.messages))
         if (m.contains(QStringLiteral("możliwy też odczyt")) || m.contains(QStringLiteral("nie rozpoznano na pewno"))

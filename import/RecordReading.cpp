@@ -22,6 +22,19 @@ namespace {
 
 using namespace ImportCodePage;
 
+// A few bytes of MARC-8 as YAZ reads them from a fresh start, and what it writes of them (at most 64 bytes).
+std::string ThroughYaz(yaz_iconv_t cd, QByteArray in)
+{
+    char out[64];
+    char* inPos = in.data();
+    char* outPos = out;
+    size_t inLeft = size_t(in.size()), outLeft = sizeof out;
+    yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+    (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+    return std::string(out, size_t(outPos - out));
+}
+
 // Whether MARC-8 has no character for the byte in the set of its half (the set's final byte: G0 for a byte
 // below 0x80, G1 above): YAZ drops such a byte without a word. Asked of YAZ once per set and byte.
 bool Marc8Lacks(char set, unsigned char byte)
@@ -43,14 +56,7 @@ bool Marc8Lacks(char set, unsigned char byte)
                 in += char(b);
                 in += upper ? "\x1B)!E" : "\x1B(B";
                 in += 'a';
-                char out[64];
-                char* inPos = in.data();
-                char* outPos = out;
-                size_t inLeft = size_t(in.size()), outLeft = sizeof out;
-                yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-                (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
-                table[size_t(s)][size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+                table[size_t(s)][size_t(b)] = ThroughYaz(cd, in) == "aa";
             }
         }
         // The second halves of a ligature and of a double tilde: YAZ writes the pair as one mark after the
@@ -132,16 +138,8 @@ bool Marc8LacksWide(const QByteArray& triple)
         return *it;
     bool lacks = true;
     if (yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8")) {
-        QByteArray in = "\x1B$1" + code + "\x1B(B";
-        char out[64];
-        char* inPos = in.data();
-        char* outPos = out;
-        size_t inLeft = size_t(in.size()), outLeft = sizeof out;
-        yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-        (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+        lacks = ThroughYaz(cd, "\x1B$1" + code + "\x1B(B").empty();
         yaz_iconv_close(cd);
-        lacks = outPos == out;
     }
     known.insert(code, lacks);
     return lacks;

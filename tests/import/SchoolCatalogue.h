@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -172,6 +174,25 @@ inline QByteArray IsoRecord(const Entry& entry, int page, const QByteArray& numb
 inline QByteArray TextRecord(const Entry& entry, int page, const QByteArray& number)
 {
     return "001  $a" + number + "\r\n008  $a" + Field008(entry.language) + "\r\n245  $a" + CatalogueBytes(entry.text, page) + " " + number + "\r\n";
+}
+
+// The numbers of the records a message names with their readings ("3 – Windows 1250 „…” (możliwy też
+// odczyt: …)"; "3 (x3) – …" of the text import) or refuses as text of no page.
+inline QSet<int> NamedIn(const QStringList& texts)
+{
+    QSet<int> named;
+    static const QRegularExpression reading(QStringLiteral("(?:nr: |; )(\\d+)(?: \\([^)]*\\))? – [^;]*możliwy też odczyt"));
+    for (const QString& text : texts) {
+        for (auto it = reading.globalMatch(text); it.hasNext();)
+            named << it.next().captured(1).toInt();
+        const qsizetype unreadable = text.indexOf(QStringLiteral("nie są tekstem w żadnej"));
+        if (unreadable >= 0) {
+            const QString numbers = text.mid(text.indexOf(QStringLiteral("Rekordy nr: "), unreadable) + 12).section(QLatin1Char('.'), 0, 0);
+            for (const QString& n : numbers.split(QStringLiteral(", ")))
+                named << n.section(QLatin1Char(' '), 0, 0).toInt();
+        }
+    }
+    return named;
 }
 
 } // namespace SchoolCatalogue

@@ -216,25 +216,6 @@ QByteArray IsoFile(const QList<Record>& records, const QByteArray& source, char 
     return bytes;
 }
 
-// The numbers of the records a message names with their readings ("3 – Windows 1250 „…” (możliwy też
-// odczyt: …)"; "3 (x3) – …" of the text import) or refuses as text of no page.
-QSet<int> NamedIn(const QStringList& texts)
-{
-    QSet<int> named;
-    static const QRegularExpression reading(QStringLiteral("(?:nr: |; )(\\d+)(?: \\([^)]*\\))? – [^;]*możliwy też odczyt"));
-    for (const QString& text : texts) {
-        for (auto it = reading.globalMatch(text); it.hasNext();)
-            named << it.next().captured(1).toInt();
-        const qsizetype unreadable = text.indexOf(QStringLiteral("nie są tekstem w żadnej"));
-        if (unreadable >= 0) {
-            const QString numbers = text.mid(text.indexOf(QStringLiteral("Rekordy nr: "), unreadable) + 12).section(QLatin1Char('.'), 0, 0);
-            for (const QString& n : numbers.split(QStringLiteral(", ")))
-                named << n.section(QLatin1Char(' '), 0, 0).toInt();
-        }
-    }
-    return named;
-}
-
 } // namespace
 
 class TestImportMixedSources : public QObject {
@@ -307,7 +288,7 @@ private:
         QVERIFY2(messages.value(0).startsWith(QStringLiteral("Zapisano opisy do banku:")), qPrintable(messages.join('|')));
         const QString statement = LastStatement();
         CheckEach(records, source, statement == before ? QHash<QString, QString>() : SavedTitles(statement),
-                  NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
+                  SchoolCatalogue::NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
     }
 
     // The result set searched on the server by its word, through the Z39.50 client and saver, each record
@@ -364,7 +345,7 @@ private:
                                      .split(QChar(2), Qt::SkipEmptyParts);
         for (const QString& title : rows)
             saved.insert(title.section(QLatin1Char(' '), -1), title.section(QLatin1Char(' '), 0, -3));
-        CheckEach(records, source, saved, NamedIn(p.messages), QStringLiteral("text ") + QString::fromLatin1(source));
+        CheckEach(records, source, saved, SchoolCatalogue::NamedIn(p.messages), QStringLiteral("text ") + QString::fromLatin1(source));
         [&] { QVERIFY2(added <= records.size(), qPrintable(QString::number(added))); }();
         return p.messages;
     }

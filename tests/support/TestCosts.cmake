@@ -41,6 +41,7 @@ set(VEY_TEST_COSTS
   tst_schema_upgrade_1=44
   tst_create_databases_script_2=43
   tst_app_first_day=70
+  tst_app_first_day_desktop=210
   tst_circ_loancard=50
   tst_import_iso2709_1=91
   tst_import_iso2709_3=82
