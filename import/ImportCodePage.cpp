@@ -183,7 +183,6 @@ void Detector::Feed(unsigned char byte)
     for (int p = 0; p < kPageCount; ++p) {
         if (!t.isLetter[p][byte])
             continue;
-        m_anyLetter = true;
         for (int other = 0; other < kPageCount; ++other) {
             if (other == p || t.isLetter[other][byte])
                 continue;
@@ -228,29 +227,6 @@ int Detector::Result() const
             return kPages[p];
     }
     return Undecided;
-}
-
-int Detector::Guess() const
-{
-    if (const int sure = Result(); sure != Undecided)
-        return sure;
-    if (!m_anyLetter)
-        return Undecided;
-    if (!AgainstCp1250())
-        return Cp1250;
-    int best = kCp1250Index;
-    long long bestScore = 0;
-    for (int p = 0; p < kPageCount; ++p) {
-        long long score = 0;
-        for (int other = 0; other < kPageCount; ++other)
-            if (other != p)
-                score += m_support[p][other] - m_support[other][p];
-        if (p == 0 || score > bestScore) {
-            best = p;
-            bestScore = score;
-        }
-    }
-    return kPages[best];
 }
 
 bool Detector::AgainstCp1250() const

@@ -60,9 +60,6 @@ public:
     void Feed(unsigned char byte);
     // The sure page, or Undecided.
     int Result() const;
-    // The page to read a file in when none is sure: Windows 1250 unless the bytes speak against it,
-    // else the page with the most evidence; Undecided when no byte is a Polish letter of any page.
-    int Guess() const;
     // Whether some byte is a Polish letter of another page where Windows 1250 reads no letter.
     bool AgainstCp1250() const;
     // Whether the byte is a Polish letter in any of the pages (its reading depends on the page).
@@ -72,7 +69,6 @@ private:
     static bool IsLetterByte(unsigned char byte);
     bool Over(int page, int other) const;
     long long m_support[4][4] = {}; // [page][other]: bytes that speak for page against other
-    bool m_anyLetter = false;
     unsigned char m_previous = 0;   // the byte before, and whether the one before it was a letter
     bool m_letterBefore = false;
 };
