@@ -240,6 +240,35 @@ private slots:
         QCOMPARE(schools, QStringList{"SP"});
     }
 
+    // Each field changed alone is saved by "&Aktualizuj" in the repository and reaches the library's reader.
+    void updateOfOneFieldAlone_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("PESEL") << "pesel" << "PESEL" << "15031205678";
+        QTest::newRow("telephone") << "tel" << "TEL" << "600700800";
+        QTest::newRow("remarks") << "uwagi" << "UWAGI" << "legitymacja 12/2026";
+        QTest::newRow("barcode") << "kod" << "KOD" << "4691234";
+    }
+    void updateOfOneFieldAlone()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        TestMessageBoxes boxes;
+        auto d = dialog(repoId);
+        CVEYEdit* edit = field == "pesel" ? d->m_pesel : field == "tel" ? d->m_tel : field == "uwagi" ? d->m_uwagi : d->m_kod;
+        edit->setText(value);
+        boxes.queueAnswer(Vey::IDYES);
+        d->OnUpdateLibrary();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Czy chcesz aktualizować dane: \r\nLis Ola, 5a SP?")});
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        const QString read = QStringLiteral("SELECT COALESCE(%1, '') FROM %2 WHERE ID = %3");
+        QCOMPARE(repo->scalar(read.arg(column, QStringLiteral("uCzytl"), QString::number(repoId))), value);
+        QCOMPARE(lib->scalar(read.arg(column, QStringLiteral("uCZYTL"), QString::number(libId))), value);
+    }
+
     // The library's reader changed at a desk before the repository's "&Aktualizuj" (not synchronised yet):
     // the library takes only what the window changed, the desk's change stays for the next synchronisation.
     void updateKeepsTheLibrarysOwnChange()
