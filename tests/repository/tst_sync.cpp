@@ -484,8 +484,13 @@ private slots:
                                   .arg(QString::number(linked(schoolA, x)), QString::number(schoolA))), QStringLiteral("1"));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1").arg(linked(schoolA, z))),
                  QStringLiteral("0"));
+        // The other school's arrears of the same pupil are its own: A's run leaves them.
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, 2)")
+                               .arg(QString::number(linked(schoolA, x)), QString::number(schoolB))));
         QVERIFY(sync(*libA, schoolA)->Run());
-        QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("2"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("3"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1 AND IDSZKOL = %2")
+                                  .arg(QString::number(linked(schoolA, x)), QString::number(schoolB))), QStringLiteral("2"));
     }
 
     void libraryStampLaterMovesTheRepositoryStamp()
