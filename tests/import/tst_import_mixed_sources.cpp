@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include <dlfcn.h>
 
@@ -289,6 +290,21 @@ private:
         const QString statement = LastStatement();
         CheckEach(records, source, statement == before ? QHash<QString, QString>() : SavedTitles(statement),
                   SchoolCatalogue::NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
+    }
+
+    // The sets written as the Zebra peer's records in a folder of its own, each under its word with the
+    // leader/09 `leader09` gives it (blank unless said), and the peer started on them.
+    bool Serve(Z3950TestServer& server, const QString& folder, const QList<ResultSet>& sets,
+               const std::function<char(const ResultSet&)>& leader09 = {})
+    {
+        if (!QDir(m_dir.path()).mkpath(folder + QStringLiteral("/records")))
+            return false;
+        for (const ResultSet& s : sets)
+            if (Written(folder + QStringLiteral("/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"),
+                        IsoFile(s.records, s.word, leader09 ? leader09(s) : ' '))
+                    .isEmpty())
+                return false;
+        return server.StartZebra(m_dir.filePath(folder), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}});
     }
 
     // The result set searched on the server by its word, through the Z39.50 client and saver, each record
@@ -867,11 +883,8 @@ private slots:
         }
         sets << ResultSet{"zol", onlyL};
         sets << ResultSet{"zon", NonFilingEndMarks()};
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra2/records")));
-        for (const ResultSet& s : std::as_const(sets))
-            QVERIFY(!Written(QStringLiteral("zebra2/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra2")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra2"), sets));
         for (const ResultSet& s : std::as_const(sets)) {
             const QSet<int> named = ThroughServer(server, s);
             if (QTest::currentTestFailed())
@@ -931,11 +944,8 @@ private slots:
         }
         if (!Z3950TestServer::ZebraInstalled())
             QSKIP("Zebra (idzebra-2.0) is not installed");
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra5/records")));
-        for (const ResultSet& s : std::as_const(sets))
-            QVERIFY(!Written(QStringLiteral("zebra5/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra5")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra5"), sets));
         for (const ResultSet& s : std::as_const(sets)) {
             const QSet<int> named = ThroughServer(server, s);
             if (QTest::currentTestFailed())
@@ -1062,12 +1072,9 @@ private slots:
 
         if (!Z3950TestServer::ZebraInstalled())
             QSKIP("Zebra (idzebra-2.0) is not installed");
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra3/records")));
         const QList<ResultSet> sets = {ResultSet{"znma", records}, ResultSet{"znmu", utf8Records}, ResultSet{"znmm", marc8Records}};
-        for (const ResultSet& s : sets)
-            QVERIFY(!Written(QStringLiteral("zebra3/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra3")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra3"), sets));
         for (const ResultSet& s : sets) {
             const QSet<int> named = ThroughServer(server, s);
             if (QTest::currentTestFailed())
@@ -1089,13 +1096,8 @@ private slots:
                              ImportCodePage::Marc8})
                 if (SchoolCatalogue::EntriesIn(SchoolCatalogue::Languages().at(l), page).size() >= 5)
                     sets << ResultSet{QByteArray("zf") + char('a' + l) + char('a' + page), CatalogueRecords(SchoolCatalogue::Languages().at(l), page, 26)};
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra4/records")));
-        for (const ResultSet& s : std::as_const(sets))
-            QVERIFY(!Written(QStringLiteral("zebra4/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"),
-                             IsoFile(s.records, s.word, s.records.value(0).page == ImportCodePage::Utf8 ? 'a' : ' '))
-                         .isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra4")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra4"), sets, [](const ResultSet& s) { return s.records.value(0).page == ImportCodePage::Utf8 ? 'a' : ' '; }));
         QStringList failed;
         for (const ResultSet& s : std::as_const(sets)) {
             const QSet<int> named = ThroughServer(server, s);
@@ -1146,15 +1148,12 @@ private slots:
                                  QStringLiteral("Koziołek i wąż")})
             records << Record{ImportCodePage::Marc8, Encode(t, ImportCodePage::Marc8), t};
         ThroughCommand(records, "mua", 'a');
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra6/records")));
         // One record a set: the server indexes a record under "a" as UTF-8 and finds some of them by their other words.
         QList<ResultSet> sets;
         for (qsizetype r = 0; r < records.size(); ++r)
             sets << ResultSet{"zmu" + QByteArray(1, char('a' + r)), {records.at(r)}};
-        for (const ResultSet& s : std::as_const(sets))
-            QVERIFY(!Written(QStringLiteral("zebra6/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word, 'a')).isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra6")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra6"), sets, [](const ResultSet&) { return 'a'; }));
         for (const ResultSet& s : std::as_const(sets)) {
             (void)ThroughServer(server, s);
             if (QTest::currentTestFailed())
@@ -1190,11 +1189,8 @@ private slots:
         }
         if (!Z3950TestServer::ZebraInstalled())
             QSKIP("Zebra (idzebra-2.0) is not installed");
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("zebra7/records")));
-        for (const ResultSet& s : std::as_const(sets))
-            QVERIFY(!Written(QStringLiteral("zebra7/records/") + QString::fromLatin1(s.word) + QStringLiteral(".l2"), IsoFile(s.records, s.word)).isEmpty());
         Z3950TestServer server;
-        QVERIFY(server.StartZebra(m_dir.filePath(QStringLiteral("zebra7")), {{QStringLiteral("l2"), QStringLiteral("iso-8859-2")}}));
+        QVERIFY(Serve(server, QStringLiteral("zebra7"), sets));
         for (const ResultSet& s : std::as_const(sets)) {
             const QSet<int> named = ThroughServer(server, s);
             if (QTest::currentTestFailed())
