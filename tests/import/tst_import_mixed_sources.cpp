@@ -292,6 +292,24 @@ private:
                   SchoolCatalogue::NamedIn(m_command.pageNotes + messages), QString::fromLatin1(source));
     }
 
+    // The records through the ISO 2709 command as one file, its UTF-8 records under leader/09 "a" (source `a`)
+    // and then under a blank one (source `b`): each saved in its own letters, nothing asked, nothing named.
+    void CommandReadsEachUnnamed(const QList<Record>& records, const QByteArray& a, const QByteArray& b)
+    {
+        for (const char leader09 : {'a', ' '}) {
+            const QByteArray source = leader09 == 'a' ? a : b;
+            QByteArray bytes;
+            for (qsizetype r = 0; r < records.size(); ++r)
+                bytes += CodePageCases::IsoRecord(
+                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
+                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
+            const QStringList messages = Command(bytes, source);
+            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
+            QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
+            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
+        }
+    }
+
     // The sets written as the Zebra peer's records in a folder of its own, each under its word with the
     // leader/09 `leader09` gives it (blank unless said), and the peer started on them.
     bool Serve(Z3950TestServer& server, const QString& folder, const QList<ResultSet>& sets,
@@ -899,18 +917,9 @@ private slots:
     void nonFilingEndMarkAfterTheWord()
     {
         const QList<Record> records = NonFilingEndMarks();
-        for (const char leader09 : {'a', ' '}) {
-            const QByteArray source = leader09 == 'a' ? "nea" : "neb";
-            QByteArray bytes;
-            for (qsizetype r = 0; r < records.size(); ++r)
-                bytes += CodePageCases::IsoRecord(
-                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
-                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
-            const QStringList messages = Command(bytes, source);
-            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
-            QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
-            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
-        }
+        CommandReadsEachUnnamed(records, "nea", "neb");
+        if (QTest::currentTestFailed())
+            return;
         const QList<Record> utf8 = records.mid(0, 2);
         const QStringList notes = ThroughTextImport(utf8, "net");
         QVERIFY2(!notes.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(notes.join('|')));
@@ -1050,18 +1059,9 @@ private slots:
         records << Record{ImportCodePage::Marc8, "\x88" "Die \x89" "Blechtrommel, G\xE8" "unter Grass", QStringLiteral("Die Blechtrommel, Günter Grass")}
                 << Record{ImportCodePage::Marc8, "Die\x89 Blechtrommel, G\xE8" "unter Grass", QStringLiteral("Die Blechtrommel, Günter Grass")}
                 << Record{ImportCodePage::Marc8, "Der \x89" "Butt, G\xE8" "unter Grass", QStringLiteral("Der Butt, Günter Grass")};
-        for (const char leader09 : {'a', ' '}) {
-            const QByteArray source = leader09 == 'a' ? "nma" : "nmb";
-            QByteArray bytes;
-            for (qsizetype r = 0; r < records.size(); ++r)
-                bytes += CodePageCases::IsoRecord(
-                    {{"001", Word(source, r)}, {"245", "00\x1F" "a" + records.at(r).title + ' ' + source + ' ' + Word(source, r)}},
-                    records.at(r).page == ImportCodePage::Utf8 ? leader09 : ' ');
-            const QStringList messages = Command(bytes, source);
-            QVERIFY2(m_command.pageNotes.isEmpty(), qPrintable(m_command.pageNotes.join('\n')));
-            QVERIFY2(!messages.join('|').contains(QStringLiteral("możliwy też odczyt")), qPrintable(messages.join('|')));
-            CheckEach(records, source, SavedTitles(LastStatement()), {}, QString::fromLatin1(source));
-        }
+        CommandReadsEachUnnamed(records, "nma", "nmb");
+        if (QTest::currentTestFailed())
+            return;
         QList<Record> utf8Records, marc8Records;
         for (const Record& r : std::as_const(records))
             (r.page == ImportCodePage::Utf8 ? utf8Records : marc8Records) << r;
