@@ -24,6 +24,25 @@ class TestCardReader : public QObject {
         return peer.readLine().trimmed() == answer;
     }
 
+    // The reader's thread started with the desk's messages going to `mainWindow`, its worker running and
+    // given time to see the readers; null (and the test failed) when it could not start.
+    CVEYRFIDThread* StartedFor(QObject& mainWindow)
+    {
+        CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();
+        if (!thread)
+            return nullptr;
+        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
+            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
+        });
+        if (!QTest::qWaitFor([thread] { return thread->WorkerStarted() || !thread->LastError().isEmpty(); }, 10000) ||
+            !thread->LastError().isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("the reader's thread did not start: ") + thread->LastError()), __FILE__, __LINE__);
+            return nullptr;
+        }
+        QTest::qWait(1500);
+        return thread;
+    }
+
 private slots:
     void init()
     {
@@ -133,15 +152,9 @@ private slots:
         CLstCzyt list;
         list.resize(800, 500);
         list.show();
-        CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();
-        QVERIFY(thread);
         QObject mainWindow;
-        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
-            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(thread->WorkerStarted() || !thread->LastError().isEmpty(), 10000);
-        QVERIFY2(thread->LastError().isEmpty(), qPrintable(thread->LastError()));
-        QTest::qWait(1500);
+        CVEYRFIDThread* thread = StartedFor(mainWindow);
+        QVERIFY(thread);
         QVERIFY(Command(janCard, "inserted"));
         QTRY_COMPARE_WITH_TIMEOUT(loanCards, QList<int>{jan}, 10000);
         QTest::qWait(500);
@@ -174,15 +187,9 @@ private slots:
         CLstCzyt list;
         list.resize(800, 500);
         list.show();
-        CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();
-        QVERIFY(thread);
         QObject mainWindow;
-        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
-            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(thread->WorkerStarted() || !thread->LastError().isEmpty(), 10000);
-        QVERIFY2(thread->LastError().isEmpty(), qPrintable(thread->LastError()));
-        QTest::qWait(1500);
+        CVEYRFIDThread* thread = StartedFor(mainWindow);
+        QVERIFY(thread);
         QStringList told, underQuestion;
         QList<int> cardsUnderQuestion;
         bool presented = false;
